@@ -1,0 +1,42 @@
+// A disk image file held in memory while it is in a drive, saved back only when changed.
+#pragma once
+#include <optional>
+#include <string>
+
+#include "pc/disk_image.h"
+#include "pc/disk_medium.h"
+#include "pc/disk_raw.h"
+
+namespace pc {
+
+enum class ImageForm { kImageDisk, kRaw };
+
+class ImageMedium : public DiskMedium {
+ public:
+  // A raw image without geometry is a blank one: its first formatted track fixes it.
+  ImageMedium(std::string path, DiskImage disk, ImageForm form,
+              std::optional<RawGeometry> raw_geometry, bool five_inch);
+
+  uint8_t ReadSector(int cylinder, int head, uint8_t number, DataRate rate,
+                     std::span<uint8_t, kBiosSectorBytes> data) override;
+  uint8_t WriteSector(int cylinder, int head, uint8_t number, DataRate rate,
+                      std::span<const uint8_t, kBiosSectorBytes> data) override;
+  uint8_t FormatTrack(int cylinder, int head, DataRate rate,
+                      std::span<const SectorAddress> sectors) override;
+  bool Close(std::string* error) override;
+
+ private:
+  // The sector the controller finds, or nothing with the status in *status.
+  DiskSector* Locate(int cylinder, int head, uint8_t number, DataRate rate, uint8_t* status);
+  bool RawCanHold(int cylinder, int head, DataRate rate, std::span<const SectorAddress> sectors,
+                  const RawGeometry& geometry) const;
+
+  std::string path_;
+  DiskImage disk_;
+  ImageForm form_;
+  std::optional<RawGeometry> raw_geometry_;
+  bool five_inch_;
+  bool changed_ = false;
+};
+
+}  // namespace pc

@@ -1,0 +1,18 @@
+// ImageDisk (.imd) files: a text header ended by 1Ah, then one record per formatted track.
+#pragma once
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "pc/disk_image.h"
+
+namespace pc {
+
+bool LooksLikeImd(const std::vector<uint8_t>& bytes);
+// Nothing and a message in *error when the file is damaged.
+std::optional<DiskImage> ParseImd(const std::vector<uint8_t>& bytes, std::string* error);
+// A disk without a comment gets a fresh "IMD 1.18: date time" header.
+std::vector<uint8_t> SerializeImd(const DiskImage& disk);
+
+}  // namespace pc

@@ -1,0 +1,40 @@
+// A disk reached request by request through LibDsk: a host floppy drive, or an image
+// format that LibDsk knows and this PC does not read itself. LibDsk saves on close.
+#pragma once
+#include <memory>
+#include <string>
+
+#include "pc/disk_medium.h"
+
+namespace pc {
+
+class LibDskMedium : public DiskMedium {
+ public:
+  // Nothing and a message when LibDsk cannot open it. `type` is a LibDsk driver name,
+  // or empty to let LibDsk recognise the file.
+  static std::unique_ptr<LibDskMedium> Open(const std::string& path, const std::string& type,
+                                            bool five_inch, std::string* error);
+  ~LibDskMedium() override;
+
+  // The name of the LibDsk driver that took the disk ("floppy", "edsk", "raw", ...).
+  std::string DriverName() const;
+
+  uint8_t ReadSector(int cylinder, int head, uint8_t number, DataRate rate,
+                     std::span<uint8_t, kBiosSectorBytes> data) override;
+  uint8_t WriteSector(int cylinder, int head, uint8_t number, DataRate rate,
+                      std::span<const uint8_t, kBiosSectorBytes> data) override;
+  uint8_t FormatTrack(int cylinder, int head, DataRate rate,
+                      std::span<const SectorAddress> sectors) override;
+  bool Close(std::string* error) override;
+
+ private:
+  struct Handle;
+  LibDskMedium(std::unique_ptr<Handle> handle, bool five_inch);
+  std::unique_ptr<Handle> handle_;
+  bool five_inch_;
+};
+
+// LibDsk's error numbers as BIOS diskette status codes.
+uint8_t StatusOfLibDskError(int error);
+
+}  // namespace pc

@@ -1,0 +1,55 @@
+// What a diskette drive needs of the disk in it, whatever holds the disk (an image file
+// loaded into memory, or a host drive reached through LibDsk).
+#pragma once
+#include <cstdint>
+#include <span>
+#include <string>
+
+#include "pc/disk_image.h"
+
+namespace pc {
+
+// BIOS diskette status codes (AH after INT 13h).
+namespace disk_status {
+constexpr uint8_t kOk = 0x00;
+constexpr uint8_t kBadCommand = 0x01;
+constexpr uint8_t kAddressMarkNotFound = 0x02;
+constexpr uint8_t kWriteProtected = 0x03;
+constexpr uint8_t kSectorNotFound = 0x04;
+constexpr uint8_t kCrcError = 0x10;
+constexpr uint8_t kControllerFailure = 0x20;
+constexpr uint8_t kSeekFailed = 0x40;
+constexpr uint8_t kTimeOut = 0x80;
+}  // namespace disk_status
+
+constexpr size_t kBiosSectorBytes = 512;  // size code 2, the only size the BIOS asks for
+constexpr uint8_t kFormatFiller = 0xF6;
+
+// A double-density controller setting reads tracks at 250 and 300 kbps alike.
+constexpr bool RateReadable(DataRate recorded, DataRate selected) {
+  return (recorded == DataRate::k500kbps) == (selected == DataRate::k500kbps);
+}
+
+struct SectorAddress {
+  uint8_t cylinder = 0, head = 0, number = 0, size_code = 2;
+};
+
+class DiskMedium {
+ public:
+  virtual ~DiskMedium() = default;
+
+  // Status codes of disk_status. Read fills `data` also when the sector has a CRC error.
+  virtual uint8_t ReadSector(int cylinder, int head, uint8_t number, DataRate rate,
+                             std::span<uint8_t, kBiosSectorBytes> data) = 0;
+  virtual uint8_t WriteSector(int cylinder, int head, uint8_t number, DataRate rate,
+                              std::span<const uint8_t, kBiosSectorBytes> data) = 0;
+  // Lays down these address fields, data filled with kFormatFiller, at `rate`.
+  virtual uint8_t FormatTrack(int cylinder, int head, DataRate rate,
+                              std::span<const SectorAddress> sectors) = 0;
+
+  // Saves what was written (nothing when nothing was) and lets go of the disk.
+  // False and a message when the disk could not be saved.
+  virtual bool Close(std::string* error) = 0;
+};
+
+}  // namespace pc

@@ -1,0 +1,110 @@
+#include "pc/disk_opener.h"
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+#include "pc/disk_image_medium.h"
+#include "pc/disk_imd.h"
+#include "pc/disk_libdsk_medium.h"
+#include "pc/disk_raw.h"
+
+namespace pc {
+
+namespace {
+
+bool HasRawExtension(const std::string& path) {
+  std::string extension = std::filesystem::path(path).extension().string();
+  std::transform(extension.begin(), extension.end(), extension.begin(), ::tolower);
+  return extension == ".img" || extension == ".ima";
+}
+
+// 300 kbps, 15-sector tracks and 40-cylinder double-density disks are 5.25-inch media.
+bool LooksFiveInch(const DiskImage& disk) {
+  bool any_high = false;
+  for (const auto& [where, track] : disk.tracks) {
+    if (track.rate == DataRate::k300kbps) return true;
+    if (track.rate == DataRate::k500kbps) {
+      any_high = true;
+      if (track.sectors.size() == 15) return true;
+    }
+  }
+  return !disk.tracks.empty() && !any_high && disk.CylinderCount() <= 42;
+}
+
+std::optional<OpenedDisk> Opened(std::unique_ptr<DiskMedium> medium, bool five_inch, bool read_only) {
+  return OpenedDisk{std::move(medium), five_inch, read_only};
+}
+
+std::optional<OpenedDisk> OpenBlank(const std::string& path, std::optional<bool> five_inch, std::string* error) {
+  std::filesystem::path folder = std::filesystem::path(path).parent_path();
+  std::error_code ignored;
+  if (!folder.empty() && !std::filesystem::is_directory(folder, ignored)) {
+    *error = path + ": folder does not exist";
+    return std::nullopt;
+  }
+  bool kind = five_inch.value_or(false);
+  ImageForm form = HasRawExtension(path) ? ImageForm::kRaw : ImageForm::kImageDisk;
+  return Opened(std::make_unique<ImageMedium>(path, DiskImage{}, form, std::nullopt, kind), kind, false);
+}
+
+}  // namespace
+
+std::optional<OpenedDisk> OpenDisk(const std::string& path, std::optional<bool> five_inch, std::string* error) {
+  if (path.rfind("/dev/", 0) == 0) {
+    bool kind = five_inch.value_or(false);
+    auto medium = LibDskMedium::Open(path, "floppy", kind, error);
+    if (!medium) return std::nullopt;
+    return Opened(std::move(medium), kind, false);
+  }
+  struct stat info {};
+  if (stat(path.c_str(), &info) != 0) {
+    if (errno == ENOENT) return OpenBlank(path, five_inch, error);
+    *error = path + ": " + std::strerror(errno);
+    return std::nullopt;
+  }
+  if (!S_ISREG(info.st_mode)) {
+    *error = path + ": not a disk image file";
+    return std::nullopt;
+  }
+  // Checked on the bits, not by access(), so that running as root changes nothing.
+  bool read_only = (info.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0;
+  std::ifstream in(path, std::ios::binary);
+  std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  if (!in.good() && !in.eof()) {
+    *error = path + ": cannot be read";
+    return std::nullopt;
+  }
+
+  if (LooksLikeImd(bytes)) {
+    std::optional<DiskImage> disk = ParseImd(bytes, error);
+    if (!disk) {
+      *error = path + ": " + *error;
+      return std::nullopt;
+    }
+    bool kind = five_inch.value_or(LooksFiveInch(*disk));
+    return Opened(std::make_unique<ImageMedium>(path, std::move(*disk), ImageForm::kImageDisk, std::nullopt, kind),
+                  kind, read_only);
+  }
+  if (std::optional<RawGeometry> geometry = RawGeometryForSize(bytes.size())) {
+    bool kind = five_inch.value_or(geometry->five_inch);
+    return Opened(std::make_unique<ImageMedium>(path, ParseRaw(bytes, *geometry), ImageForm::kRaw, geometry, kind),
+                  kind, read_only);
+  }
+  bool kind = five_inch.value_or(false);
+  auto medium = LibDskMedium::Open(path, "", kind, error);
+  if (!medium) return std::nullopt;
+  // LibDsk takes any file as a raw image; one whose size fits no PC format is no diskette.
+  if (medium->DriverName() == "raw") {
+    *error = path + ": not a diskette image (" + std::to_string(bytes.size()) + " bytes fit no format)";
+    return std::nullopt;
+  }
+  return Opened(std::move(medium), kind, read_only);
+}
+
+}  // namespace pc

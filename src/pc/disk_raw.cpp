@@ -1,0 +1,78 @@
+#include "pc/disk_raw.h"
+
+#include <algorithm>
+#include <array>
+
+namespace pc {
+
+namespace {
+
+constexpr std::array<RawGeometry, 4> kFormats = {{
+    {40, 2, 9, DataRate::k250kbps, true},     // 360K
+    {80, 2, 9, DataRate::k250kbps, false},    // 720K
+    {80, 2, 15, DataRate::k500kbps, true},    // 1.2M
+    {80, 2, 18, DataRate::k500kbps, false},   // 1.44M
+}};
+
+const DiskSector* FindSector(const DiskTrack& track, int cylinder, int head, int number) {
+  for (const auto& s : track.sectors)
+    if (s.cylinder == cylinder && s.head == head && s.number == number && s.size_code == 2 &&
+        !s.data.empty())
+      return &s;
+  return nullptr;
+}
+
+}  // namespace
+
+std::optional<RawGeometry> RawGeometryForSize(size_t bytes) {
+  for (const auto& g : kFormats)
+    if (g.Bytes() == bytes) return g;
+  return std::nullopt;
+}
+
+std::optional<RawGeometry> RawGeometryForTrack(int sectors, DataRate rate, bool five_inch) {
+  bool high = rate == DataRate::k500kbps;
+  for (const auto& g : kFormats)
+    if (g.sectors == sectors && (g.rate == DataRate::k500kbps) == high &&
+        (sectors == 9 ? g.five_inch == five_inch : true))
+      return g;
+  return std::nullopt;
+}
+
+DiskImage ParseRaw(const std::vector<uint8_t>& bytes, const RawGeometry& geometry) {
+  DiskImage disk;
+  size_t offset = 0;
+  for (int c = 0; c < geometry.cylinders; ++c) {
+    for (int h = 0; h < geometry.heads; ++h) {
+      DiskTrack& track = disk.tracks[{c, h}];
+      track.rate = geometry.rate;
+      for (int s = 1; s <= geometry.sectors; ++s, offset += 512) {
+        DiskSector sector;
+        sector.cylinder = static_cast<uint8_t>(c);
+        sector.head = static_cast<uint8_t>(h);
+        sector.number = static_cast<uint8_t>(s);
+        sector.data.assign(bytes.begin() + static_cast<long>(offset),
+                           bytes.begin() + static_cast<long>(offset + 512));
+        track.sectors.push_back(std::move(sector));
+      }
+    }
+  }
+  return disk;
+}
+
+std::vector<uint8_t> SerializeRaw(const DiskImage& disk, const RawGeometry& geometry) {
+  std::vector<uint8_t> out(geometry.Bytes(), 0);
+  auto at = out.begin();
+  for (int c = 0; c < geometry.cylinders; ++c) {
+    for (int h = 0; h < geometry.heads; ++h) {
+      const DiskTrack* track = disk.Find(c, h);
+      for (int s = 1; s <= geometry.sectors; ++s, at += 512) {
+        const DiskSector* sector = track ? FindSector(*track, c, h, s) : nullptr;
+        if (sector) std::copy(sector->data.begin(), sector->data.end(), at);
+      }
+    }
+  }
+  return out;
+}
+
+}  // namespace pc

@@ -1,0 +1,29 @@
+// Raw sector images (.img/.ima): every sector of one geometry in order, no metadata, so
+// the geometry follows from the file size.
+#pragma once
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+#include "pc/disk_image.h"
+
+namespace pc {
+
+struct RawGeometry {
+  int cylinders = 0, heads = 2, sectors = 0;
+  DataRate rate = DataRate::k500kbps;
+  bool five_inch = false;  // 360K and 1.2M are 5.25-inch formats
+  size_t Bytes() const { return size_t(cylinders) * heads * sectors * 512; }
+  auto operator<=>(const RawGeometry&) const = default;
+};
+
+// The four PC formats by image size; nothing for any other size.
+std::optional<RawGeometry> RawGeometryForSize(size_t bytes);
+// The geometry a track of this many sectors at this rate makes, in this kind of drive.
+std::optional<RawGeometry> RawGeometryForTrack(int sectors, DataRate rate, bool five_inch);
+
+DiskImage ParseRaw(const std::vector<uint8_t>& bytes, const RawGeometry& geometry);
+// Sectors the disk does not have (tracks never formatted) are written as zeros.
+std::vector<uint8_t> SerializeRaw(const DiskImage& disk, const RawGeometry& geometry);
+
+}  // namespace pc

@@ -1,0 +1,242 @@
+#include "pc/diskette_drives.h"
+
+#include <algorithm>
+#include <array>
+#include <cstdlib>
+#include <iostream>
+#include <vector>
+
+#include "pc/disk_medium.h"
+#include "pc/disk_opener.h"
+
+namespace pc {
+
+namespace {
+
+constexpr int kDriveCylinders = 84;  // the head stops beyond this
+constexpr uint32_t kStepMicros = 3000;
+constexpr uint32_t kSettleMicros = 15000;
+constexpr size_t kFormatFieldBytes = 4;
+
+enum class Operation { kRead, kWrite, kVerify };
+
+char Letter(int drive) { return static_cast<char>('A' + drive); }
+
+}  // namespace
+
+std::optional<DiskSpec> ParseDiskSpec(std::string_view text, std::string* error) {
+  DiskSpec spec;
+  size_t comma = text.find(',');
+  spec.path = std::string(text.substr(0, comma));
+  if (spec.path.empty()) {
+    *error = "a disk needs a path";
+    return std::nullopt;
+  }
+  while (comma != std::string_view::npos) {
+    text.remove_prefix(comma + 1);
+    comma = text.find(',');
+    std::string_view option = text.substr(0, comma);
+    if (option == "ro") {
+      spec.write_protected = true;
+    } else if (option == "kind=3.5") {
+      spec.kind = DiskSpec::Kind::kInch35;
+    } else if (option == "kind=5.25") {
+      spec.kind = DiskSpec::Kind::kInch525;
+    } else {
+      *error = "unknown disk option \"" + std::string(option) + "\" (ro, kind=3.5 or kind=5.25)";
+      return std::nullopt;
+    }
+  }
+  return spec;
+}
+
+struct DisketteDrives::Drive {
+  std::deque<DiskSpec> line;      // disks waiting for this drive
+  std::optional<DiskSpec> spec;   // the disk in the drive
+  OpenedDisk disk;
+  bool high_density = true;
+  int head_cylinder = 0;
+
+  bool write_protected() const { return spec->write_protected || disk.host_read_only; }
+  DataRate SelectedRate() const {
+    // DASD type 2 is a 360K disk in a 1.2M drive, which spins it at 360 rpm: 300 kbps.
+    if (high_density) return DataRate::k500kbps;
+    return disk.five_inch ? DataRate::k300kbps : DataRate::k250kbps;
+  }
+  size_t SectorsPerTrack() const { return high_density ? (disk.five_inch ? 15 : 18) : 9; }
+  uint32_t TurnMicros() const { return disk.five_inch ? 60'000'000 / 360 : 60'000'000 / 300; }
+};
+
+namespace {
+
+std::optional<OpenedDisk> Open(const DiskSpec& spec, std::string* error) {
+  std::optional<bool> five_inch;
+  if (spec.kind == DiskSpec::Kind::kInch35) five_inch = false;
+  if (spec.kind == DiskSpec::Kind::kInch525) five_inch = true;
+  return OpenDisk(spec.path, five_inch, error);
+}
+
+}  // namespace
+
+DisketteDrives::DisketteDrives(Memory& memory, Clock& clock, DriveSpeed speed)
+    : memory_(memory), clock_(clock), speed_(speed) {
+  for (auto& drive : drives_) drive = std::make_unique<Drive>();
+}
+
+DisketteDrives::~DisketteDrives() { Shutdown(); }
+
+bool DisketteDrives::Eject(int drive, std::string* error) {
+  Drive& d = *drives_[drive];
+  if (!d.spec) return true;
+  bool saved = d.disk.medium->Close(error);
+  if (!saved) *error = std::string(1, Letter(drive)) + ": " + d.spec->path + " not saved: " + *error;
+  d.disk = {};
+  d.spec.reset();
+  return saved;
+}
+
+bool DisketteDrives::Load(int drive, const DiskSpec& spec, std::string* error) {
+  std::optional<OpenedDisk> disk = Open(spec, error);
+  if (!disk) return false;
+  drives_[drive]->disk = std::move(*disk);
+  drives_[drive]->spec = spec;
+  return true;
+}
+
+bool DisketteDrives::AddToLine(int drive, const DiskSpec& disk, std::string* error) {
+  Drive& d = *drives_[drive];
+  if (!d.spec && d.line.empty()) return Load(drive, disk, error);
+  // A waiting disk is opened once now, so a bad path is told at start-up.
+  if (!Open(disk, error)) return false;
+  d.line.push_back(disk);
+  return true;
+}
+
+void DisketteDrives::InsertNextInLine(int drive) {
+  Drive& d = *drives_[drive];
+  std::string error;
+  if (!Eject(drive, &error)) Warn(error);
+  while (!d.line.empty()) {
+    DiskSpec next = d.line.front();
+    d.line.pop_front();
+    if (Load(drive, next, &error)) return;
+    Warn(error);
+  }
+}
+
+bool DisketteDrives::Insert(int drive, const std::optional<DiskSpec>& disk, std::string* error) {
+  std::string save_error;
+  bool saved = Eject(drive, &save_error);
+  if (disk && !Load(drive, *disk, error)) return false;
+  if (!saved) *error = save_error;
+  return saved;
+}
+
+void DisketteDrives::Shutdown() {
+  for (int drive = 0; drive < 2; ++drive) {
+    std::string error;
+    if (!Eject(drive, &error)) Warn(error);
+    drives_[drive]->line.clear();
+  }
+}
+
+void DisketteDrives::Warn(const std::string& message) {
+  // No caller to hand this to; the person at the terminal must learn of a lost save.
+  std::cerr << "trackdup: " << message << "\n";
+}
+
+std::string DisketteDrives::Describe(int drive) const {
+  const Drive& d = *drives_[drive];
+  std::string text = std::string(1, Letter(drive)) + ": ";
+  if (!d.spec) return text + "(no disk)";
+  text += d.spec->path;
+  if (d.write_protected()) text += " (write-protected)";
+  return text;
+}
+
+void DisketteDrives::SpendTrackTime(Drive& d, int cylinder) {
+  if (speed_ == DriveSpeed::kInstant) {
+    d.head_cylinder = cylinder;
+    return;
+  }
+  uint32_t micros = 0;
+  if (cylinder != d.head_cylinder)
+    micros += kStepMicros * static_cast<uint32_t>(std::abs(cylinder - d.head_cylinder)) + kSettleMicros;
+  d.head_cylinder = cylinder;
+  micros += d.TurnMicros() / 2 + d.TurnMicros();
+  // Fractions of a millisecond (360 rpm) are carried over, so long runs add up right.
+  pending_micros_ += micros;
+  clock_.Spend(pending_micros_ / 1000);
+  pending_micros_ %= 1000;
+}
+
+void DisketteDrives::Interrupt13(Registers& regs) {
+  uint8_t status = Serve(regs);
+  regs.set_ah(status);
+  regs.set_carry(status != disk_status::kOk);
+}
+
+uint8_t DisketteDrives::Serve(Registers& regs) {
+  uint8_t function = regs.ah();
+  if (function == 0x00) return disk_status::kOk;
+  if (regs.dl() > 1) return disk_status::kTimeOut;
+  Drive& d = *drives_[regs.dl()];
+  if (function == 0x17) {
+    if (regs.al() == 3) {
+      d.high_density = true;
+    } else if (regs.al() == 1 || regs.al() == 2 || regs.al() == 4) {
+      d.high_density = false;
+    } else {
+      return disk_status::kBadCommand;
+    }
+    return disk_status::kOk;
+  }
+  if (function < 0x02 || function > 0x05) return disk_status::kBadCommand;
+  uint8_t count = regs.al();
+  regs.set_al(0);
+  if (!d.spec) return disk_status::kTimeOut;
+  // CL's top two bits are cylinder bits 8 and 9.
+  int cylinder = regs.ch() | ((regs.cl() & 0xC0) << 2);
+  int head = regs.dh();
+  if (head > 1) return disk_status::kBadCommand;
+  if (cylinder >= kDriveCylinders) return disk_status::kSeekFailed;
+  SpendTrackTime(d, cylinder);
+  uint32_t buffer = Memory::Linear(regs.es, regs.bx);
+  if (function == 0x05) return Format(d, cylinder, head, count, buffer);
+  Operation operation = function == 0x02 ? Operation::kRead : function == 0x03 ? Operation::kWrite : Operation::kVerify;
+  if (operation == Operation::kWrite && d.write_protected()) return disk_status::kWriteProtected;
+
+  uint8_t first = regs.cl() & 0x3F;
+  std::array<uint8_t, kBiosSectorBytes> data{};
+  for (uint8_t done = 0; done < count; ++done) {
+    uint8_t number = static_cast<uint8_t>(first + done);
+    uint32_t at = buffer + done * static_cast<uint32_t>(kBiosSectorBytes);
+    uint8_t status;
+    if (operation == Operation::kWrite) {
+      memory_.Read(at, data.data(), data.size());
+      status = d.disk.medium->WriteSector(cylinder, head, number, d.SelectedRate(), data);
+    } else {
+      status = d.disk.medium->ReadSector(cylinder, head, number, d.SelectedRate(), data);
+      // The controller moves a bad sector's data before it finds the CRC wrong.
+      bool transferred = status == disk_status::kOk || status == disk_status::kCrcError;
+      if (operation == Operation::kRead && transferred) memory_.Write(at, data.data(), data.size());
+    }
+    if (status != disk_status::kOk) return status;
+    regs.set_al(static_cast<uint8_t>(done + 1));
+  }
+  return disk_status::kOk;
+}
+
+uint8_t DisketteDrives::Format(Drive& d, int cylinder, int head, uint8_t count, uint32_t table) {
+  if (d.write_protected()) return disk_status::kWriteProtected;
+  // A track holds only so many sectors at a density; further address fields find no room.
+  size_t sectors = std::min<size_t>(count, d.SectorsPerTrack());
+  std::vector<SectorAddress> fields(sectors);
+  for (size_t i = 0; i < sectors; ++i) {
+    uint32_t at = table + static_cast<uint32_t>(i * kFormatFieldBytes);
+    fields[i] = {memory_.Byte(at), memory_.Byte(at + 1), memory_.Byte(at + 2), memory_.Byte(at + 3)};
+  }
+  return d.disk.medium->FormatTrack(cylinder, head, d.SelectedRate(), fields);
+}
+
+}  // namespace pc

@@ -1,0 +1,71 @@
+// Two diskette drives behind INT 13h. Image files are held in memory while inserted;
+// host floppy drives and image formats of other kinds go through LibDsk.
+#pragma once
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "pc/clock.h"
+#include "pc/memory.h"
+#include "pc/registers.h"
+
+namespace pc {
+
+// PATH[,ro][,kind=3.5|5.25] as given to --drive-a, --drive-b and the script's `disk`.
+struct DiskSpec {
+  enum class Kind { kFromDisk, kInch35, kInch525 };
+  std::string path;
+  bool write_protected = false;
+  Kind kind = Kind::kFromDisk;
+};
+// Nothing and a message in *error when the text is malformed.
+std::optional<DiskSpec> ParseDiskSpec(std::string_view text, std::string* error);
+
+enum class DriveSpeed { kInstant, kAuthentic };
+
+class DisketteDrives {
+ public:
+  DisketteDrives(Memory& memory, Clock& clock, DriveSpeed speed);
+  ~DisketteDrives();  // writes back and closes every disk
+  DisketteDrives(const DisketteDrives&) = delete;
+  DisketteDrives& operator=(const DisketteDrives&) = delete;
+
+  // Adds a disk to the drive's line; the first one goes into the drive at once.
+  // False and a message when the disk cannot be opened.
+  bool AddToLine(int drive, const DiskSpec& disk, std::string* error);
+  // F11/F12: the disk in the drive comes out (written back) and the next in line goes in;
+  // after the last one the drive is left empty.
+  void InsertNextInLine(int drive);
+  // The script's `disk`: puts this disk (or none) into the drive now. False and a message
+  // when the new disk cannot be opened or the old one could not be saved.
+  bool Insert(int drive, const std::optional<DiskSpec>& disk, std::string* error);
+
+  // INT 13h: AH = 00h, 02h, 03h, 04h, 05h, 17h on DL = 0 or 1.
+  void Interrupt13(Registers& regs);
+
+  // "A: demo.img", "B: blank.imd (write-protected)", "A: (no disk)".
+  std::string Describe(int drive) const;
+
+  // Writes back and closes both disks (also done by the destructor).
+  void Shutdown();
+
+ private:
+  struct Drive;
+  bool Load(int drive, const DiskSpec& disk, std::string* error);
+  bool Eject(int drive, std::string* error);  // false when the write-back failed
+  static void Warn(const std::string& message);
+  uint8_t Serve(Registers& regs);  // the status for AH
+  uint8_t Format(Drive& drive, int cylinder, int head, uint8_t count, uint32_t table);
+  void SpendTrackTime(Drive& drive, int cylinder);
+
+  Memory& memory_;
+  Clock& clock_;
+  DriveSpeed speed_;
+  uint32_t pending_micros_ = 0;  // modelled time not yet spent, under a millisecond
+  std::unique_ptr<Drive> drives_[2];
+};
+
+}  // namespace pc
