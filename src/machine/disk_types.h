@@ -1,0 +1,28 @@
+// The four diskette formats, the drive probe and the formatting of a target track.
+#pragma once
+#include <cstdint>
+
+#include "machine/pstring.h"
+
+// DiskType codes; 0 only as the probe's "nothing found".
+constexpr uint8_t kNoDiskType = 0, kType12M = 1, kType144M = 2, kType360K = 3, kType720K = 4;
+
+struct DiskGeometry {
+  uint8_t sectors = 0;       // 512-byte sectors per track
+  uint16_t record_size = 0;  // TrackRecordSize
+  uint8_t dasd_type = 2;     // AL of INT 13h 17h
+};
+// The geometry of a type text; false (and nothing set) for a text that names no format.
+bool LookUpGeometry(const TypeString& type, DiskGeometry& geometry);
+// 3 for "1.2M" and "1.4M", 2 for every other text.
+uint8_t DasdTypeOf(const TypeString& type);
+uint8_t DiskTypeCode(const TypeString& type);  // 0 for a text that names no format
+uint8_t DriveNumber(char letter);              // 'A' -> 0, any other -> 1
+
+extern uint8_t LastDetectedType;
+
+uint8_t ProbeDiskType(char drive_letter);
+uint16_t FormatTrack(uint16_t cylinder, uint16_t head);
+void ReadFirstSector(uint8_t which);  // 1: source drive, 2: target drive
+
+void ResetDiskTypesState();

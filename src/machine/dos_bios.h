@@ -1,0 +1,30 @@
+// The thin layer between the copier and the machine: DOS file handles, the BIOS diskette
+// call, absolute memory words and far pointers. Every checked call leaves LastStatus.
+#pragma once
+#include <cstdint>
+
+#include "machine/pstring.h"
+#include "pc/pc.h"
+
+extern uint16_t LastStatus;
+
+void PokeWord(uint16_t segment, uint16_t offset, uint16_t value);
+uint16_t PeekWord(uint16_t segment, uint16_t offset);
+uint16_t PtrSegment(pc::FarPtr pointer);
+uint16_t PtrOffset(pc::FarPtr pointer);
+uint16_t GetLastStatus();
+
+// Create/open return AX: the handle, or the DOS error code when LastStatus (carry) is 1.
+uint16_t FileCreate(const PathString& name);
+uint16_t FileOpen(const PathString& name);
+// LastStatus := AX: bytes moved, or the DOS error code.
+void FileRead(uint16_t segment, uint16_t offset, uint16_t count, uint16_t handle);
+void FileWrite(uint16_t segment, uint16_t offset, uint16_t count, uint16_t handle);
+void FileClose(uint16_t handle);
+uint16_t FileDelete(const PathString& name);
+// INT 13h with these registers; LastStatus := AH.
+void BiosDisk(uint16_t ax, uint16_t bx, uint16_t cx, uint16_t dx, uint16_t es);
+// 0 when the file can be created ('c': created and deleted again) or opened ('o'), else 1.
+uint8_t FileTest(const PathString& name, char mode);
+
+void ResetDosBiosState();

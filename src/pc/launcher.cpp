@@ -1,0 +1,220 @@
+#include "pc/launcher.h"
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <fstream>
+#include <iostream>
+#include <sstream>
+
+namespace pc {
+
+namespace {
+
+constexpr const char* kUsage =
+    "usage: trackdup [--drive-a DISK]... [--drive-b DISK]... [--mount L=DIR[,size=KB][,ro]]...\n"
+    "                [--ems PAGES|none] [--free-memory BYTES] [--screen terminal|none]\n"
+    "                [--script FILE] [--dump-screen FILE] [--clock host|virtual[=HH:MM:SS]]\n"
+    "                [--drive-speed instant|authentic] [--help] [--version] [--] [PROGRAM ARGS]\n"
+    "\n"
+    "Runs the copier on an emulated PC with two diskette drives.\n"
+    "  DISK is PATH[,ro][,kind=3.5|5.25]: a raw .img/.ima, an ImageDisk .imd, any image LibDsk\n"
+    "       opens, or a floppy device; a missing PATH is a new blank disk; ro: write-protected.\n"
+    "       Repeat the option to line up disks; F11/F12 change the disk in A:/B:.\n"
+    "  --mount       a DOS drive on a host folder (C: is the current folder, D: a temp folder)\n"
+    "  --ems         free EMS pages of 16 KB (default 64), or none for no EMS manager\n"
+    "  --free-memory bytes free in conventional memory at start (default 566000)\n"
+    "  --screen      terminal (default on a terminal) or none\n"
+    "  --script      keys to type: expect \"TEXT\", key NAME, type \"TEXT\", disk A: PATH|none\n"
+    "  --dump-screen write the 25 text rows to FILE at the end\n"
+    "  --clock       host time, or a virtual clock that moves only with modelled time\n"
+    "  --drive-speed instant (default) or authentic (seek, turn and transfer times)\n"
+    "Exit status: the program's own; 2 for a bad option; 3 when a script fails.\n";
+
+bool ParseNumber(const std::string& text, uint64_t max, uint64_t& value) {
+  if (text.empty() || text.size() > 10) return false;
+  value = 0;
+  for (char c : text) {
+    if (c < '0' || c > '9') return false;
+    value = value * 10 + static_cast<uint64_t>(c - '0');
+  }
+  return value <= max;
+}
+
+bool ParseClock(const std::string& text, std::optional<TimeOfDay>& clock) {
+  if (text == "host") {
+    clock.reset();
+    return true;
+  }
+  if (text == "virtual") {
+    clock = TimeOfDay{12, 0, 0, 0};
+    return true;
+  }
+  const std::string prefix = "virtual=";
+  if (text.rfind(prefix, 0) != 0) return false;
+  std::string hms = text.substr(prefix.size());
+  uint64_t h = 0, m = 0, s = 0;
+  if (hms.size() != 8 || hms[2] != ':' || hms[5] != ':') return false;
+  if (!ParseNumber(hms.substr(0, 2), 23, h) || !ParseNumber(hms.substr(3, 2), 59, m) ||
+      !ParseNumber(hms.substr(6, 2), 59, s)) {
+    return false;
+  }
+  clock = TimeOfDay{static_cast<uint8_t>(h), static_cast<uint8_t>(m), static_cast<uint8_t>(s), 0};
+  return true;
+}
+
+}  // namespace
+
+std::optional<LaunchRequest> ParseCommandLine(const std::vector<std::string>& args, bool stdout_is_terminal,
+                                              std::string* error) {
+  LaunchRequest request;
+  request.machine.terminal = stdout_is_terminal;
+  std::string script_path;
+  for (size_t i = 0; i < args.size(); ++i) {
+    const std::string& arg = args[i];
+    auto value = [&](std::string& out) {
+      if (i + 1 >= args.size()) {
+        *error = arg + " needs a value";
+        return false;
+      }
+      out = args[++i];
+      return true;
+    };
+    std::string v;
+    if (arg == "--") {
+      request.program_args.insert(request.program_args.end(), args.begin() + static_cast<long>(i) + 1, args.end());
+      break;
+    } else if (arg == "--help") {
+      request.help = true;
+    } else if (arg == "--version") {
+      request.version = true;
+    } else if (arg == "--drive-a" || arg == "--drive-b") {
+      if (!value(v)) return std::nullopt;
+      std::string why;
+      auto disk = ParseDiskSpec(v, &why);
+      if (!disk) {
+        *error = arg + ": " + why;
+        return std::nullopt;
+      }
+      (arg == "--drive-a" ? request.machine.drive_a : request.machine.drive_b).push_back(*disk);
+    } else if (arg == "--mount") {
+      if (!value(v)) return std::nullopt;
+      std::string why;
+      auto mount = ParseMount(v, &why);
+      if (!mount) {
+        *error = "--mount: " + why;
+        return std::nullopt;
+      }
+      for (const Mount& m : request.machine.mounts) {
+        if (m.letter == mount->letter) {
+          *error = std::string("--mount: drive ") + mount->letter + ": is mounted twice";
+          return std::nullopt;
+        }
+      }
+      request.machine.mounts.push_back(*mount);
+    } else if (arg == "--ems") {
+      if (!value(v)) return std::nullopt;
+      uint64_t pages = 0;
+      if (v == "none") {
+        request.machine.ems_pages.reset();
+      } else if (ParseNumber(v, 2048, pages)) {
+        request.machine.ems_pages = static_cast<uint16_t>(pages);
+      } else {
+        *error = "--ems: expected a number of pages from 0 to 2048, or none; got \"" + v + "\"";
+        return std::nullopt;
+      }
+    } else if (arg == "--free-memory") {
+      if (!value(v)) return std::nullopt;
+      uint64_t bytes = 0;
+      if (!ParseNumber(v, MaxFreeMemory(), bytes)) {
+        *error = "--free-memory: expected a number of bytes from 0 to " + std::to_string(MaxFreeMemory()) +
+                 "; got \"" + v + "\"";
+        return std::nullopt;
+      }
+      request.machine.free_memory = static_cast<uint32_t>(bytes);
+    } else if (arg == "--screen") {
+      if (!value(v)) return std::nullopt;
+      if (v != "terminal" && v != "none") {
+        *error = "--screen: expected terminal or none; got \"" + v + "\"";
+        return std::nullopt;
+      }
+      request.machine.terminal = v == "terminal";
+    } else if (arg == "--script") {
+      if (!value(script_path)) return std::nullopt;
+    } else if (arg == "--dump-screen") {
+      if (!value(request.machine.dump_screen_path)) return std::nullopt;
+    } else if (arg == "--clock") {
+      if (!value(v)) return std::nullopt;
+      if (!ParseClock(v, request.machine.virtual_clock)) {
+        *error = "--clock: expected host, virtual or virtual=HH:MM:SS; got \"" + v + "\"";
+        return std::nullopt;
+      }
+    } else if (arg == "--drive-speed") {
+      if (!value(v)) return std::nullopt;
+      if (v == "instant") {
+        request.machine.drive_speed = DriveSpeed::kInstant;
+      } else if (v == "authentic") {
+        request.machine.drive_speed = DriveSpeed::kAuthentic;
+      } else {
+        *error = "--drive-speed: expected instant or authentic; got \"" + v + "\"";
+        return std::nullopt;
+      }
+    } else if (arg.rfind("--", 0) == 0) {
+      *error = "unknown option " + arg + " (see --help)";
+      return std::nullopt;
+    } else {
+      request.program_args.push_back(arg);
+    }
+  }
+  if (!script_path.empty()) {
+    std::ifstream in(script_path, std::ios::binary);
+    if (!in) {
+      *error = "--script: cannot read " + script_path;
+      return std::nullopt;
+    }
+    std::stringstream text;
+    text << in.rdbuf();
+    std::string why;
+    auto steps = ParseScript(text.str(), &why);
+    if (!steps) {
+      *error = script_path + ": " + why;
+      return std::nullopt;
+    }
+    request.machine.script = std::move(*steps);
+  }
+  return request;
+}
+
+int Launch(int argc, char** argv, const Machine::Program& program, const std::string& program_name) {
+  std::vector<std::string> args(argv + 1, argv + argc);
+  std::string error;
+  auto request = ParseCommandLine(args, isatty(STDOUT_FILENO) != 0, &error);
+  if (!request) {
+    std::cerr << program_name << ": " << error << "\n";
+    return 2;
+  }
+  if (request->help) {
+    std::cout << kUsage;
+    return 0;
+  }
+  if (request->version) {
+    std::cout << program_name << " 5.1\n";
+    return 0;
+  }
+  auto machine = Machine::Create(std::move(request->machine), &error);
+  if (!machine) {
+    std::cerr << program_name << ": " << error << "\n";
+    return 2;
+  }
+  RunResult result = machine->Run(program, request->program_args);
+  machine->Shutdown();
+  // What the program left on the screen stays readable, as it did on DOS.
+  if (result.script_failed) {
+    std::cerr << program_name << ": script failed: " << result.failure << "\n" << machine->ScreenText();
+  } else {
+    std::cout << machine->ScreenText() << std::flush;
+  }
+  return result.exit_code;
+}
+
+}  // namespace pc

@@ -1,0 +1,25 @@
+// The PC's command line: builds the PC, runs the program on it, and tears it down.
+#pragma once
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "pc/machine.h"
+
+namespace pc {
+
+struct LaunchRequest {
+  MachineOptions machine;
+  std::vector<std::string> program_args;  // the DOS command line
+  bool help = false, version = false;
+};
+
+// Nothing and a message in *error for a bad option or a script that does not parse.
+std::optional<LaunchRequest> ParseCommandLine(const std::vector<std::string>& args, bool stdout_is_terminal,
+                                              std::string* error);
+
+// The whole life of the process: the exit status of the program, 2 for a bad option,
+// 3 when a script fails.
+int Launch(int argc, char** argv, const Machine::Program& program, const std::string& program_name);
+
+}  // namespace pc

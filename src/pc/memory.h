@@ -1,0 +1,52 @@
+// The 1 MB real-mode address space of the PC.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+namespace pc {
+
+// A far pointer as DOS programs keep it: segment in the high word, offset in the low word.
+using FarPtr = uint32_t;
+constexpr FarPtr MakeFarPtr(uint16_t segment, uint16_t offset) {
+  return (static_cast<uint32_t>(segment) << 16) | offset;
+}
+constexpr uint16_t FarSegment(FarPtr p) { return static_cast<uint16_t>(p >> 16); }
+constexpr uint16_t FarOffset(FarPtr p) { return static_cast<uint16_t>(p & 0xFFFF); }
+
+// Fixed places of the memory map.
+constexpr uint16_t kVideoSegment = 0xB800;      // 80 x 25 text, character then attribute
+constexpr uint16_t kEmsFrameSegment = 0xE000;   // four 16 KB EMS pages
+constexpr uint16_t kHeapEndSegment = 0xA000;    // conventional memory ends here
+constexpr uint32_t kAddressSpace = 0x100000;
+
+class Memory {
+ public:
+  Memory() : bytes_(kAddressSpace, 0) {}
+
+  // Addresses wrap at 1 MB, as on a PC with the A20 line off.
+  static uint32_t Linear(uint16_t segment, uint16_t offset) {
+    return ((static_cast<uint32_t>(segment) << 4) + offset) & (kAddressSpace - 1);
+  }
+  uint8_t Byte(uint32_t linear) const { return bytes_[linear & (kAddressSpace - 1)]; }
+  void SetByte(uint32_t linear, uint8_t value) { bytes_[linear & (kAddressSpace - 1)] = value; }
+  uint16_t Word(uint32_t linear) const {
+    return static_cast<uint16_t>(Byte(linear) | (Byte(linear + 1) << 8));
+  }
+  void SetWord(uint32_t linear, uint16_t value) {
+    SetByte(linear, static_cast<uint8_t>(value & 0xFF));
+    SetByte(linear + 1, static_cast<uint8_t>(value >> 8));
+  }
+  // Block moves between host buffers and PC memory; both wrap at 1 MB like single bytes.
+  void Read(uint32_t linear, void* to, size_t count) const;
+  void Write(uint32_t linear, const void* from, size_t count);
+
+  // Direct view for the pieces of the PC that own a region (video memory, EMS frame).
+  uint8_t* Raw(uint32_t linear) { return &bytes_[linear & (kAddressSpace - 1)]; }
+  const uint8_t* Raw(uint32_t linear) const { return &bytes_[linear & (kAddressSpace - 1)]; }
+
+ private:
+  std::vector<uint8_t> bytes_;
+};
+
+}  // namespace pc

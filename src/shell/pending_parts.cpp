@@ -1,0 +1,52 @@
+// TEMPORARY during the first build-up: parts that other engineers are writing right now.
+// Each one deletes its entries here when its own file lands. This file must be gone at the end.
+#include "copy/copy_command.h"
+#include "copy/progress_display.h"
+#include "copy/track_store.h"
+#include "machine/disk_types.h"
+#include "machine/ems_access.h"
+#include "settings/option_table.h"
+#include "settings/selection_dialogs.h"
+#include "settings/setting_dialogs.h"
+#include "settings/settings.h"
+
+// settings (settings.cpp)
+CopySettingsRecord CopySettings;
+bool LoadSettings() { return true; }
+bool SaveSettings() { return true; }
+void ResetSettings() {}
+void ResetSettingsState() {}
+// option table (option_table.cpp)
+uint16_t FreeMemoryK = 0;
+void DrawOptionTable() {}
+void DiskTypeName(uint8_t, TypeString&) {}
+void ResetOptionTableState() {}
+// expanded memory (ems_access.cpp)
+EmsStateRecord EmsState;
+void EmsRelease(uint16_t) {}
+void EmsSetUp() {}
+void ResetEmsState() {}
+// disk types (disk_types.cpp)
+void ResetDiskTypesState() {}
+// track store (track_store.cpp)
+int16_t LastMemoryCylinder = 0;
+int16_t ComputeLastMemoryCylinder(uint32_t free_bytes) { return static_cast<int16_t>(free_bytes / 18500 - 6); }
+void AllocateTrackStore() {}
+void ReleaseTrackStore() {}
+void ResetTrackStoreState() {}
+// progress display (progress_display.cpp)
+void DrawTrackMapFrame() {}
+void DrawLegend() {}
+void ResetTimerDisplays() {}
+void ResetProgressDisplayState() {}
+// copy command (copy_command.cpp)
+int16_t CopyState = 0;
+void RunCopyCommand() {}
+void ResetCopyState() {}
+// dialogs (selection_dialogs.cpp, setting_dialogs.cpp)
+void SourceDialog() {}
+void TargetDialog() {}
+void VerifyDialog() {}
+void SideDialog() {}
+void RangeDialog() {}
+void TempFileDialog() {}

@@ -1,0 +1,16 @@
+// The program's entry point, its start-up, main menu loop and exit.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <vector>
+
+extern int MenuPosition;        // 1..7, the highlighted command
+extern uint16_t TotalMemoryK;   // 640 + 16 x the EMS pages taken at start-up
+
+// The program's main procedure; args is the DOS command line. Returns the exit code.
+int TrackdupMain(const std::vector<std::string>& args);
+
+void DrawMenuBar();
+void DrawMenuHelp();
+void InstallBreakGuard();
+void RemoveBreakGuard();

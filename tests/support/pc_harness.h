@@ -1,0 +1,62 @@
+// A fresh emulated PC per test: headless, virtual clock, temp folders for C: and D:,
+// scripted keys, and questions about what the screen shows.
+#pragma once
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "pc/machine.h"
+
+namespace harness {
+
+// The configuration file as the program writes it with every setting at its default.
+std::string DefaultConfigFile();
+
+struct PcSetup {
+  std::string script;  // the script's text: expect / key / type / disk lines
+  uint32_t free_memory = 566000;
+  std::optional<uint16_t> ems_pages = 64;  // nothing: no EMS manager
+  std::vector<std::string> drive_a, drive_b;  // DISK texts; relative paths are on C:
+  pc::TimeOfDay clock{12, 0, 0, 0};
+  pc::DriveSpeed drive_speed = pc::DriveSpeed::kInstant;
+  std::string c_options, d_options;  // appended to the mounts, e.g. ",size=100"
+  std::vector<std::string> extra_mounts;  // further --mount texts
+  bool write_config = true;  // TRDUP.CFG with the defaults on C:
+};
+
+class PcHarness {
+ public:
+  explicit PcHarness(PcSetup setup = {});
+  ~PcHarness();
+  PcHarness(const PcHarness&) = delete;
+  PcHarness& operator=(const PcHarness&) = delete;
+
+  PcSetup& setup() { return setup_; }
+  // Host paths of names on C: and D:.
+  std::string CPath(const std::string& name = "") const;
+  std::string DPath(const std::string& name = "") const;
+  static void WriteFile(const std::string& path, const std::string& bytes);
+  static std::string ReadFile(const std::string& path);
+  static bool Exists(const std::string& path);
+
+  // Builds a fresh PC and runs the copier on it. A script failure fails the test, with the
+  // screen in the message, unless allow_script_failure is set.
+  pc::RunResult Run(const std::vector<std::string>& args = {}, bool allow_script_failure = false);
+  pc::RunResult RunProgram(const pc::Machine::Program& program, const std::vector<std::string>& args = {},
+                           bool allow_script_failure = false);
+
+  // The PC of the last run, still showing its final screen.
+  pc::Machine& machine() { return *machine_; }
+  std::string Text(int column, int row, int length) const;  // as UTF-8
+  std::string Row(int row) const;
+  uint8_t Attribute(int column, int row) const;
+  std::string Dump() const;  // the whole screen, for failure messages
+
+ private:
+  PcSetup setup_;
+  std::string c_folder_, d_folder_;
+  std::unique_ptr<pc::Machine> machine_;
+};
+
+}  // namespace harness
