@@ -50,3 +50,7 @@ void VerifyDialog() {}
 void SideDialog() {}
 void RangeDialog() {}
 void TempFileDialog() {}
+// image files (image_file.cpp)
+#include "copy/image_file.h"
+int16_t RunFileTransferPhase(uint8_t) { return 0; }
+void ResetImageFileState() {}

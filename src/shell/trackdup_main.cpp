@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "copy/copy_command.h"
+#include "copy/image_file.h"
 #include "copy/progress_display.h"
 #include "copy/track_store.h"
 #include "machine/disk_types.h"
@@ -70,6 +71,7 @@ void ResetProgramState() {
   ResetTrackStoreState();
   ResetProgressDisplayState();
   ResetCopyState();
+  ResetImageFileState();
 }
 
 bool ResetRequested(const std::vector<std::string>& args) {

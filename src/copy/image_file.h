@@ -1,0 +1,14 @@
+// Image files: a 200-byte header (magic "TD", the disk type, the track map) and the track
+// records; the file transfer phase moves records between the track store and such a file.
+#pragma once
+#include <cstdint>
+
+constexpr uint8_t kImageWrite = 1;  // the track store goes to the image file TargetFile
+constexpr uint8_t kImageRead = 2;   // the image file TargetFile fills the track store
+
+int16_t RunFileTransferPhase(uint8_t mode);
+void WriteImageHeader(uint16_t image_handle);
+void ReadImageHeader(uint16_t image_handle);
+void MoveEmsRecord();
+
+void ResetImageFileState();
