@@ -1,0 +1,341 @@
+#include "pc/dos_files.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <set>
+#include <tuple>
+
+namespace pc {
+namespace {
+namespace fs = std::filesystem;
+
+constexpr uint16_t kNameSegment = 0x1000;
+constexpr uint16_t kBufferSegment = 0x2000;
+constexpr uint16_t kOpenReadWrite = 0x3D02;
+
+// Drives: C: (current) plain, D: 1 KB of space, R: write-protected, N: its folder is gone.
+class DosFilesTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/dos_files_test.XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    root_ = pattern;
+    for (const char* folder : {"c/SUB", "d", "r", "gone"}) fs::create_directories(root_ / folder);
+    std::vector<Mount> mounts;
+    for (auto [letter, folder, options] : {std::tuple{"C", "c", ""}, {"D", "d", ",size=1"}, {"R", "r", ",ro"},
+                                            {"N", "gone", ""}}) {
+      std::string error;
+      std::optional<Mount> mount = ParseMount(std::string(letter) + "=" + (root_ / folder).string() + options, &error);
+      ASSERT_TRUE(mount) << error;
+      mounts.push_back(*mount);
+    }
+    fs::remove(root_ / "gone");
+    HostFile("c/READONLY.DAT", "old", fs::perms(0444));
+    HostFile("c/SUB/Mixed.Dat", "mixed");
+    HostFile("r/EXIST.DAT", "kept");
+    dos_ = std::make_unique<DosFiles>(memory_, mounts, 'C');
+  }
+  void TearDown() override {
+    dos_.reset();
+    fs::remove_all(root_);
+  }
+
+  void HostFile(const std::string& path, const std::string& content, fs::perms mode = fs::perms(0644)) {
+    std::ofstream(root_ / path, std::ios::binary) << content;
+    fs::permissions(root_ / path, mode);
+  }
+  std::string HostContent(const std::string& path) const {
+    std::ifstream in(root_ / path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), {}};
+  }
+  std::set<std::string> HostTree() const {
+    std::set<std::string> tree;
+    for (const auto& entry : fs::recursive_directory_iterator(root_))
+      tree.insert(fs::relative(entry.path(), root_).string() + ":" +
+                  (entry.is_regular_file() ? std::to_string(entry.file_size()) : "dir"));
+    return tree;
+  }
+
+  // A name function (3Ch, 3Dh, 41h) with the zero-terminated name at kNameSegment:0000.
+  Registers CallName(uint16_t ax, std::string_view name, uint16_t cx = 0) {
+    memory_.Write(Memory::Linear(kNameSegment, 0), name.data(), name.size());
+    memory_.SetByte(Memory::Linear(kNameSegment, static_cast<uint16_t>(name.size())), 0);
+    Registers regs;
+    regs.ax = ax;
+    regs.cx = cx;
+    regs.ds = kNameSegment;
+    EXPECT_TRUE(dos_->Interrupt21(regs));
+    return regs;
+  }
+  // A handle function (3Eh, 3Fh, 40h) with the buffer at kBufferSegment:0000.
+  Registers CallHandle(uint8_t function, uint16_t handle, uint16_t count = 0) {
+    Registers regs;
+    regs.set_ah(function);
+    regs.bx = handle;
+    regs.cx = count;
+    regs.ds = kBufferSegment;
+    EXPECT_TRUE(dos_->Interrupt21(regs));
+    return regs;
+  }
+  uint16_t Handle(uint16_t ax, std::string_view name) {
+    Registers regs = CallName(ax, name);
+    EXPECT_FALSE(regs.carry()) << name << ": error " << regs.ax;
+    return regs.ax;
+  }
+  uint16_t Write(uint16_t handle, std::string_view bytes) {
+    memory_.Write(Memory::Linear(kBufferSegment, 0), bytes.data(), bytes.size());
+    Registers regs = CallHandle(0x40, handle, static_cast<uint16_t>(bytes.size()));
+    EXPECT_FALSE(regs.carry()) << "write error " << regs.ax;
+    return regs.ax;
+  }
+  std::string Read(uint16_t handle, uint16_t count) {
+    Registers regs = CallHandle(0x3F, handle, count);
+    EXPECT_FALSE(regs.carry()) << "read error " << regs.ax;
+    std::string bytes(regs.ax, '\0');
+    memory_.Read(Memory::Linear(kBufferSegment, 0), bytes.data(), bytes.size());
+    return bytes;
+  }
+  void Close(uint16_t handle) { EXPECT_FALSE(CallHandle(0x3E, handle).carry()); }
+
+  fs::path root_;
+  Memory memory_;
+  std::unique_ptr<DosFiles> dos_;
+};
+
+TEST_F(DosFilesTest, FailedNameCallsGiveTheDosErrorAndChangeNothing) {
+  struct Case {
+    const char* what;
+    uint16_t ax;
+    const char* name;
+    uint16_t error;
+  } cases[] = {
+      {"open a missing file", kOpenReadWrite, "C:\\NONE.DAT", 2},
+      {"delete a missing file", 0x4100, "C:\\NONE.DAT", 2},
+      {"open in a missing folder", kOpenReadWrite, "C:\\NODIR\\X.DAT", 3},
+      {"create in a missing folder", 0x3C00, "C:\\NODIR\\X.DAT", 3},
+      {"a file used as a folder", 0x3C00, "C:\\READONLY.DAT\\X.DAT", 3},
+      {"a name ending in a separator", 0x3C00, "C:\\SUB\\", 3},
+      {"above the root", kOpenReadWrite, "C:\\..\\c\\SUB\\MIXED.DAT", 3},
+      {"above the root through a folder", 0x3C00, "C:\\SUB\\..\\..\\c\\NEW.DAT", 3},
+      {"a read-only file for writing", kOpenReadWrite, "C:\\READONLY.DAT", 5},
+      {"create over a read-only file", 0x3C00, "c:\\readonly.dat", 5},
+      {"delete a read-only file", 0x4100, "C:\\READONLY.DAT", 5},
+      {"open a folder", kOpenReadWrite, "C:\\SUB", 5},
+      {"delete a folder", 0x4100, "C:\\SUB", 5},
+      {"an unknown access mode", 0x3D03, "C:\\SUB\\MIXED.DAT", 12},
+      {"a drive that is not mounted", kOpenReadWrite, "Q:\\X.DAT", 15},
+      {"create on a write-protected disk", 0x3C00, "R:\\NEW.DAT", 150},
+      {"truncate on a write-protected disk", 0x3C00, "R:\\EXIST.DAT", 150},
+      {"delete on a write-protected disk", 0x4100, "R:\\EXIST.DAT", 150},
+      {"a folder that went away", kOpenReadWrite, "N:\\X.DAT", 152},
+  };
+  const std::set<std::string> before = HostTree();
+  for (const Case& c : cases) {
+    Registers regs = CallName(c.ax, c.name, 0x2020);
+    EXPECT_TRUE(regs.carry()) << c.what;
+    EXPECT_EQ(regs.ax, c.error) << c.what;
+  }
+  EXPECT_EQ(HostTree(), before);
+}
+
+TEST_F(DosFilesTest, HandlesRunFromFiveToTwentyFour) {
+  for (uint16_t expected = 5; expected < 25; ++expected) EXPECT_EQ(Handle(0x3D00, "C:\\SUB\\MIXED.DAT"), expected);
+  Registers one_too_many = CallName(0x3D00, "C:\\SUB\\MIXED.DAT");
+  EXPECT_TRUE(one_too_many.carry());
+  EXPECT_EQ(one_too_many.ax, 4);
+  Close(9);
+  EXPECT_EQ(Handle(0x3D00, "C:\\SUB\\MIXED.DAT"), 9) << "a closed handle is handed out again";
+}
+
+TEST_F(DosFilesTest, HandleThatIsNotOpenIsInvalid) {
+  const uint16_t handle = Handle(kOpenReadWrite, "C:\\SUB\\MIXED.DAT");
+  Close(handle);
+  for (uint16_t bad : {handle, uint16_t{0}, uint16_t{4}, uint16_t{25}}) {
+    for (uint8_t function : {0x3E, 0x3F, 0x40}) {
+      Registers regs = CallHandle(function, bad, 1);
+      EXPECT_TRUE(regs.carry()) << "function " << int(function) << " handle " << bad;
+      EXPECT_EQ(regs.ax, 6) << "function " << int(function) << " handle " << bad;
+    }
+  }
+}
+
+TEST_F(DosFilesTest, AccessModeDecidesWhatTheHandleMayDo) {
+  const uint16_t reading = Handle(0x3D00, "C:\\READONLY.DAT");
+  EXPECT_EQ(Read(reading, 10), "old");
+  Registers write = CallHandle(0x40, reading, 1);
+  EXPECT_TRUE(write.carry());
+  EXPECT_EQ(write.ax, 5);
+
+  const uint16_t writing = Handle(0x3D01, "C:\\SUB\\MIXED.DAT");
+  Registers read = CallHandle(0x3F, writing, 1);
+  EXPECT_TRUE(read.carry());
+  EXPECT_EQ(read.ax, 5);
+  EXPECT_EQ(HostContent("c/READONLY.DAT"), "old");
+}
+
+TEST_F(DosFilesTest, WriteProtectedDiskOpensButRefusesWrites) {
+  const uint16_t handle = Handle(kOpenReadWrite, "R:\\exist.dat");
+  EXPECT_EQ(Read(handle, 2), "ke");
+  for (uint16_t count : {4, 0}) {
+    Registers regs = CallHandle(0x40, handle, count);
+    EXPECT_TRUE(regs.carry()) << count;
+    EXPECT_EQ(regs.ax, 150) << count;
+  }
+  Close(handle);
+  EXPECT_EQ(HostContent("r/EXIST.DAT"), "kept");
+}
+
+TEST_F(DosFilesTest, NamesResolveAsOnDos) {
+  const std::string mixed = (root_ / "c/SUB/Mixed.Dat").string();
+  for (const char* name : {"C:\\SUB\\MIXED.DAT", "c:/sub/mixed.dat", "sub\\MiXeD.dAt", "\\SUB\\.\\..\\SUB\\MIXED.DAT",
+                           "C:SUB/../SUB//mixed.dat", "NOWHERE\\..\\SUB\\MIXED.DAT"}) {
+    EXPECT_EQ(dos_->HostPath(name), mixed) << name;
+    const uint16_t handle = Handle(0x3D00, name);
+    EXPECT_EQ(Read(handle, 100), "mixed") << name;
+    Close(handle);
+  }
+  EXPECT_EQ(dos_->HostPath("C:\\..\\c\\SUB\\MIXED.DAT"), std::nullopt);
+  EXPECT_EQ(dos_->HostPath("Q:\\X.DAT"), std::nullopt);
+  EXPECT_EQ(dos_->HostPath("d:\\Sub\\..\\new.tmp"), (root_ / "d/NEW.TMP").string());
+}
+
+TEST_F(DosFilesTest, NameOf255CharactersWorksAndLongerIsRefused) {
+  const std::string file(252, 'a');
+  const std::string name = "C:\\" + file;
+  ASSERT_EQ(name.size(), 255u);
+  const uint16_t handle = Handle(0x3C00, name);
+  EXPECT_EQ(Write(handle, "long"), 4);
+  Close(handle);
+  EXPECT_EQ(HostContent("c/" + std::string(252, 'A')), "long");
+
+  Registers longer = CallName(kOpenReadWrite, name + "a");
+  EXPECT_TRUE(longer.carry());
+  EXPECT_EQ(longer.ax, 3);
+}
+
+TEST_F(DosFilesTest, CreateNamesNewFilesUpperCaseAndTruncatesExistingOnes) {
+  HostFile("c/SUB/keep.txt", "previous content");
+  const uint16_t existing = Handle(0x3C00, "C:\\sub\\KEEP.TXT");
+  const uint16_t fresh = Handle(0x3C00, "c:\\sub\\new file.dat");
+  EXPECT_EQ(Write(fresh, "new"), 3);
+  Close(existing);
+  Close(fresh);
+  EXPECT_EQ(HostContent("c/SUB/keep.txt"), "");
+  EXPECT_EQ(HostContent("c/SUB/NEW FILE.DAT"), "new");
+  EXPECT_FALSE(fs::exists(root_ / "c/SUB/KEEP.TXT"));
+  EXPECT_FALSE(fs::exists(root_ / "c/SUB/new file.dat"));
+
+  EXPECT_FALSE(CallName(0x4100, "C:\\SUB\\New File.Dat").carry());
+  EXPECT_FALSE(fs::exists(root_ / "c/SUB/NEW FILE.DAT"));
+}
+
+TEST_F(DosFilesTest, ReadOnlyAttributeTakesEffectAfterTheCreate) {
+  Registers create = CallName(0x3C00, "C:\\LOCKED.DAT", 0x0001);
+  ASSERT_FALSE(create.carry());
+  EXPECT_EQ(Write(create.ax, "data"), 4);
+  Close(create.ax);
+  Registers reopen = CallName(kOpenReadWrite, "C:\\LOCKED.DAT");
+  EXPECT_TRUE(reopen.carry());
+  EXPECT_EQ(reopen.ax, 5);
+}
+
+TEST_F(DosFilesTest, ReadAtEndOfFileGivesWhatIsThere) {
+  const std::string hundred(100, 'h');
+  HostFile("c/HUNDRED.DAT", hundred);
+  memory_.SetByte(Memory::Linear(kBufferSegment, 100), 0x77);
+  const uint16_t handle = Handle(kOpenReadWrite, "C:\\HUNDRED.DAT");
+  EXPECT_EQ(Read(handle, 200), hundred);
+  EXPECT_EQ(memory_.Byte(Memory::Linear(kBufferSegment, 100)), 0x77) << "nothing past the bytes read";
+  EXPECT_EQ(Read(handle, 200), "");
+}
+
+TEST_F(DosFilesTest, WriteOfNothingCutsTheFileAtThePosition) {
+  const std::string bytes = "0123456789abcdefghij";
+  const uint16_t created = Handle(0x3C00, "C:\\CUT.DAT");
+  EXPECT_EQ(Write(created, bytes), bytes.size());
+  Close(created);
+  const uint16_t handle = Handle(kOpenReadWrite, "C:\\CUT.DAT");
+  EXPECT_EQ(Read(handle, 10), "0123456789");
+  EXPECT_EQ(Write(handle, ""), 0);
+  Close(handle);
+  EXPECT_EQ(HostContent("c/CUT.DAT"), "0123456789");
+}
+
+TEST_F(DosFilesTest, FullDiskTakesWhatFits) {
+  HostFile("d/OTHER.BIN", std::string(1000, 'o'));
+  const uint16_t handle = Handle(0x3C00, "D:\\NEW.DAT");
+  EXPECT_EQ(Write(handle, std::string(100, 'n')), 24) << "1 KB less the 1000 bytes already there";
+  EXPECT_EQ(Write(handle, "more"), 0);
+  Close(handle);
+  EXPECT_EQ(HostContent("d/NEW.DAT"), std::string(24, 'n'));
+
+  const uint16_t other = Handle(kOpenReadWrite, "D:\\OTHER.BIN");
+  EXPECT_EQ(Write(other, std::string(100, 'r')), 100) << "overwriting takes no new space";
+  Close(other);
+}
+
+TEST_F(DosFilesTest, DestructionClosesEveryHandle) {
+  auto open_descriptors = [] { return std::distance(fs::directory_iterator("/proc/self/fd"), {}); };
+  const auto before = open_descriptors();
+  for (int i = 0; i < 3; ++i) Handle(kOpenReadWrite, "C:\\SUB\\MIXED.DAT");
+  EXPECT_EQ(open_descriptors(), before + 3);
+  dos_.reset();
+  EXPECT_EQ(open_descriptors(), before);
+}
+
+class ParseMountTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/parse_mount_test.XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    folder_ = pattern;
+    std::ofstream(folder_ / "file") << "x";
+  }
+  void TearDown() override { fs::remove_all(folder_); }
+  fs::path folder_;
+};
+
+TEST_F(ParseMountTest, ReadsLetterFolderAndOptions) {
+  std::string error;
+  std::optional<Mount> mount = ParseMount("d=" + folder_.string() + "/./,size=100,ro", &error);
+  ASSERT_TRUE(mount) << error;
+  EXPECT_EQ(mount->letter, 'D');
+  EXPECT_EQ(mount->host_folder, folder_.string());
+  EXPECT_EQ(mount->size_kb, 100u);
+  EXPECT_TRUE(mount->read_only);
+
+  mount = ParseMount("E=.", &error);
+  ASSERT_TRUE(mount) << error;
+  EXPECT_EQ(mount->host_folder, fs::current_path().string()) << "a relative folder is made absolute";
+  EXPECT_EQ(mount->size_kb, std::nullopt);
+  EXPECT_FALSE(mount->read_only);
+}
+
+TEST_F(ParseMountTest, RefusesWithTheReason) {
+  const std::string folder = folder_.string();
+  struct Case {
+    std::string text, reason;
+  } cases[] = {
+      {"1=" + folder, "drive letter"},
+      {"D" + folder, "drive letter"},
+      {"D=", "no folder"},
+      {"D=" + folder + "/missing", "missing"},
+      {"D=" + folder + "/file", "file"},
+      {"D=" + folder + ",size=abc", "abc"},
+      {"D=" + folder + ",size=", "size"},
+      {"D=" + folder + ",fast", "fast"},
+  };
+  for (const Case& c : cases) {
+    std::string error;
+    EXPECT_EQ(ParseMount(c.text, &error), std::nullopt) << c.text;
+    EXPECT_NE(error.find(c.reason), std::string::npos) << c.text << " gave: " << error;
+  }
+}
+
+}  // namespace
+}  // namespace pc
