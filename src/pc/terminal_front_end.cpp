@@ -24,6 +24,7 @@ namespace pc {
 namespace {
 
 constexpr int kColumns = 80, kRows = 25, kCells = kColumns * kRows;
+constexpr int kResizeCheckMs = 100;
 
 HostEvent KeyEvent(BiosKey key) { return {HostEvent::Kind::kKey, key}; }
 HostEvent Event(HostEvent::Kind kind) { return {kind, {}}; }
@@ -253,15 +254,20 @@ class TerminalFrontEnd final : public FrontEnd {
     using Clock = std::chrono::steady_clock;
     const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(std::max(timeout_ms, 0));
     for (;;) {
-      int wait_ms = -1;  // a negative timeout waits for as long as it takes
+      // Short slices: a resize signal that lands just before curses starts waiting would
+      // otherwise go unnoticed until the wait ends. A negative timeout waits indefinitely.
+      int wait_ms = kResizeCheckMs;
       if (timeout_ms >= 0) {
         const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
-        wait_ms = std::max(0, static_cast<int>(left.count()));
+        wait_ms = std::clamp(static_cast<int>(left.count()), 0, kResizeCheckMs);
       }
       timeout(wait_ms);
       wint_t input = 0;
       const int got = get_wch(&input);
-      if (got == ERR) return std::nullopt;
+      if (got == ERR) {
+        if (timeout_ms < 0 || Clock::now() < deadline) continue;
+        return std::nullopt;
+      }
       std::optional<HostEvent> event;
       if (got == KEY_CODE_YES && input == KEY_RESIZE) {
         redraw_all_ = true;

@@ -190,7 +190,8 @@ class TerminalOnPty : public testing::Test {
   bool WaitForOutput(const std::string& text) {
     const auto deadline = std::chrono::steady_clock::now() + kPatience;
     while (output_.find(text) == std::string::npos) {
-      if (std::chrono::steady_clock::now() > deadline || !ReadSome(master_, output_)) return false;
+      if (std::chrono::steady_clock::now() > deadline) return false;
+      ReadSome(master_, output_);
     }
     return true;
   }
