@@ -91,7 +91,13 @@ std::unique_ptr<Machine> Machine::Create(MachineOptions options, std::string* er
     machine->memory_.SetByte(Memory::Linear(kVideoSegment, static_cast<uint16_t>(2 * i)), ' ');
     machine->memory_.SetByte(Memory::Linear(kVideoSegment, static_cast<uint16_t>(2 * i + 1)), 0x07);
   }
-  if (opts.terminal) machine->front_end_ = MakeTerminalFrontEnd();
+  if (opts.terminal) {
+    machine->front_end_ = MakeTerminalFrontEnd();
+    if (!machine->front_end_) {
+      *error = "the terminal cannot show the screen (check TERM), or use --screen none";
+      return nullptr;
+    }
+  }
   return machine;
 }
 

@@ -105,6 +105,16 @@ pc::RunResult PcHarness::RunProgram(const pc::Machine::Program& program, const s
   return result;
 }
 
+void PcHarness::RunUntilWaiting(const std::vector<std::string>& args) {
+  RunProgramUntilWaiting([&](const std::vector<std::string>&) { return TrackdupMain(args); });
+}
+
+void PcHarness::RunProgramUntilWaiting(const pc::Machine::Program& program) {
+  pc::RunResult result = RunProgram(program, {}, true);
+  EXPECT_TRUE(result.script_failed && result.failure.find("script has ended") != std::string::npos)
+      << "the program did not stop at a key wait: " << result.failure << "\n" << Dump();
+}
+
 std::string PcHarness::Text(int column, int row, int length) const {
   std::string text;
   for (int c = column; c < column + length && c <= 80; ++c) text += pc::Cp437ToUtf8(machine_->CellCharacter(c, row));

@@ -14,14 +14,14 @@ namespace harness {
 std::string DefaultConfigFile();
 
 struct PcSetup {
-  std::string script;  // the script's text: expect / key / type / disk lines
+  std::string script{};  // the script's text: expect / key / type / disk lines
   uint32_t free_memory = 566000;
   std::optional<uint16_t> ems_pages = 64;  // nothing: no EMS manager
-  std::vector<std::string> drive_a, drive_b;  // DISK texts; relative paths are on C:
+  std::vector<std::string> drive_a{}, drive_b{};  // DISK texts; relative paths are on C:
   pc::TimeOfDay clock{12, 0, 0, 0};
   pc::DriveSpeed drive_speed = pc::DriveSpeed::kInstant;
-  std::string c_options, d_options;  // appended to the mounts, e.g. ",size=100"
-  std::vector<std::string> extra_mounts;  // further --mount texts
+  std::string c_options{}, d_options{};  // appended to the mounts, e.g. ",size=100"
+  std::vector<std::string> extra_mounts{};  // further --mount texts
   bool write_config = true;  // TRDUP.CFG with the defaults on C:
 };
 
@@ -45,6 +45,11 @@ class PcHarness {
   pc::RunResult Run(const std::vector<std::string>& args = {}, bool allow_script_failure = false);
   pc::RunResult RunProgram(const pc::Machine::Program& program, const std::vector<std::string>& args = {},
                            bool allow_script_failure = false);
+
+  // Runs until the program waits for a key that the script no longer gives, leaving the
+  // screen as it stood then; fails the test if the run ends any other way.
+  void RunUntilWaiting(const std::vector<std::string>& args = {});
+  void RunProgramUntilWaiting(const pc::Machine::Program& program);
 
   // The PC of the last run, still showing its final screen.
   pc::Machine& machine() { return *machine_; }
