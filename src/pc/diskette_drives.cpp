@@ -14,8 +14,10 @@ namespace pc {
 namespace {
 
 constexpr int kDriveCylinders = 84;  // the head stops beyond this
-constexpr uint32_t kStepMicros = 3000;
-constexpr uint32_t kSettleMicros = 15000;
+// Time is counted in thirds of a microsecond, in which a turn at 360 rpm is a whole number.
+constexpr uint64_t kTicksPerMs = 3000;
+constexpr uint64_t kStepTicks = 3 * kTicksPerMs;
+constexpr uint64_t kSettleTicks = 15 * kTicksPerMs;
 constexpr size_t kFormatFieldBytes = 4;
 
 enum class Operation { kRead, kWrite, kVerify };
@@ -64,7 +66,7 @@ struct DisketteDrives::Drive {
     return disk.five_inch ? DataRate::k300kbps : DataRate::k250kbps;
   }
   size_t SectorsPerTrack() const { return high_density ? (disk.five_inch ? 15 : 18) : 9; }
-  uint32_t TurnMicros() const { return disk.five_inch ? 60'000'000 / 360 : 60'000'000 / 300; }
+  uint64_t TurnTicks() const { return 60'000 * kTicksPerMs / (disk.five_inch ? 360 : 300); }
 };
 
 namespace {
@@ -159,15 +161,15 @@ void DisketteDrives::SpendTrackTime(Drive& d, int cylinder) {
     d.head_cylinder = cylinder;
     return;
   }
-  uint32_t micros = 0;
+  uint64_t ticks = 0;
   if (cylinder != d.head_cylinder)
-    micros += kStepMicros * static_cast<uint32_t>(std::abs(cylinder - d.head_cylinder)) + kSettleMicros;
+    ticks += kStepTicks * static_cast<uint64_t>(std::abs(cylinder - d.head_cylinder)) + kSettleTicks;
   d.head_cylinder = cylinder;
-  micros += d.TurnMicros() / 2 + d.TurnMicros();
-  // Fractions of a millisecond (360 rpm) are carried over, so long runs add up right.
-  pending_micros_ += micros;
-  clock_.Spend(pending_micros_ / 1000);
-  pending_micros_ %= 1000;
+  ticks += d.TurnTicks() / 2 + d.TurnTicks();
+  // What is left under a millisecond is carried over, so long runs add up right.
+  pending_ticks_ += ticks;
+  clock_.Spend(static_cast<uint32_t>(pending_ticks_ / kTicksPerMs));
+  pending_ticks_ %= kTicksPerMs;
 }
 
 void DisketteDrives::Interrupt13(Registers& regs) {

@@ -64,7 +64,7 @@ class DisketteDrives {
   Memory& memory_;
   Clock& clock_;
   DriveSpeed speed_;
-  uint32_t pending_micros_ = 0;  // modelled time not yet spent, under a millisecond
+  uint64_t pending_ticks_ = 0;  // modelled time not yet spent, under a millisecond
   std::unique_ptr<Drive> drives_[2];
 };
 

@@ -1,0 +1,631 @@
+#include "pc/diskette_drives.h"
+
+#include <gtest/gtest.h>
+#include <libdsk.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <vector>
+
+#include "pc/disk_libdsk_medium.h"
+#include "support/disk_fixtures.h"
+
+namespace {
+
+using fixtures::Format;
+using fixtures::PatternSector;
+
+constexpr uint16_t kBufferSegment = 0x2000;
+constexpr uint16_t kTableSegment = 0x3000;
+
+enum class Image { kRaw, kImd };
+
+uint32_t Milliseconds(const pc::TimeOfDay& t) {
+  return ((t.hour * 60u + t.minute) * 60u + t.second) * 1000u + t.hundredths * 10u;
+}
+
+class DisketteDrivesTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
+    std::string name = std::string(test->test_suite_name()) + "." + test->name() + "." + std::to_string(getpid());
+    std::replace(name.begin(), name.end(), '/', '_');
+    folder_ = std::filesystem::temp_directory_path() / ("trackdup_drives_" + name);
+    std::filesystem::remove_all(folder_);
+    std::filesystem::create_directories(folder_);
+    Rebuild(pc::DriveSpeed::kInstant);
+  }
+  void TearDown() override {
+    drives_.reset();
+    std::filesystem::remove_all(folder_);
+  }
+
+  void Rebuild(pc::DriveSpeed speed) {
+    drives_.reset();
+    drives_ = std::make_unique<pc::DisketteDrives>(memory_, clock_, speed);
+  }
+  std::string PathOf(const std::string& name) const { return (folder_ / name).string(); }
+
+  std::string Fixture(Format format, Image image, const fixtures::FixtureOptions& options = {}) {
+    std::string path = PathOf(image == Image::kRaw ? "disk.img" : "disk.imd");
+    if (image == Image::kRaw)
+      fixtures::WriteRawImage(path, format);
+    else
+      fixtures::WriteImdImage(path, format, options);
+    return path;
+  }
+
+  void InsertA(const std::string& spec_text) {
+    std::string error;
+    std::optional<pc::DiskSpec> spec = pc::ParseDiskSpec(spec_text, &error);
+    ASSERT_TRUE(spec) << error;
+    ASSERT_TRUE(drives_->AddToLine(0, *spec, &error)) << error;
+  }
+  void EjectA() {
+    std::string error;
+    ASSERT_TRUE(drives_->Insert(0, std::nullopt, &error)) << error;
+  }
+
+  pc::Registers Call(uint8_t function, uint8_t count, int cylinder, int sector, int head, uint16_t es = kBufferSegment) {
+    pc::Registers regs;
+    regs.set_ah(function);
+    regs.set_al(count);
+    regs.set_ch(static_cast<uint8_t>(cylinder));
+    regs.set_cl(static_cast<uint8_t>(sector));
+    regs.set_dh(static_cast<uint8_t>(head));
+    regs.set_dl(0);
+    regs.es = es;
+    drives_->Interrupt13(regs);
+    EXPECT_EQ(regs.carry(), regs.ah() != 0) << "carry must follow AH";
+    return regs;
+  }
+  uint8_t SetDensity(bool high) { return Call(0x17, high ? 3 : 2, 0, 0, 0).ah(); }
+
+  // The address-field table of a format request: cylinder, head, 1..30, size code 2.
+  void PutFormatTable(int cylinder, int head) {
+    for (int k = 0; k < 30; ++k) {
+      uint32_t at = pc::Memory::Linear(kTableSegment, static_cast<uint16_t>(k * 4));
+      memory_.SetByte(at, static_cast<uint8_t>(cylinder));
+      memory_.SetByte(at + 1, static_cast<uint8_t>(head));
+      memory_.SetByte(at + 2, static_cast<uint8_t>(k + 1));
+      memory_.SetByte(at + 3, 2);
+    }
+  }
+  uint8_t FormatTrack(int cylinder, int head) {
+    PutFormatTable(cylinder, head);
+    return Call(0x05, 0x12, cylinder, 0, head, kTableSegment).ah();
+  }
+
+  std::vector<uint8_t> BufferSector(int index) {
+    std::vector<uint8_t> data(512);
+    memory_.Read(pc::Memory::Linear(kBufferSegment, 0) + index * 512u, data.data(), data.size());
+    return data;
+  }
+  void FillBuffer(uint8_t value, size_t bytes = 18 * 512) {
+    for (size_t i = 0; i < bytes; ++i) memory_.SetByte(pc::Memory::Linear(kBufferSegment, 0) + uint32_t(i), value);
+  }
+  void PutBufferSector(int index, const std::vector<uint8_t>& data) {
+    memory_.Write(pc::Memory::Linear(kBufferSegment, 0) + index * 512u, data.data(), data.size());
+  }
+
+  std::filesystem::path folder_;
+  pc::Memory memory_;
+  pc::Clock clock_ = pc::Clock::Virtual({});
+  std::unique_ptr<pc::DisketteDrives> drives_;
+};
+
+// ---------------------------------------------------------------------------------------
+// Read and verify requests against disks with faults.
+
+struct TransferCase {
+  const char* name;
+  Format format;
+  Image image;
+  fixtures::FixtureOptions options;
+  bool high_density;
+  uint8_t function;  // 02h read or 04h verify
+  int cylinder, head, first, count;
+  uint8_t status, done;
+};
+
+class TransferTest : public DisketteDrivesTest, public ::testing::WithParamInterface<TransferCase> {};
+
+TEST_P(TransferTest, StopsAtTheFirstFailureWithTheSectorsDone) {
+  const TransferCase& c = GetParam();
+  InsertA(Fixture(c.format, c.image, c.options));
+  ASSERT_EQ(SetDensity(c.high_density), 0);
+  FillBuffer(0xAA);
+  pc::Registers regs = Call(c.function, static_cast<uint8_t>(c.count), c.cylinder, c.first, c.head);
+  EXPECT_EQ(regs.ah(), c.status);
+  EXPECT_EQ(regs.al(), c.done);
+  for (int i = 0; i < c.done; ++i) {
+    std::vector<uint8_t> expected =
+        c.function == 0x02 ? PatternSector(c.cylinder, c.head, c.first + i) : std::vector<uint8_t>(512, 0xAA);
+    EXPECT_EQ(BufferSector(i), expected) << "sector " << c.first + i;
+  }
+  // A bad sector's data still reaches memory, as the controller moves it before the CRC check.
+  if (c.status == 0x10 && c.function == 0x02) {
+    EXPECT_EQ(BufferSector(c.done), PatternSector(c.cylinder, c.head, c.first + c.done));
+  }
+}
+
+fixtures::FixtureOptions CrcAt(int c, int h, int s) {
+  fixtures::FixtureOptions options;
+  options.crc_errors = {{c, h, s}};
+  return options;
+}
+fixtures::FixtureOptions MissingAt(int c, int h, int s) {
+  fixtures::FixtureOptions options;
+  options.missing = {{c, h, s}};
+  return options;
+}
+fixtures::FixtureOptions Unformatted(int c, int h) {
+  fixtures::FixtureOptions options;
+  options.unformatted = {{c, h}};
+  return options;
+}
+fixtures::FixtureOptions RateAt(int c, int h, int kbps) {
+  fixtures::FixtureOptions options;
+  options.rate_kbps = {{{c, h}, kbps}};
+  return options;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Drives, TransferTest,
+    ::testing::Values(
+        TransferCase{"WholeHdTrack", Format::k1440K, Image::kImd, {}, true, 0x02, 5, 1, 1, 18, 0x00, 18},
+        TransferCase{"WholeRaw12Track", Format::k1200K, Image::kRaw, {}, true, 0x02, 79, 1, 1, 15, 0x00, 15},
+        TransferCase{"WholeRaw360Track", Format::k360K, Image::kRaw, {}, false, 0x02, 39, 0, 1, 9, 0x00, 9},
+        TransferCase{"FromMiddleOfTrack", Format::k720K, Image::kRaw, {}, false, 0x02, 3, 1, 4, 6, 0x00, 6},
+        TransferCase{"CrcError", Format::k1440K, Image::kImd, CrcAt(3, 0, 5), true, 0x02, 3, 0, 1, 18, 0x10, 4},
+        TransferCase{"CrcErrorVerify", Format::k1440K, Image::kImd, CrcAt(3, 0, 5), true, 0x04, 3, 0, 1, 18, 0x10, 4},
+        TransferCase{"MissingSector", Format::k720K, Image::kImd, MissingAt(3, 0, 7), false, 0x02, 3, 0, 1, 9, 0x04, 6},
+        TransferCase{"PastTrackEnd", Format::k720K, Image::kImd, {}, false, 0x02, 0, 0, 1, 18, 0x04, 9},
+        TransferCase{"UnformattedTrack", Format::k1440K, Image::kImd, Unformatted(2, 1), true, 0x02, 2, 1, 1, 18, 0x02, 0},
+        TransferCase{"DdDiskAtHd", Format::k720K, Image::kRaw, {}, true, 0x02, 0, 0, 1, 9, 0x02, 0},
+        TransferCase{"HdDiskAtDd", Format::k1440K, Image::kRaw, {}, false, 0x04, 0, 0, 1, 1, 0x02, 0},
+        TransferCase{"HdTrackOnDdDisk", Format::k720K, Image::kImd, RateAt(6, 0, 500), false, 0x02, 6, 0, 1, 9, 0x02, 0},
+        TransferCase{"DdReads300kbps", Format::k360K, Image::kImd, RateAt(6, 0, 300), false, 0x02, 6, 0, 1, 9, 0x00, 9},
+        TransferCase{"BeyondThe40Cylinders", Format::k360K, Image::kRaw, {}, false, 0x04, 41, 0, 9, 1, 0x02, 0},
+        TransferCase{"BeyondTheDrive", Format::k1440K, Image::kRaw, {}, true, 0x02, 84, 0, 1, 1, 0x40, 0}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// The four verifies by which the copier tells the formats apart.
+struct ProbeCase {
+  Format format;
+  uint8_t sector18_hd, sector15_hd, cylinder41_dd, cylinder39_dd;
+};
+
+class ProbeTest : public DisketteDrivesTest, public ::testing::WithParamInterface<ProbeCase> {};
+
+TEST_P(ProbeTest, EachFormatAnswersItsOwnVerifies) {
+  const ProbeCase& c = GetParam();
+  InsertA(Fixture(c.format, Image::kRaw));
+  SetDensity(true);
+  EXPECT_EQ(Call(0x04, 1, 0, 18, 0, 0).ah(), c.sector18_hd);
+  EXPECT_EQ(Call(0x04, 1, 0, 15, 0, 0).ah(), c.sector15_hd);
+  SetDensity(false);
+  EXPECT_EQ(Call(0x04, 1, 41, 9, 0, 0).ah(), c.cylinder41_dd);
+  EXPECT_EQ(Call(0x04, 1, 39, 9, 0, 0).ah(), c.cylinder39_dd);
+}
+
+INSTANTIATE_TEST_SUITE_P(Drives, ProbeTest,
+                         ::testing::Values(ProbeCase{Format::k1440K, 0x00, 0x00, 0x02, 0x02},
+                                           ProbeCase{Format::k1200K, 0x04, 0x00, 0x02, 0x02},
+                                           ProbeCase{Format::k720K, 0x02, 0x02, 0x00, 0x00},
+                                           ProbeCase{Format::k360K, 0x02, 0x02, 0x02, 0x00}));
+
+TEST_F(DisketteDrivesTest, EmptyDriveTimesOutButResetsAndSelectsDensity) {
+  for (uint8_t function : {0x02, 0x03, 0x04, 0x05}) {
+    pc::Registers regs = Call(function, 1, 0, 1, 0);
+    EXPECT_EQ(regs.ah(), 0x80) << "function " << int(function);
+    EXPECT_EQ(regs.al(), 0);
+  }
+  EXPECT_EQ(Call(0x00, 0, 0, 0, 0).ah(), 0x00);
+  EXPECT_EQ(SetDensity(true), 0x00);
+  EXPECT_EQ(drives_->Describe(0), "A: (no disk)");
+}
+
+// ---------------------------------------------------------------------------------------
+// Writes, formats and what reaches the image file.
+
+TEST_F(DisketteDrivesTest, WriteProtectedDiskRefusesWritesAndFormatsAndStaysUnchanged) {
+  for (Image image : {Image::kRaw, Image::kImd}) {
+    SCOPED_TRACE(image == Image::kRaw ? "raw" : "imd");
+    std::string path = Fixture(Format::k1440K, image);
+    std::vector<uint8_t> before = fixtures::ReadFileBytes(path);
+    InsertA(path + ",ro");
+    EXPECT_EQ(drives_->Describe(0), "A: " + path + " (write-protected)");
+    SetDensity(true);
+    FillBuffer(0x55);
+    pc::Registers write = Call(0x03, 18, 0, 1, 0);
+    EXPECT_EQ(write.ah(), 0x03);
+    EXPECT_EQ(write.al(), 0);
+    EXPECT_EQ(FormatTrack(1, 0), 0x03);
+    ASSERT_EQ(Call(0x02, 1, 0, 1, 0).ah(), 0x00);
+    EXPECT_EQ(BufferSector(0), PatternSector(0, 0, 1));
+    EjectA();
+    EXPECT_EQ(fixtures::ReadFileBytes(path), before);
+  }
+}
+
+TEST_F(DisketteDrivesTest, HostReadOnlyFileIsWriteProtected) {
+  std::string path = Fixture(Format::k720K, Image::kRaw);
+  chmod(path.c_str(), 0444);
+  InsertA(path);
+  SetDensity(false);
+  EXPECT_EQ(Call(0x03, 1, 0, 1, 0).ah(), 0x03);
+  EXPECT_EQ(drives_->Describe(0), "A: " + path + " (write-protected)");
+}
+
+TEST_F(DisketteDrivesTest, ReadsLeaveTheSourceImageByteIdentical) {
+  for (Image image : {Image::kRaw, Image::kImd}) {
+    SCOPED_TRACE(image == Image::kRaw ? "raw" : "imd");
+    std::string path = Fixture(Format::k720K, image, CrcAt(1, 1, 1));
+    std::vector<uint8_t> before = fixtures::ReadFileBytes(path);
+    InsertA(path);
+    SetDensity(false);
+    for (int cylinder = 0; cylinder < 80; ++cylinder)
+      for (int head = 0; head < 2; ++head) Call(0x02, 9, cylinder, 1, head);
+    EjectA();
+    EXPECT_EQ(fixtures::ReadFileBytes(path), before);
+  }
+}
+
+TEST_F(DisketteDrivesTest, WrittenImdKeepsWhatItHadAndReloadsWithTheNewData) {
+  fixtures::FixtureOptions options;
+  options.unformatted = {{7, 0}};
+  options.crc_errors = {{2, 1, 3}};
+  options.missing = {{3, 0, 9}};
+  options.rate_kbps = {{{5, 1}, 300}};
+  std::string path = Fixture(Format::k720K, Image::kImd, options);
+  InsertA(path);
+  SetDensity(false);
+  std::vector<uint8_t> written(512);
+  for (int s = 0; s < 9; ++s) {
+    for (int i = 0; i < 512; ++i) written[i] = static_cast<uint8_t>(i * 3 + s);
+    PutBufferSector(s, written);
+  }
+  ASSERT_EQ(Call(0x03, 9, 4, 1, 1).ah(), 0x00);
+  EjectA();
+
+  std::vector<uint8_t> saved = fixtures::ReadFileBytes(path);
+  const std::string header = "IMD 1.18: 01/01/2000 00:00:00\r\ntest fixture\r\n\x1a";
+  EXPECT_EQ(std::string(saved.begin(), saved.begin() + long(header.size())), header) << "the header text is kept";
+  fixtures::LoadedDisk disk = fixtures::LoadDiskImage(path);
+  EXPECT_EQ(disk.Track(7, 0), nullptr) << "an unformatted track stays unformatted";
+  ASSERT_NE(disk.Sector(2, 1, 3), nullptr);
+  EXPECT_TRUE(disk.Sector(2, 1, 3)->crc_error);
+  EXPECT_EQ(disk.Sector(3, 0, 9), nullptr);
+  ASSERT_NE(disk.Track(5, 1), nullptr);
+  EXPECT_EQ(disk.Track(5, 1)->rate_kbps, 300);
+  EXPECT_EQ(disk.Track(5, 0)->rate_kbps, 250);
+  EXPECT_EQ(disk.Sector(5, 0, 2)->data, PatternSector(5, 0, 2));
+  EXPECT_EQ(disk.Sector(4, 1, 9)->data, written);
+
+  InsertA(path);
+  SetDensity(false);
+  FillBuffer(0);
+  ASSERT_EQ(Call(0x02, 9, 4, 1, 1).ah(), 0x00);
+  EXPECT_EQ(BufferSector(8), written);
+  EXPECT_EQ(Call(0x02, 9, 2, 1, 1).ah(), 0x10);
+}
+
+TEST_F(DisketteDrivesTest, WriteClearsACrcErrorOnTheNextRead) {
+  InsertA(Fixture(Format::k1440K, Image::kImd, CrcAt(0, 0, 2)));
+  SetDensity(true);
+  PutBufferSector(0, std::vector<uint8_t>(512, 0x42));
+  ASSERT_EQ(Call(0x03, 1, 0, 2, 0).ah(), 0x00);
+  FillBuffer(0);
+  pc::Registers read = Call(0x02, 2, 0, 1, 0);
+  EXPECT_EQ(read.ah(), 0x00);
+  EXPECT_EQ(BufferSector(1), std::vector<uint8_t>(512, 0x42));
+}
+
+struct BlankFormatCase {
+  const char* name;
+  const char* kind_option;
+  bool high_density;
+  int sectors, rate_kbps;
+};
+
+class BlankFormatTest : public DisketteDrivesTest, public ::testing::WithParamInterface<BlankFormatCase> {};
+
+TEST_P(BlankFormatTest, FormattedTrackHoldsWhatTheDensityAllows) {
+  const BlankFormatCase& c = GetParam();
+  std::string path = PathOf("blank.imd");
+  InsertA(path + c.kind_option);
+  ASSERT_EQ(SetDensity(c.high_density), 0);
+  EXPECT_EQ(Call(0x04, 1, 0, 1, 0).ah(), 0x02) << "a blank disk is unformatted";
+  ASSERT_EQ(FormatTrack(12, 1), 0x00);
+  FillBuffer(0);
+  pc::Registers read = Call(0x02, static_cast<uint8_t>(c.sectors), 12, 1, 1);
+  EXPECT_EQ(read.ah(), 0x00);
+  EXPECT_EQ(read.al(), c.sectors);
+  EXPECT_EQ(BufferSector(c.sectors - 1), std::vector<uint8_t>(512, 0xF6));
+  EXPECT_EQ(Call(0x04, 1, 12, c.sectors + 1, 1).ah(), 0x04);
+  EXPECT_FALSE(std::filesystem::exists(path)) << "nothing is saved before the disk comes out";
+  EjectA();
+
+  fixtures::LoadedDisk disk = fixtures::LoadDiskImage(path);
+  EXPECT_EQ(disk.tracks.size(), 1u);
+  ASSERT_NE(disk.Track(12, 1), nullptr);
+  EXPECT_EQ(disk.Track(12, 1)->rate_kbps, c.rate_kbps);
+  EXPECT_EQ(disk.Track(12, 1)->sectors.size(), static_cast<size_t>(c.sectors));
+  EXPECT_EQ(disk.Sector(12, 1, 1)->data, std::vector<uint8_t>(512, 0xF6));
+}
+
+INSTANTIATE_TEST_SUITE_P(Drives, BlankFormatTest,
+                         ::testing::Values(BlankFormatCase{"F360K", ",kind=5.25", false, 9, 300},
+                                           BlankFormatCase{"F720K", "", false, 9, 250},
+                                           BlankFormatCase{"F1200K", ",kind=5.25", true, 15, 500},
+                                           BlankFormatCase{"F1440K", ",kind=3.5", true, 18, 500}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+struct BlankRawCase {
+  const char* name;
+  const char* file_name;
+  const char* kind_option;
+  bool high_density;
+  int cylinder, sectors;
+  size_t file_bytes;
+};
+
+class BlankRawTest : public DisketteDrivesTest, public ::testing::WithParamInterface<BlankRawCase> {};
+
+TEST_P(BlankRawTest, FirstFormatFixesTheGeometryOfTheNewFile) {
+  const BlankRawCase& c = GetParam();
+  std::string path = PathOf(c.file_name);
+  InsertA(path + c.kind_option);
+  SetDensity(c.high_density);
+  ASSERT_EQ(FormatTrack(c.cylinder, 1), 0x00);
+  PutBufferSector(0, PatternSector(c.cylinder, 1, c.sectors));
+  ASSERT_EQ(Call(0x03, 1, c.cylinder, c.sectors, 1).ah(), 0x00);
+  SetDensity(!c.high_density);
+  EXPECT_EQ(FormatTrack(0, 0), 0x20) << "a raw image holds one geometry only";
+  EjectA();
+
+  std::vector<uint8_t> bytes = fixtures::ReadFileBytes(path);
+  ASSERT_EQ(bytes.size(), c.file_bytes);
+  size_t track_bytes = size_t(c.sectors) * 512;
+  size_t written_at = (size_t(c.cylinder) * 2 + 1) * track_bytes + (c.sectors - 1) * 512;
+  EXPECT_EQ(std::vector<uint8_t>(bytes.begin() + long(written_at), bytes.begin() + long(written_at + 512)),
+            PatternSector(c.cylinder, 1, c.sectors));
+  EXPECT_EQ(bytes[written_at - 1], 0xF6) << "the rest of the formatted track";
+  EXPECT_EQ(bytes[0], 0x00) << "never formatted tracks are saved as zeros";
+}
+
+INSTANTIATE_TEST_SUITE_P(Drives, BlankRawTest,
+                         ::testing::Values(BlankRawCase{"Hd35", "new.img", "", true, 20, 18, 1474560},
+                                           BlankRawCase{"Hd525", "NEW.IMA", ",kind=5.25", true, 20, 15, 1228800},
+                                           BlankRawCase{"Dd35", "new.ima", "", false, 20, 9, 737280},
+                                           BlankRawCase{"Dd525", "new.img", ",kind=5.25", false, 20, 9, 368640}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(DisketteDrivesTest, UntouchedBlankDiskLeavesNoFile) {
+  std::string path = PathOf("never.imd");
+  InsertA(path);
+  SetDensity(true);
+  Call(0x02, 18, 0, 1, 0);
+  EjectA();
+  EXPECT_FALSE(std::filesystem::exists(path));
+}
+
+TEST_F(DisketteDrivesTest, RawImageRefusesATrackOfAnotherGeometry) {
+  std::string path = Fixture(Format::k720K, Image::kRaw);
+  std::vector<uint8_t> before = fixtures::ReadFileBytes(path);
+  InsertA(path);
+  SetDensity(true);
+  EXPECT_EQ(FormatTrack(0, 0), 0x20);
+  SetDensity(false);
+  EXPECT_EQ(Call(0x02, 1, 0, 1, 0).ah(), 0x00);
+  EXPECT_EQ(BufferSector(0), PatternSector(0, 0, 1));
+  EjectA();
+  EXPECT_EQ(fixtures::ReadFileBytes(path), before);
+}
+
+TEST_F(DisketteDrivesTest, DoubleDensityFormatOfAnHdDiskTakesNineSectors) {
+  std::string path = Fixture(Format::k1440K, Image::kImd);
+  InsertA(path);
+  SetDensity(false);
+  ASSERT_EQ(FormatTrack(30, 0), 0x00);
+  EXPECT_EQ(Call(0x04, 9, 30, 1, 0).ah(), 0x00);
+  EXPECT_EQ(Call(0x04, 1, 30, 10, 0).ah(), 0x04);
+  SetDensity(true);
+  EXPECT_EQ(Call(0x04, 1, 30, 1, 0).ah(), 0x02) << "the track is now recorded at double density";
+  EXPECT_EQ(Call(0x04, 18, 31, 1, 0).ah(), 0x00);
+  EjectA();
+  fixtures::LoadedDisk disk = fixtures::LoadDiskImage(path);
+  EXPECT_EQ(disk.Track(30, 0)->rate_kbps, 250);
+  EXPECT_EQ(disk.Track(30, 0)->sectors.size(), 9u);
+  EXPECT_EQ(disk.Sector(31, 0, 18)->data, PatternSector(31, 0, 18));
+}
+
+// ---------------------------------------------------------------------------------------
+// Disk changes and the disk text.
+
+TEST_F(DisketteDrivesTest, DisksInLineGoInOneAfterAnother) {
+  fixtures::WriteRawImage(PathOf("one.img"), Format::k720K);
+  fixtures::WriteRawImage(PathOf("two.img"), Format::k1440K);
+  InsertA(PathOf("one.img"));
+  InsertA(PathOf("two.img") + ",ro");
+  EXPECT_EQ(drives_->Describe(0), "A: " + PathOf("one.img"));
+  SetDensity(true);
+  EXPECT_EQ(Call(0x04, 1, 0, 18, 0).ah(), 0x02);
+  drives_->InsertNextInLine(0);
+  EXPECT_EQ(drives_->Describe(0), "A: " + PathOf("two.img") + " (write-protected)");
+  EXPECT_EQ(Call(0x04, 1, 0, 18, 0).ah(), 0x00);
+  drives_->InsertNextInLine(0);
+  EXPECT_EQ(drives_->Describe(0), "A: (no disk)");
+  EXPECT_EQ(Call(0x04, 1, 0, 18, 0).ah(), 0x80);
+  EXPECT_EQ(drives_->Describe(1), "B: (no disk)");
+}
+
+TEST_F(DisketteDrivesTest, DiskChangeSavesTheDiskThatComesOut) {
+  std::string path = Fixture(Format::k1440K, Image::kRaw);
+  InsertA(path);
+  SetDensity(true);
+  PutBufferSector(0, std::vector<uint8_t>(512, 0x99));
+  ASSERT_EQ(Call(0x03, 1, 0, 1, 0).ah(), 0x00);
+  std::string error;
+  ASSERT_TRUE(drives_->Insert(0, pc::DiskSpec{PathOf("other.imd")}, &error)) << error;
+  EXPECT_EQ(fixtures::LoadDiskImage(path).Sector(0, 0, 1)->data, std::vector<uint8_t>(512, 0x99));
+  EXPECT_EQ(Call(0x04, 1, 0, 1, 0).ah(), 0x02) << "the new blank disk is in";
+}
+
+TEST_F(DisketteDrivesTest, ShutdownSavesEveryDisk) {
+  std::string path = Fixture(Format::k720K, Image::kImd);
+  InsertA(path);
+  SetDensity(false);
+  ASSERT_EQ(FormatTrack(79, 1), 0x00);
+  drives_.reset();
+  EXPECT_EQ(fixtures::LoadDiskImage(path).Sector(79, 1, 1)->data, std::vector<uint8_t>(512, 0xF6));
+}
+
+TEST_F(DisketteDrivesTest, DisksThatCannotBeOpenedAreRefused) {
+  std::vector<uint8_t> odd(1000, 0);
+  std::string odd_path = PathOf("odd.bin");
+  {
+    std::ofstream(odd_path, std::ios::binary).write(reinterpret_cast<const char*>(odd.data()), 1000);
+  }
+  std::string damaged_path = PathOf("damaged.imd");
+  {
+    std::ofstream(damaged_path, std::ios::binary) << "IMD 1.18: header\x1a\x05\x00\x00\x09";
+  }
+  for (const std::string& path : {PathOf("no/such/folder/a.imd"), odd_path, damaged_path, folder_.string()}) {
+    std::string error;
+    EXPECT_FALSE(drives_->AddToLine(1, pc::DiskSpec{path}, &error)) << path;
+    EXPECT_FALSE(error.empty()) << path;
+  }
+  EXPECT_EQ(drives_->Describe(1), "B: (no disk)");
+}
+
+struct SpecCase {
+  const char* text;
+  bool valid;
+  std::string path;
+  bool write_protected;
+  pc::DiskSpec::Kind kind;
+};
+
+TEST(ParseDiskSpecTest, PathAndOptions) {
+  using Kind = pc::DiskSpec::Kind;
+  const SpecCase cases[] = {
+      {"a.img", true, "a.img", false, Kind::kFromDisk},
+      {"dir/b.imd,ro", true, "dir/b.imd", true, Kind::kFromDisk},
+      {"b.imd,kind=5.25,ro", true, "b.imd", true, Kind::kInch525},
+      {"c.imd,kind=3.5", true, "c.imd", false, Kind::kInch35},
+      {"", false, "", false, Kind::kFromDisk},
+      {",ro", false, "", false, Kind::kFromDisk},
+      {"a.img,rw", false, "", false, Kind::kFromDisk},
+      {"a.img,kind=8", false, "", false, Kind::kFromDisk},
+  };
+  for (const SpecCase& c : cases) {
+    std::string error;
+    std::optional<pc::DiskSpec> spec = pc::ParseDiskSpec(c.text, &error);
+    ASSERT_EQ(spec.has_value(), c.valid) << c.text;
+    if (!spec) {
+      EXPECT_FALSE(error.empty()) << c.text;
+      continue;
+    }
+    EXPECT_EQ(spec->path, c.path);
+    EXPECT_EQ(spec->write_protected, c.write_protected) << c.text;
+    EXPECT_EQ(spec->kind, c.kind) << c.text;
+  }
+}
+
+// ---------------------------------------------------------------------------------------
+// The timing model.
+
+struct TimingStep {
+  uint8_t function;
+  int cylinder;
+};
+struct TimingCase {
+  const char* name;
+  Format format;
+  pc::DriveSpeed speed;
+  std::vector<TimingStep> steps;
+  uint32_t milliseconds;
+};
+
+class TimingTest : public DisketteDrivesTest, public ::testing::WithParamInterface<TimingCase> {};
+
+TEST_P(TimingTest, SeekSettleLatencyAndOneTurnPerTrack) {
+  const TimingCase& c = GetParam();
+  Rebuild(c.speed);
+  InsertA(Fixture(c.format, Image::kImd));
+  bool high = fixtures::GeometryOf(c.format).rate_kbps == 500;
+  SetDensity(high);
+  uint32_t start = Milliseconds(clock_.Now());
+  for (const TimingStep& step : c.steps) {
+    if (step.function == 0x05)
+      FormatTrack(step.cylinder, 0);
+    else
+      Call(step.function, static_cast<uint8_t>(fixtures::GeometryOf(c.format).sectors), step.cylinder, 1, 0);
+  }
+  EXPECT_EQ(Milliseconds(clock_.Now()) - start, c.milliseconds);
+}
+
+using pc::DriveSpeed;
+INSTANTIATE_TEST_SUITE_P(
+    Drives, TimingTest,
+    ::testing::Values(
+        // 10 cylinders out and back: 2 x (30 seek + 15 settle + 100 latency + 200 turn).
+        TimingCase{"SeekOutAndBack", Format::k1440K, DriveSpeed::kAuthentic, {{0x02, 10}, {0x02, 0}}, 690},
+        TimingCase{"SameCylinder", Format::k720K, DriveSpeed::kAuthentic, {{0x02, 0}, {0x04, 0}, {0x03, 0}}, 900},
+        // 360 rpm: 83 1/3 + 166 2/3 ms a track, which six tracks add up exactly.
+        TimingCase{"FiveInchTurns", Format::k1200K, DriveSpeed::kAuthentic,
+                   {{0x02, 0}, {0x02, 0}, {0x05, 0}, {0x02, 0}, {0x04, 0}, {0x02, 0}}, 1500},
+        TimingCase{"FailedSeekTakesNoTime", Format::k1440K, DriveSpeed::kAuthentic, {{0x02, 90}}, 0},
+        TimingCase{"Instant", Format::k1440K, DriveSpeed::kInstant, {{0x02, 79}, {0x05, 0}}, 0}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// ---------------------------------------------------------------------------------------
+// Disks of other formats go through LibDsk.
+
+TEST_F(DisketteDrivesTest, LibDskImageIsReadWrittenAndSavedThroughLibDsk) {
+  std::string path = PathOf("other.dsk");
+  {
+    DSK_PDRIVER driver = nullptr;
+    ASSERT_EQ(dsk_creat(&driver, path.c_str(), "edsk", nullptr), DSK_ERR_OK);
+    DSK_GEOMETRY geometry{};
+    dg_stdformat(&geometry, FMT_720K, nullptr, nullptr);
+    for (int c = 0; c < 2; ++c)
+      for (int h = 0; h < 2; ++h) {
+        ASSERT_EQ(dsk_apform(driver, &geometry, c, h, 0xE5), DSK_ERR_OK);
+        for (int s = 1; s <= 9; ++s)
+          ASSERT_EQ(dsk_pwrite(driver, &geometry, PatternSector(c, h, s).data(), c, h, s), DSK_ERR_OK);
+      }
+    ASSERT_EQ(dsk_close(&driver), DSK_ERR_OK);
+  }
+  InsertA(path + ",kind=3.5");
+  SetDensity(false);
+  pc::Registers read = Call(0x02, 9, 1, 1, 1);
+  EXPECT_EQ(read.ah(), 0x00);
+  EXPECT_EQ(read.al(), 9);
+  EXPECT_EQ(BufferSector(8), PatternSector(1, 1, 9));
+  EXPECT_NE(Call(0x02, 1, 1, 10, 1).ah(), 0x00) << "no sector 10 on the track";
+  PutBufferSector(0, std::vector<uint8_t>(512, 0x77));
+  ASSERT_EQ(Call(0x03, 1, 0, 5, 0).ah(), 0x00);
+  EjectA();
+
+  InsertA(path);
+  SetDensity(false);
+  ASSERT_EQ(Call(0x02, 1, 0, 5, 0).ah(), 0x00);
+  EXPECT_EQ(BufferSector(0), std::vector<uint8_t>(512, 0x77));
+}
+
+TEST(LibDskStatusTest, ErrorsBecomeBiosStatusCodes) {
+  const std::pair<int, uint8_t> cases[] = {
+      {DSK_ERR_OK, 0x00},      {DSK_ERR_NOADDR, 0x02},  {DSK_ERR_RDONLY, 0x03},  {DSK_ERR_NODATA, 0x04},
+      {DSK_ERR_DATAERR, 0x10}, {DSK_ERR_CTRLR, 0x20},   {DSK_ERR_SEEKFAIL, 0x40}, {DSK_ERR_NOTRDY, 0x80},
+      {DSK_ERR_UNKNOWN, 0x20},
+  };
+  for (const auto& [error, status] : cases) EXPECT_EQ(pc::StatusOfLibDskError(error), status) << error;
+}
+
+}  // namespace
