@@ -1,0 +1,98 @@
+// The built program as a person starts it: options, scripts, exit statuses, what stays on screen.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "process_helpers.h"
+#include "support/pc_harness.h"
+
+namespace {
+
+using e2e::RunIn;
+using e2e::ShellQuote;
+
+const std::string kBinary = ShellQuote(TRACKDUP_BINARY);
+
+class BinaryTest : public ::testing::Test {
+ protected:
+  void SetUp() override { folder_ = e2e::MakeFolder(); }
+  void TearDown() override { std::filesystem::remove_all(folder_); }
+  void Write(const std::string& name, const std::string& text) {
+    std::ofstream(folder_ + "/" + name, std::ios::binary) << text;
+  }
+  std::string folder_;
+};
+
+TEST_F(BinaryTest, MissingConfigurationIsReportedOnStandardOutput) {
+  auto result = RunIn(folder_, kBinary + " --screen none");
+  EXPECT_EQ(result.exit_status, 0);
+  EXPECT_EQ(result.out, "Configation file (TRDUP.CFG) not found!\n");
+}
+
+TEST_F(BinaryTest, ScriptedRunMovesTheMenuAndLeaves) {
+  Write("TRDUP.CFG", harness::DefaultConfigFile());
+  Write("keys.txt",
+        "expect \"Start copy\"\nkey right\nexpect \"Select source driver\"\nkey esc\n"
+        "expect \"Press <Esc> to DOS , <Enter> to menu.\"\nkey esc\n");
+  auto result = RunIn(folder_, kBinary + " --screen none --script keys.txt --dump-screen screen.txt");
+  EXPECT_EQ(result.exit_status, 0) << result.err;
+  EXPECT_EQ(result.out, "") << "the program leaves a cleared screen";
+  std::ifstream dump(folder_ + "/screen.txt");
+  int rows = 0;
+  for (std::string line; std::getline(dump, line);) ++rows;
+  EXPECT_EQ(rows, 25);
+  EXPECT_EQ(harness::PcHarness::ReadFile(folder_ + "/TRDUP.CFG"), harness::DefaultConfigFile());
+}
+
+TEST_F(BinaryTest, FailingScriptEndsWithThreeAndTheScreenOnStandardError) {
+  Write("TRDUP.CFG", harness::DefaultConfigFile());
+  Write("keys.txt", "expect \"Start copy\"\nkey right\n");
+  auto result = RunIn(folder_, kBinary + " --screen none --script keys.txt");
+  EXPECT_EQ(result.exit_status, 3);
+  EXPECT_NE(result.err.find("script"), std::string::npos);
+  EXPECT_NE(result.err.find("** Trackdup V5.1 **"), std::string::npos);
+}
+
+TEST_F(BinaryTest, BadOptionsAndScriptsEndWithTwoAndSayWhy) {
+  Write("bad.txt", "key enter\nfrobnicate\n");
+  struct Case {
+    std::string args, says;
+  };
+  const Case cases[] = {
+      {"--bogus", "--bogus"},
+      {"--ems lots", "--ems"},
+      {"--free-memory 9999999", "--free-memory"},
+      {"--screen colour", "--screen"},
+      {"--clock virtual=25:00:00", "--clock"},
+      {"--drive-speed warp", "--drive-speed"},
+      {"--mount C=/no/such/folder", "--mount"},
+      {"--script bad.txt", "line 2"},
+      {"--script", "needs a value"},
+  };
+  for (const Case& c : cases) {
+    auto result = RunIn(folder_, kBinary + " --screen none " + c.args);
+    EXPECT_EQ(result.exit_status, 2) << c.args;
+    EXPECT_NE(result.err.find(c.says), std::string::npos) << c.args << ": " << result.err;
+    EXPECT_EQ(result.out, "") << "nothing started for " << c.args;
+  }
+}
+
+TEST_F(BinaryTest, HelpAndVersion) {
+  auto help = RunIn(folder_, kBinary + " --help");
+  EXPECT_EQ(help.exit_status, 0);
+  EXPECT_NE(help.out.find("--drive-a"), std::string::npos);
+  auto version = RunIn(folder_, kBinary + " --version");
+  EXPECT_EQ(version.exit_status, 0);
+  EXPECT_NE(version.out.find("5.1"), std::string::npos);
+}
+
+TEST_F(BinaryTest, ResetSwitchReachesTheProgramAsItsCommandLine) {
+  Write("TRDUP.CFG", "B\r\nB\r\n1.4M\r\n720K\r\nEnable \r\nSide 1\r\nD:\\T.TMP\r\nC:\\A.DAT\r\nC:\\B.DAT\r\n05\r\n40\r\n");
+  Write("keys.txt", "expect \"Start copy\"\nkey esc\nexpect \"Press <Esc> to DOS\"\nkey esc\n");
+  auto result = RunIn(folder_, kBinary + " --screen none --script keys.txt /r");
+  EXPECT_EQ(result.exit_status, 0) << result.err;
+  EXPECT_EQ(harness::PcHarness::ReadFile(folder_ + "/TRDUP.CFG"), harness::DefaultConfigFile());
+}
+
+}  // namespace

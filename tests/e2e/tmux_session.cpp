@@ -1,0 +1,48 @@
+#include "tmux_session.h"
+
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <thread>
+
+#include "process_helpers.h"
+
+namespace e2e {
+
+TmuxSession::TmuxSession(const std::string& command) {
+  tmux_ = "tmux -L trackdup-test-" + std::to_string(getpid()) + "-" +
+          std::to_string(reinterpret_cast<uintptr_t>(this) & 0xFFFF) + " -f /dev/null";
+  std::string start = tmux_ + " new-session -d -x 100 -y 30 -s t " + ShellQuote("TERM=xterm-256color " + command) +
+                      " 2>/dev/null";
+  started_ = std::system(start.c_str()) == 0;
+}
+
+TmuxSession::~TmuxSession() { std::system((tmux_ + " kill-server 2>/dev/null").c_str()); }
+
+void TmuxSession::SendKeys(const std::string& keys) {
+  std::system((tmux_ + " send-keys -t t " + keys).c_str());
+}
+
+std::string TmuxSession::Capture() const {
+  std::string text;
+  FILE* pipe = popen((tmux_ + " capture-pane -p -t t 2>/dev/null").c_str(), "r");
+  if (!pipe) return text;
+  char buffer[4096];
+  size_t n;
+  while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) text.append(buffer, n);
+  pclose(pipe);
+  return text;
+}
+
+bool TmuxSession::WaitFor(const std::string& text, int seconds) const {
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+  while (std::chrono::steady_clock::now() < deadline) {
+    if (Capture().find(text) != std::string::npos) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  return false;
+}
+
+}  // namespace e2e

@@ -1,0 +1,23 @@
+// A program running in a real terminal inside a private tmux server.
+#pragma once
+#include <string>
+
+namespace e2e {
+
+class TmuxSession {
+ public:
+  // Starts `command` (a shell command line) in a 100 x 30 terminal.
+  explicit TmuxSession(const std::string& command);
+  ~TmuxSession();
+  bool started() const { return started_; }
+  void SendKeys(const std::string& keys);  // tmux key names, e.g. "Right" "Escape" "Enter"
+  std::string Capture() const;
+  // Waits (up to `seconds`) until the terminal shows `text`; false if it never does.
+  bool WaitFor(const std::string& text, int seconds = 20) const;
+
+ private:
+  std::string tmux_;  // tmux with this session's own socket
+  bool started_ = false;
+};
+
+}  // namespace e2e

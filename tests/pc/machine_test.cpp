@@ -1,0 +1,231 @@
+// The PC itself: vectors, Ctrl-Break, the heap, the text facility and the script engine.
+#include <gtest/gtest.h>
+
+#include "pc/pc.h"
+#include "pc/script.h"
+#include "support/pc_harness.h"
+
+namespace {
+
+using harness::PcHarness;
+
+TEST(Vectors, DosGetsAndSetsThemInTheTable) {
+  PcHarness h;
+  uint16_t segment = 0, offset = 0;
+  h.RunProgram([&](const std::vector<std::string>&) {
+    pc::Registers regs;
+    regs.ax = 0x2560;
+    regs.ds = 0x1234;
+    regs.dx = 0x5678;
+    pc::Intr(0x21, regs);
+    regs = {};
+    regs.ax = 0x3560;
+    pc::Intr(0x21, regs);
+    segment = regs.es;
+    offset = regs.bx;
+    return 0;
+  });
+  EXPECT_EQ(segment, 0x1234);
+  EXPECT_EQ(offset, 0x5678);
+  EXPECT_EQ(h.machine().memory().Word(0x60 * 4), 0x5678);
+  EXPECT_EQ(h.machine().memory().Word(0x60 * 4 + 2), 0x1234);
+}
+
+int calls_of_handler = 0;
+void CountingHandler(pc::Registers& regs) {
+  ++calls_of_handler;
+  regs.ax = 0xBEEF;
+}
+
+TEST(Vectors, HostProcedureInAVectorIsCalledByItsInterrupt) {
+  PcHarness h;
+  uint16_t ax = 0;
+  calls_of_handler = 0;
+  h.RunProgram([&](const std::vector<std::string>&) {
+    pc::FarPtr address = pc::HandlerAddress(CountingHandler);
+    pc::WriteWord(0, 0x61 * 4, pc::FarOffset(address));
+    pc::WriteWord(0, 0x61 * 4 + 2, pc::FarSegment(address));
+    pc::Registers regs;
+    pc::Intr(0x61, regs);
+    ax = regs.ax;
+    return 0;
+  });
+  EXPECT_EQ(calls_of_handler, 1);
+  EXPECT_EQ(ax, 0xBEEF);
+}
+
+TEST(CtrlBreak, WithThePcsOwnVectorTheProgramEnds) {
+  PcHarness h({.script = "key ctrl-break\n"});
+  bool went_on = false;
+  pc::RunResult result = h.RunProgram([&](const std::vector<std::string>&) {
+    while (pc::ReadKey() != 'x') {
+    }
+    went_on = true;
+    return 0;
+  });
+  EXPECT_FALSE(went_on);
+  EXPECT_FALSE(result.script_failed);
+  EXPECT_EQ(result.exit_code, 130);
+}
+
+TEST(Heap, AllocationsComeFromTheFreeBytesAndGoBack) {
+  PcHarness h({.free_memory = 100000});
+  uint32_t at_start = 0, after_two = 0, after_free = 0;
+  pc::FarPtr first = 0, second = 0, too_big = 1;
+  h.RunProgram([&](const std::vector<std::string>&) {
+    at_start = pc::HeapFreeBytes();
+    first = pc::Allocate(9230);
+    second = pc::Allocate(9230);
+    after_two = pc::HeapFreeBytes();
+    too_big = pc::Allocate(200000);
+    pc::Free(first, 9230);
+    pc::Free(second, 9230);
+    after_free = pc::HeapFreeBytes();
+    return 0;
+  });
+  EXPECT_EQ(at_start, 100000u);
+  EXPECT_EQ(after_two, 100000u - 2 * 9232);
+  EXPECT_EQ(after_free, at_start);
+  EXPECT_EQ(too_big, 0u);
+  EXPECT_EQ(pc::FarOffset(first), 0);
+  EXPECT_GE(pc::FarSegment(second) - pc::FarSegment(first), 9230 / 16);
+  EXPECT_LE(pc::FarSegment(second) + 9232 / 16, 0xA000) << "the heap ends at A000:0000";
+}
+
+TEST(TextScreen, WrapsAtColumn80AndScrollsFromTheLastCell) {
+  PcHarness h;
+  h.RunProgram([&](const std::vector<std::string>&) {
+    pc::TextBackground(1);
+    pc::TextColour(14);
+    pc::GotoXY(79, 1);
+    pc::WriteText("abc");  // c wraps to row 2
+    pc::GotoXY(80, 25);
+    pc::WriteText("z");    // the last cell scrolls the screen up
+    return 0;
+  });
+  EXPECT_EQ(h.Text(79, 1, 2), "  ") << "row 1 scrolled away";
+  EXPECT_EQ(h.Text(1, 1, 1), "c");
+  EXPECT_EQ(h.Attribute(1, 1), 0x1E);
+  EXPECT_EQ(h.Text(80, 24, 1), "z");
+  EXPECT_EQ(h.Text(1, 25, 80), std::string(80, ' '));
+}
+
+TEST(TextScreen, ReadLineEchoesAndTakesBackspace) {
+  PcHarness h({.script = "type \"abX\"\nkey backspace\nkey left\ntype \"c\"\nkey enter\n"});
+  std::string line;
+  h.RunProgram([&](const std::vector<std::string>&) {
+    pc::GotoXY(10, 5);
+    pc::TextBackground(3);
+    pc::TextColour(15);
+    line = pc::ReadLine(255);
+    return 0;
+  });
+  EXPECT_EQ(line, "abc");
+  EXPECT_EQ(h.Text(10, 5, 4), "abc ");
+  EXPECT_EQ(h.Attribute(10, 5), 0x3F);
+}
+
+TEST(TextScreen, ReadLineStopsAtItsMaximum) {
+  PcHarness h({.script = "type \"abcdef\"\nkey enter\n"});
+  std::string line;
+  h.RunProgram([&](const std::vector<std::string>&) {
+    line = pc::ReadLine(4);
+    return 0;
+  });
+  EXPECT_EQ(line, "abcd");
+}
+
+TEST(Keyboard, BiosKeysAsARealBiosGivesThem) {
+  struct KeyCase {
+    const char* script;
+    uint16_t ax;
+  };
+  const KeyCase cases[] = {
+      {"key enter", 0x1C0D}, {"key esc", 0x011B}, {"key space", 0x3920}, {"key backspace", 0x0E08},
+      {"key tab", 0x0F09},   {"key left", 0x4B00}, {"key right", 0x4D00}, {"key up", 0x4800},
+      {"key down", 0x5000},  {"key f1", 0x3B00},   {"key f10", 0x4400},   {"key f12", 0x8600},
+      {"key a", 0x1E61},     {"key A", 0x1E41},    {"key 5", 0x0635},     {"key /", 0x352F},
+  };
+  for (const KeyCase& c : cases) {
+    PcHarness h({.script = c.script});
+    uint16_t ax = 0;
+    bool zero_before = false;
+    h.RunProgram([&](const std::vector<std::string>&) {
+      pc::Registers regs;
+      regs.set_ah(0x01);
+      pc::Intr(0x16, regs);  // the script's key arrives at this poll
+      zero_before = regs.zero();
+      regs = {};
+      pc::Intr(0x16, regs);
+      ax = regs.ax;
+      return 0;
+    });
+    EXPECT_FALSE(zero_before) << c.script;
+    EXPECT_EQ(ax, c.ax) << c.script;
+  }
+}
+
+TEST(Script, WaitingForAKeyTheScriptDoesNotGiveFailsTheRun) {
+  PcHarness h({.script = "expect \"never shown\"\nkey enter\n"});
+  pc::RunResult result = h.RunProgram(
+      [&](const std::vector<std::string>&) {
+        pc::ReadKey();
+        return 0;
+      },
+      {}, true);
+  EXPECT_TRUE(result.script_failed);
+  EXPECT_EQ(result.exit_code, 3);
+  EXPECT_NE(result.failure.find("never shown"), std::string::npos);
+}
+
+TEST(Script, PollingWithNothingElseGoingOnCountsAsWaiting) {
+  PcHarness h({.script = ""});
+  pc::RunResult result = h.RunProgram(
+      [&](const std::vector<std::string>&) {
+        pc::Registers regs;
+        do {
+          regs = {};
+          regs.set_ah(0x01);
+          pc::Intr(0x16, regs);
+        } while (regs.zero());
+        return 0;
+      },
+      {}, true);
+  EXPECT_TRUE(result.script_failed);
+}
+
+TEST(Script, SyntaxErrorsNameTheirLine) {
+  const char* const bad[] = {"bogus", "key nosuchkey", "expect unquoted", "type \"open", "disk C: x.img",
+                             "expect \"\""};
+  for (const char* line : bad) {
+    std::string error;
+    EXPECT_FALSE(pc::ParseScript(std::string("# comment\n\n") + line + "\n", &error)) << line;
+    EXPECT_EQ(error.rfind("line 3:", 0), 0u) << line << ": " << error;
+  }
+  std::string error;
+  auto steps = pc::ParseScript("expect \"Say \\\"hi\\\"\"  # c\nkey ENTER\ndisk b: none\ntype \"x#y\"\n", &error);
+  ASSERT_TRUE(steps) << error;
+  ASSERT_EQ(steps->size(), 4u);
+  EXPECT_EQ((*steps)[0].text, "Say \"hi\"");
+  EXPECT_EQ((*steps)[1].key.scan, 0x1C);
+  EXPECT_EQ((*steps)[2].drive, 1);
+  EXPECT_EQ((*steps)[2].text, "");
+  EXPECT_EQ((*steps)[3].text, "x#y");
+}
+
+TEST(Clock, DosTimeOfDayFollowsTheVirtualClock) {
+  PcHarness h({.clock = {23, 59, 59, 0}});
+  pc::Registers regs;
+  h.RunProgram([&](const std::vector<std::string>&) {
+    pc::Delay(1500);
+    regs.set_ah(0x2C);
+    pc::Intr(0x21, regs);
+    return 0;
+  });
+  EXPECT_EQ(regs.ch(), 0);
+  EXPECT_EQ(regs.cl(), 0);
+  EXPECT_EQ(regs.dh(), 0);
+  EXPECT_EQ(regs.dl(), 50);
+}
+
+}  // namespace
