@@ -25,6 +25,10 @@ class PString {
     Assign(text);
     return *this;
   }
+  PString& operator=(const char* text) {
+    Assign(text);
+    return *this;
+  }
   template <size_t Other>
   PString& operator=(const PString<Other>& other) {
     Assign(other.view());
