@@ -6,8 +6,6 @@
 #include "machine/disk_types.h"
 #include "machine/ems_access.h"
 #include "settings/option_table.h"
-#include "settings/selection_dialogs.h"
-#include "settings/setting_dialogs.h"
 #include "settings/settings.h"
 
 // settings (settings.cpp)
@@ -43,13 +41,6 @@ void ResetProgressDisplayState() {}
 int16_t CopyState = 0;
 void RunCopyCommand() {}
 void ResetCopyState() {}
-// dialogs (selection_dialogs.cpp, setting_dialogs.cpp)
-void SourceDialog() {}
-void TargetDialog() {}
-void VerifyDialog() {}
-void SideDialog() {}
-void RangeDialog() {}
-void TempFileDialog() {}
 // image files (image_file.cpp)
 #include "copy/image_file.h"
 int16_t RunFileTransferPhase(uint8_t) { return 0; }
