@@ -1,5 +1,7 @@
 #include "pc/disk_image_medium.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cstring>
 #include <fstream>
@@ -22,6 +24,8 @@ bool WriteWholeFile(const std::string& path, const std::vector<uint8_t>& bytes, 
       return false;
     }
   }
+  struct stat original {};
+  if (stat(path.c_str(), &original) == 0) chmod(temporary.c_str(), original.st_mode & 07777);
   if (std::rename(temporary.c_str(), path.c_str()) != 0) {
     *error = "cannot replace " + path + ": " + std::strerror(errno);
     std::remove(temporary.c_str());

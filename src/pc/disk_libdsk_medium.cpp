@@ -53,7 +53,7 @@ uint8_t StatusOfLibDskError(int error) {
 std::unique_ptr<LibDskMedium> LibDskMedium::Open(const std::string& path, const std::string& type,
                                                  bool five_inch, std::string* error) {
   auto handle = std::make_unique<Handle>();
-  dsk_err_t result = dsk_open(&handle->driver, path.c_str(), type.empty() ? nullptr : type.c_str(), nullptr);
+  dsk_err_t result = dsk_open(&handle->driver, path.c_str(), type.c_str(), nullptr);
   if (result != DSK_ERR_OK) {
     *error = path + ": " + dsk_strerror(result);
     return nullptr;
@@ -67,11 +67,6 @@ LibDskMedium::LibDskMedium(std::unique_ptr<Handle> handle, bool five_inch)
 LibDskMedium::~LibDskMedium() {
   std::string ignored;
   Close(&ignored);
-}
-
-std::string LibDskMedium::DriverName() const {
-  const char* name = handle_->driver ? dsk_drvname(handle_->driver) : nullptr;
-  return name ? name : "";
 }
 
 uint8_t LibDskMedium::ReadSector(int cylinder, int head, uint8_t number, DataRate rate,

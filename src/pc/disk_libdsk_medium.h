@@ -10,14 +10,10 @@ namespace pc {
 
 class LibDskMedium : public DiskMedium {
  public:
-  // Nothing and a message when LibDsk cannot open it. `type` is a LibDsk driver name,
-  // or empty to let LibDsk recognise the file.
+  // Nothing and a message when LibDsk cannot open it with the driver named `type`.
   static std::unique_ptr<LibDskMedium> Open(const std::string& path, const std::string& type,
                                             bool five_inch, std::string* error);
   ~LibDskMedium() override;
-
-  // The name of the LibDsk driver that took the disk ("floppy", "edsk", "raw", ...).
-  std::string DriverName() const;
 
   uint8_t ReadSector(int cylinder, int head, uint8_t number, DataRate rate,
                      std::span<uint8_t, kBiosSectorBytes> data) override;

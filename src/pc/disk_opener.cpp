@@ -18,6 +18,10 @@ namespace pc {
 
 namespace {
 
+// LibDsk's image formats that describe themselves. Its automatic choice is not used: its
+// raw-like drivers take any file at all, and some drivers leak when they reject one.
+constexpr const char* kLibDskImageTypes[] = {"edsk", "dsk", "ldbs", "apridisk", "copyqm", "tele", "qrst"};
+
 bool HasRawExtension(const std::string& path) {
   std::string extension = std::filesystem::path(path).extension().string();
   std::transform(extension.begin(), extension.end(), extension.begin(), ::tolower);
@@ -97,14 +101,12 @@ std::optional<OpenedDisk> OpenDisk(const std::string& path, std::optional<bool> 
                   kind, read_only);
   }
   bool kind = five_inch.value_or(false);
-  auto medium = LibDskMedium::Open(path, "", kind, error);
-  if (!medium) return std::nullopt;
-  // LibDsk takes any file as a raw image; one whose size fits no PC format is no diskette.
-  if (medium->DriverName() == "raw") {
-    *error = path + ": not a diskette image (" + std::to_string(bytes.size()) + " bytes fit no format)";
-    return std::nullopt;
+  for (const char* type : kLibDskImageTypes) {
+    std::string ignored;
+    if (auto medium = LibDskMedium::Open(path, type, kind, &ignored)) return Opened(std::move(medium), kind, read_only);
   }
-  return Opened(std::move(medium), kind, read_only);
+  *error = path + ": not a diskette image (" + std::to_string(bytes.size()) + " bytes)";
+  return std::nullopt;
 }
 
 }  // namespace pc

@@ -23,6 +23,13 @@ constexpr uint16_t kTableSegment = 0x3000;
 
 enum class Image { kRaw, kImd };
 
+// Parameterised cases print as their names in failure messages.
+template <typename Case>
+  requires requires(const Case& c) { c.name; }
+void PrintTo(const Case& c, std::ostream* out) {
+  *out << c.name;
+}
+
 uint32_t Milliseconds(const pc::TimeOfDay& t) {
   return ((t.hour * 60u + t.minute) * 60u + t.second) * 1000u + t.hundredths * 10u;
 }
@@ -195,6 +202,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 // The four verifies by which the copier tells the formats apart.
 struct ProbeCase {
+  const char* name;
   Format format;
   uint8_t sector18_hd, sector15_hd, cylinder41_dd, cylinder39_dd;
 };
@@ -213,10 +221,11 @@ TEST_P(ProbeTest, EachFormatAnswersItsOwnVerifies) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Drives, ProbeTest,
-                         ::testing::Values(ProbeCase{Format::k1440K, 0x00, 0x00, 0x02, 0x02},
-                                           ProbeCase{Format::k1200K, 0x04, 0x00, 0x02, 0x02},
-                                           ProbeCase{Format::k720K, 0x02, 0x02, 0x00, 0x00},
-                                           ProbeCase{Format::k360K, 0x02, 0x02, 0x02, 0x00}));
+                         ::testing::Values(ProbeCase{"P1440K", Format::k1440K, 0x00, 0x00, 0x02, 0x02},
+                                           ProbeCase{"P1200K", Format::k1200K, 0x04, 0x00, 0x02, 0x02},
+                                           ProbeCase{"P720K", Format::k720K, 0x02, 0x02, 0x00, 0x00},
+                                           ProbeCase{"P360K", Format::k360K, 0x02, 0x02, 0x02, 0x00}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(DisketteDrivesTest, EmptyDriveTimesOutButResetsAndSelectsDensity) {
   for (uint8_t function : {0x02, 0x03, 0x04, 0x05}) {
@@ -602,6 +611,7 @@ TEST_F(DisketteDrivesTest, LibDskImageIsReadWrittenAndSavedThroughLibDsk) {
       }
     ASSERT_EQ(dsk_close(&driver), DSK_ERR_OK);
   }
+  std::vector<uint8_t> created = fixtures::ReadFileBytes(path);
   InsertA(path + ",kind=3.5");
   SetDensity(false);
   pc::Registers read = Call(0x02, 9, 1, 1, 1);
@@ -609,6 +619,11 @@ TEST_F(DisketteDrivesTest, LibDskImageIsReadWrittenAndSavedThroughLibDsk) {
   EXPECT_EQ(read.al(), 9);
   EXPECT_EQ(BufferSector(8), PatternSector(1, 1, 9));
   EXPECT_NE(Call(0x02, 1, 1, 10, 1).ah(), 0x00) << "no sector 10 on the track";
+  EjectA();
+  EXPECT_EQ(fixtures::ReadFileBytes(path), created) << "reading changes nothing";
+
+  InsertA(path);
+  SetDensity(false);
   PutBufferSector(0, std::vector<uint8_t>(512, 0x77));
   ASSERT_EQ(Call(0x03, 1, 0, 5, 0).ah(), 0x00);
   EjectA();
