@@ -3,10 +3,12 @@
 #pragma once
 #include <cstdint>
 
-#include "pc/memory.h"
+#include "pc/pc.h"
 
 constexpr uint16_t kSlotBytes = 9230;  // the largest track record
 constexpr int kSlotTableSize = 51;
+// N stays at or below this, so the (N + 1) x 2 slots fit in the table.
+constexpr int16_t kMaxLastMemoryCylinder = 24;
 
 extern int16_t LastMemoryCylinder;  // N: cylinders 0..N live in memory slots
 
@@ -38,5 +40,10 @@ void MapEmsWindow();
 void AdvanceEmsWindow(uint16_t record_size);
 // The buffer of a place: the slot's block, the window at its offset, or the side's transfer buffer.
 pc::FarPtr PlaceBuffer(const TrackPlace& place, int side);
+
+// One record of RecordSize bytes between the side's transfer buffer and the open temp
+// file; true only when the whole record moved.
+bool WriteTempRecord(uint16_t handle, int side);
+bool ReadTempRecord(uint16_t handle, int side);
 
 void ResetTrackStoreState();

@@ -22,17 +22,11 @@ void ResetOptionTableState() {}
 // expanded memory (ems_access.cpp)
 EmsStateRecord EmsState;
 void EmsRelease(uint16_t) {}
+void EmsMapPage(uint16_t, uint16_t, uint8_t) {}
 void EmsSetUp() {}
 void ResetEmsState() {}
-// disk types (disk_types.cpp)
-void ResetDiskTypesState() {}
-// track store (track_store.cpp)
-int16_t LastMemoryCylinder = 0;
-int16_t ComputeLastMemoryCylinder(uint32_t free_bytes) { return static_cast<int16_t>(free_bytes / 18500 - 6); }
-void AllocateTrackStore() {}
-void ReleaseTrackStore() {}
-void ResetTrackStoreState() {}
 // progress display (progress_display.cpp)
+void DrawTrackCell(int16_t, int16_t, char) {}
 void DrawTrackMapFrame() {}
 void DrawLegend() {}
 void ResetTimerDisplays() {}
