@@ -1,11 +1,21 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds, and starts Trackdup in demo/ with a TRDUP.CFG.
+# Installs what is missing, builds, makes a fresh demo/ folder (drive A: a 1.44 MB FAT12
+# diskette with files, drive B: a new blank disk, a TRDUP.CFG that copies A: to B:) and
+# starts Trackdup in it. Arguments go to trackdup after the demo's own, so they win:
+#   scripts/demo.sh --drive-speed authentic
+# TRACKDUP_BINARY=path skips the set-up and the build and runs that binary;
+# TRACKDUP_DEMO_DIR=folder makes the demo there instead of in demo/.
 set -euo pipefail
-cd "$(dirname "$0")/.."
-scripts/setup.sh
-cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build build -j "$(nproc)" --target trackdup
-mkdir -p demo
-[ -f demo/TRDUP.CFG ] || printf 'A\r\nB\r\nAuto\r\n1.4M\r\nDisable\r\nDouble\r\nD:\\TRACKDUP.TMP\r\nC:\\1.DAT\r\nC:\\1.DAT\r\n00\r\n79\r\n' > demo/TRDUP.CFG
-cd demo
-exec ../build/trackdup --drive-a source.imd --drive-b copy.img "$@"
+repo=$(cd "$(dirname "$0")/.." && pwd)
+binary=${TRACKDUP_BINARY:-}
+if [ -z "$binary" ]; then
+  "$repo/scripts/setup.sh"
+  cmake -S "$repo" -B "$repo/build" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+  cmake --build "$repo/build" -j "$(nproc)" --target trackdup
+  binary=$repo/build/trackdup
+fi
+case $binary in /*) ;; *) binary=$PWD/$binary ;; esac
+folder=${TRACKDUP_DEMO_DIR:-$repo/demo}
+"$repo/scripts/make_demo_disk.sh" "$folder"
+cd "$folder"
+exec "$binary" --drive-a source.img --drive-b copy.img --drive-speed fast "$@"

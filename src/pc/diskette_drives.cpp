@@ -18,6 +18,7 @@ constexpr int kDriveCylinders = 84;  // the head stops beyond this
 constexpr uint64_t kTicksPerMs = 3000;
 constexpr uint64_t kStepTicks = 3 * kTicksPerMs;
 constexpr uint64_t kSettleTicks = 15 * kTicksPerMs;
+constexpr uint64_t kFastSpeedUp = 6;
 constexpr size_t kFormatFieldBytes = 4;
 
 enum class Operation { kRead, kWrite, kVerify };
@@ -166,6 +167,7 @@ void DisketteDrives::SpendTrackTime(Drive& d, int cylinder) {
     ticks += kStepTicks * static_cast<uint64_t>(std::abs(cylinder - d.head_cylinder)) + kSettleTicks;
   d.head_cylinder = cylinder;
   ticks += d.TurnTicks() / 2 + d.TurnTicks();
+  if (speed_ == DriveSpeed::kFast) ticks /= kFastSpeedUp;
   // What is left under a millisecond is carried over, so long runs add up right.
   pending_ticks_ += ticks;
   clock_.Spend(static_cast<uint32_t>(pending_ticks_ / kTicksPerMs));

@@ -24,7 +24,8 @@ struct DiskSpec {
 // Nothing and a message in *error when the text is malformed.
 std::optional<DiskSpec> ParseDiskSpec(std::string_view text, std::string* error);
 
-enum class DriveSpeed { kInstant, kAuthentic };
+// kFast spends a sixth of the authentic time: the map still fills at a pace a person follows.
+enum class DriveSpeed { kInstant, kAuthentic, kFast };
 
 class DisketteDrives {
  public:

@@ -15,7 +15,7 @@ constexpr const char* kUsage =
     "usage: trackdup [--drive-a DISK]... [--drive-b DISK]... [--mount L=DIR[,size=KB][,ro]]...\n"
     "                [--ems PAGES|none] [--free-memory BYTES] [--screen terminal|none]\n"
     "                [--script FILE] [--dump-screen FILE] [--clock host|virtual[=HH:MM:SS]]\n"
-    "                [--drive-speed instant|authentic] [--help] [--version] [--] [PROGRAM ARGS]\n"
+    "                [--drive-speed instant|authentic|fast] [--help] [--version] [--] [PROGRAM ARGS]\n"
     "\n"
     "Runs the copier on an emulated PC with two diskette drives.\n"
     "  DISK is PATH[,ro][,kind=3.5|5.25]: a raw .img/.ima, an ImageDisk .imd, any image LibDsk\n"
@@ -28,7 +28,8 @@ constexpr const char* kUsage =
     "  --script      keys to type: expect \"TEXT\", key NAME, type \"TEXT\", disk A: PATH|none\n"
     "  --dump-screen write the 25 text rows to FILE at the end\n"
     "  --clock       host time, or a virtual clock that moves only with modelled time\n"
-    "  --drive-speed instant (default) or authentic (seek, turn and transfer times)\n"
+    "  --drive-speed instant (default), authentic (seek, turn and transfer times) or fast\n"
+    "                (authentic times, six times faster)\n"
     "Exit status: the program's own; 2 for a bad option; 3 when a script fails.\n";
 
 bool ParseNumber(const std::string& text, uint64_t max, uint64_t& value) {
@@ -155,8 +156,10 @@ std::optional<LaunchRequest> ParseCommandLine(const std::vector<std::string>& ar
         request.machine.drive_speed = DriveSpeed::kInstant;
       } else if (v == "authentic") {
         request.machine.drive_speed = DriveSpeed::kAuthentic;
+      } else if (v == "fast") {
+        request.machine.drive_speed = DriveSpeed::kFast;
       } else {
-        *error = "--drive-speed: expected instant or authentic; got \"" + v + "\"";
+        *error = "--drive-speed: expected instant, authentic or fast; got \"" + v + "\"";
         return std::nullopt;
       }
     } else if (arg.rfind("--", 0) == 0) {

@@ -586,6 +586,7 @@ INSTANTIATE_TEST_SUITE_P(
         // 10 cylinders out and back: 2 x (30 seek + 15 settle + 100 latency + 200 turn).
         TimingCase{"SeekOutAndBack", Format::k1440K, DriveSpeed::kAuthentic, {{0x02, 10}, {0x02, 0}}, 690},
         TimingCase{"SameCylinder", Format::k720K, DriveSpeed::kAuthentic, {{0x02, 0}, {0x04, 0}, {0x03, 0}}, 900},
+        TimingCase{"FastTakesASixth", Format::k720K, DriveSpeed::kFast, {{0x02, 0}, {0x04, 0}, {0x03, 0}}, 150},
         // 360 rpm: 83 1/3 + 166 2/3 ms a track, which six tracks add up exactly.
         TimingCase{"FiveInchTurns", Format::k1200K, DriveSpeed::kAuthentic,
                    {{0x02, 0}, {0x02, 0}, {0x05, 0}, {0x02, 0}, {0x04, 0}, {0x02, 0}}, 1500},
