@@ -12,7 +12,8 @@ extern EmsStateRecord EmsState;
 bool EmsPresent();
 void EmsGetPageFrame(uint16_t& segment);
 void EmsGetPageCounts(uint16_t& total, uint16_t& free_pages);
-void EmsAllocate(uint16_t pages, uint16_t& handle);
+// False when the manager refuses the pages (the handle is then left as it was).
+bool EmsAllocate(uint16_t pages, uint16_t& handle);
 void EmsMapPage(uint16_t handle, uint16_t logical_page, uint8_t physical_page);
 void EmsRelease(uint16_t handle);
 void EmsSetUp();
