@@ -2,9 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include "settings/settings.h"
-#include "shell/trackdup_main.h"
-
 namespace harness {
 
 std::string StartSettings::ConfigFile() const {
@@ -18,35 +15,14 @@ std::string StartSettings::ConfigFile() const {
   return text;
 }
 
-namespace {
-// TEMPORARY while the settings file is not read yet: the run starts from the same values.
-pc::Machine::Program StartingFrom(const StartSettings& start) {
-  return [start](const std::vector<std::string>& args) {
-    CopySettings.SourceDrive = start.source_drive;
-    CopySettings.TargetDrive = start.target_drive;
-    CopySettings.SourceType = start.source_type;
-    CopySettings.TargetType = start.target_type;
-    CopySettings.Verify = start.verify;
-    CopySettings.Sides = start.sides;
-    CopySettings.TempPath = start.temp_path;
-    CopySettings.SourceFile = start.source_file;
-    CopySettings.TargetFile = start.target_file;
-    CopySettings.StartTrack = static_cast<int16_t>(start.start_track);
-    CopySettings.EndTrack = static_cast<int16_t>(start.end_track);
-    CopySettings.MaxTrack = start.source_type == "360K" || start.source_type == "Auto" ? 39 : 79;
-    return TrackdupMain(args);
-  };
-}
-}  // namespace
-
 pc::RunResult RunFrom(PcHarness& h, const StartSettings& start) {
   PcHarness::WriteFile(h.CPath("TRDUP.CFG"), start.ConfigFile());
-  return h.RunProgram(StartingFrom(start));
+  return h.Run();
 }
 
 void RunFromUntilWaiting(PcHarness& h, const StartSettings& start) {
   PcHarness::WriteFile(h.CPath("TRDUP.CFG"), start.ConfigFile());
-  h.RunProgramUntilWaiting(StartingFrom(start));
+  h.RunUntilWaiting();
 }
 
 std::string Type(const std::string& text) {

@@ -97,16 +97,16 @@ TEST(SelectionDialogs, PromptsStandOnRow24WithTheChoicesInPlace) {
 TEST(SelectionDialogs, ATypeSetsTheWholeDiskAsTheCopyRange) {
   struct Case {
     std::string keys, source_type, target_type;
-    int end_track;
+    int end_track, max_track;
   } cases[] = {
-      {kSource + kToTypeLine + "key enter\n", "1.2M", "720K", 79},
-      {kSource + kToTypeLine + "key right\nkey enter\n", "1.4M", "720K", 79},
-      {kSource + kToTypeLine + "key right\nkey right\nkey enter\n", "360K", "720K", 39},
-      {kSource + kToTypeLine + "key left\nkey left\nkey enter\n", "720K", "720K", 79},
-      {kSource + kToTypeLine + "key left\nkey enter\n", "Auto", "720K", 79},
-      {kTarget + kToTypeLine + "key enter\n", "720K", "1.2M", 79},
-      {kTarget + kToTypeLine + "key right\nkey right\nkey enter\n", "720K", "360K", 39},
-      {kTarget + kToTypeLine + "key left\nkey enter\n", "720K", "720K", 79},
+      {kSource + kToTypeLine + "key enter\n", "1.2M", "720K", 79, 79},
+      {kSource + kToTypeLine + "key right\nkey enter\n", "1.4M", "720K", 79, 79},
+      {kSource + kToTypeLine + "key right\nkey right\nkey enter\n", "360K", "720K", 39, 39},
+      {kSource + kToTypeLine + "key left\nkey left\nkey enter\n", "720K", "720K", 79, 79},
+      {kSource + kToTypeLine + "key left\nkey enter\n", "Auto", "720K", 79, 39},
+      {kTarget + kToTypeLine + "key enter\n", "720K", "1.2M", 79, 79},
+      {kTarget + kToTypeLine + "key right\nkey right\nkey enter\n", "720K", "360K", 39, 79},
+      {kTarget + kToTypeLine + "key left\nkey enter\n", "720K", "720K", 79, 79},
   };
   for (const Case& c : cases) {
     PcHarness h({.script = c.keys + harness::kLeaveScript});
@@ -115,6 +115,43 @@ TEST(SelectionDialogs, ATypeSetsTheWholeDiskAsTheCopyRange) {
     EXPECT_EQ(CopySettings.TargetType.str(), c.target_type) << c.keys;
     EXPECT_EQ(CopySettings.StartTrack, 0) << c.keys;
     EXPECT_EQ(CopySettings.EndTrack, c.end_track) << c.keys;
+    EXPECT_EQ(CopySettings.MaxTrack, c.max_track) << c.keys;
+  }
+}
+
+TEST(SelectionDialogs, TheOptionTableShowsTheNewEndAndTheExitSavesIt) {
+  StartSettings source_360k = kDrivesB, source_auto = kDrivesB, source_file = kDrivesB;
+  StartSettings target_file = kDrivesB, target_360k = kDrivesB;
+  source_360k.source_type = "360K", source_360k.start_track = 0, source_360k.end_track = 39;
+  source_auto.source_type = "Auto", source_auto.start_track = 0, source_auto.end_track = 79;
+  source_file.source_drive = 'F', source_file.source_file = "C:\\IMG.DAT";
+  target_file.target_drive = 'F', target_file.target_file = "C:\\NEW.DAT";
+  target_file.start_track = 0, target_file.end_track = 79;  // a file target copies the whole disk
+  target_360k.target_type = "360K", target_360k.start_track = 0, target_360k.end_track = 39;
+  struct Case {
+    std::string keys;
+    int row;
+    std::string shown;  // from column 10
+    StartSettings saved;
+  } cases[] = {
+      {kSource + kToTypeLine + "key right\nkey right\nkey enter\n", 17,
+       "Source drive : B  ,  Type : 360K    Copy range <track> : 0-39", source_360k},
+      {kSource + kToTypeLine + "key left\nkey enter\n", 17,
+       "Source drive : B  ,  Type : Auto    Copy range <track> : 0-79", source_auto},
+      {kSource + kToFileName + TypeLine("C:\\IMG.DAT"), 17, "Source drive : C:\\IMG.DAT ", source_file},
+      {kTarget + kToFileName + TypeLine("C:\\NEW.DAT"), 18, "Target drive : C:\\NEW.DAT ", target_file},
+      {kTarget + kToTypeLine + "key right\nkey right\nkey enter\n", 18, "Target drive : B  ,  Type : 360K ",
+       target_360k},
+  };
+  for (const Case& c : cases) {
+    PcHarness h({.script = c.keys});
+    PcHarness::WriteFile(h.CPath("IMG.DAT"), "TD");
+    RunFromUntilWaiting(h, kDrivesB);
+    EXPECT_EQ(h.Text(10, c.row, static_cast<int>(c.shown.size())), c.shown) << h.Dump();
+
+    h.setup().script += harness::kLeaveScript;
+    RunFrom(h, kDrivesB);
+    EXPECT_EQ(PcHarness::ReadFile(h.CPath("TRDUP.CFG")), c.saved.ConfigFile()) << c.keys;
   }
 }
 

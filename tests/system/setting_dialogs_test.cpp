@@ -176,4 +176,28 @@ TEST(TempFileDialog, ACreatablePathIsTakenAndTheTestLeavesNoFile) {
   ExpectRowsCleared(h, "Enter path and filename of temp-file");
 }
 
+TEST(SettingDialogs, TheOptionTableShowsTheNewValueAndTheExitSavesIt) {
+  struct Case {
+    std::string keys;
+    int row;
+    std::string shown;  // from column 10
+    StartSettings saved;
+  } cases[] = {
+      {kVerify + "key right\nkey enter\n", 19, "Verify when format : Enable  ", {.verify = "Enable "}},
+      {kSide + kSideNumber + "key right\nkey enter\n", 20, "No. of side for copy : Side 1 ", {.sides = "Side 1"}},
+      {kRange + TypeLine("5") + TypeLine("70"), 17, "Source drive : A  ,  Type : 1.2M    Copy range <track> : 5-70 ",
+       {.start_track = 5, .end_track = 70}},
+      {kTemp + TypeLine("C:\\WORK.TMP"), 21, "Path of Temp-file : C:\\WORK.TMP ", {.temp_path = "C:\\WORK.TMP"}},
+  };
+  for (const Case& c : cases) {
+    PcHarness h({.script = c.keys});
+    RunFromUntilWaiting(h, {});
+    EXPECT_EQ(h.Text(10, c.row, static_cast<int>(c.shown.size())), c.shown) << h.Dump();
+
+    h.setup().script += harness::kLeaveScript;
+    RunFrom(h, {});
+    EXPECT_EQ(PcHarness::ReadFile(h.CPath("TRDUP.CFG")), c.saved.ConfigFile()) << c.keys;
+  }
+}
+
 }  // namespace
