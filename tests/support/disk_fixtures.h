@@ -35,10 +35,10 @@ struct SectorRef {
 
 struct FixtureOptions {
   int cylinders = -1;                      // -1: the format's own count
-  std::vector<TrackRef> unformatted;       // tracks left out of the image
-  std::vector<SectorRef> crc_errors;       // sectors recorded with a data error
-  std::vector<SectorRef> missing;          // sectors left out of their track
-  std::map<TrackRef, int> rate_kbps;       // tracks recorded at another data rate
+  std::vector<TrackRef> unformatted{};       // tracks left out of the image
+  std::vector<SectorRef> crc_errors{};       // sectors recorded with a data error
+  std::vector<SectorRef> missing{};          // sectors left out of their track
+  std::map<TrackRef, int> rate_kbps{};       // tracks recorded at another data rate
 };
 
 void WriteRawImage(const std::string& path, Format format);
