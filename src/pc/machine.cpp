@@ -333,8 +333,9 @@ void Machine::HandleEvent(const HostEvent& event) {
 }
 
 void Machine::PumpInput(bool blocking) {
-  // A poll right after an empty poll, with nothing done in between, is a program waiting.
-  bool waiting = blocking || idle_polls_ > 0;
+  // A third poll after two empty ones, with nothing done in between, is a program waiting;
+  // two polls in a row are a program's own step (a copy polls twice per EMS track).
+  bool waiting = blocking || idle_polls_ > 1;
   for (;;) {
     FeedScript();
     if (!keyboard_.empty()) {

@@ -4,10 +4,6 @@
 #include "copy/track_store.h"
 #include "machine/disk_types.h"
 
-// copy command (copy_command.cpp)
-int16_t CopyState = 0;
-void RunCopyCommand() {}
-void ResetCopyState() {}
 // image files (image_file.cpp)
 #include "copy/image_file.h"
 int16_t RunFileTransferPhase(uint8_t) { return 0; }

@@ -1,0 +1,137 @@
+#include "copy/copy_command.h"
+
+#include "copy/image_file.h"
+#include "copy/progress_display.h"
+#include "copy/read_phase.h"
+#include "copy/track_store.h"
+#include "copy/write_phase.h"
+#include "machine/disk_types.h"
+#include "machine/dos_bios.h"
+#include "pc/pc.h"
+#include "settings/option_table.h"
+#include "settings/settings.h"
+#include "shell/screen_kit.h"
+
+int16_t CopyState = kCopyGoOn;
+
+namespace {
+
+bool SourceIsFile() { return CopySettings.SourceDrive == 'F'; }
+bool TargetIsFile() { return CopySettings.TargetDrive == 'F'; }
+bool SourceIsAuto() { return CopySettings.SourceType == "Auto"; }
+
+void Prompt(const char* text) {
+  SetColours(colour::kCyan, colour::kBlack);
+  WriteAt(kMessageColumn, kPromptRow, text);
+}
+
+uint8_t WaitForScanCode() {
+  uint8_t scan;
+  while ((scan = PollKey()) == key::kNone) {
+  }
+  return scan;
+}
+
+// Both ends work as the probed format while a phase of an "Auto" copy runs; the user's
+// types come back afterwards. A probe that found nothing leaves "Auto" in place, which the
+// read phase refuses with its message, so no track is read with an unknown sector count.
+void RunAsProbedType(void (*phase)(), bool show_types) {
+  TypeString kept_source = CopySettings.SourceType, kept_target = CopySettings.TargetType;
+  if (LastDetectedType != kNoDiskType) {
+    DiskTypeName(LastDetectedType, CopySettings.SourceType);
+    CopySettings.TargetType = CopySettings.SourceType;
+    if (show_types) DrawOptionTable();
+  }
+  phase();
+  CopySettings.SourceType = kept_source;
+  CopySettings.TargetType = kept_target;
+}
+
+void WriteImage() { CopyState = RunFileTransferPhase(kImageWrite); }
+
+void RunSourcePhase() {
+  if (SourceIsFile()) {
+    PathString kept_target_file = CopySettings.TargetFile;
+    CopySettings.TargetFile = CopySettings.SourceFile;
+    ClearTrackMapDisplay();
+    CopyState = RunFileTransferPhase(kImageRead);
+    CopySettings.TargetFile = kept_target_file;
+  } else if (SourceIsAuto()) {
+    ProbeDiskType(CopySettings.SourceDrive);
+    RunAsProbedType(ReadSourceDisk, true);
+  } else {
+    ReadSourceDisk();
+  }
+}
+
+// Drive to drive: the user changes disks, and may still leave at the continue question.
+bool TargetDiskInserted() {
+  ClearPromptRow();
+  SetColours(colour::kCyan, colour::kBlack);
+  pc::GotoXY(kMessageColumn, kPromptRow);
+  Beep();
+  pc::WriteText("Insert the target disk and press a key");
+  uint8_t answer = pc::ReadKey();
+  ClearPromptRow();
+  if (answer != key::kEscCharacter) return true;
+  ClearPromptRow();
+  Prompt("<Enter> = continuous , <Esc> = exit to main");
+  return WaitForScanCode() != key::kEsc;
+}
+
+}  // namespace
+
+void RunCopyCommand() {
+  ClearStatusRow();
+  SetColours(colour::kCyan, colour::kBlack);
+  pc::GotoXY(kMessageColumn, kPromptRow);
+  CopyState = kCopyGoOn;
+  if (!SourceIsFile())
+    pc::WriteText("Insert the source disk and press a key");
+  else if (!TargetIsFile())
+    pc::WriteText("Insert the target disk and press a key");
+  else
+    pc::WriteText("Press a key when ready");
+  if (WaitForScanCode() == key::kEsc) {
+    ClearPromptRow();
+    ClearStatusRow();
+    return;
+  }
+  ResetTimerDisplays();
+  ClearPromptRow();
+  Prompt("Press <ESC> to abort.");
+  ClearTrackMap();
+  ResetEmsWindow();
+  RunSourcePhase();
+  SaveReadTime();
+  if (CopyState == kCopyGoOn && (SourceIsFile() || TargetIsFile() || TargetDiskInserted())) RunTargetPhase();
+  DrawOptionTable();
+  FileDelete(CopySettings.TempPath);
+  ClearPromptRow();
+  ClearStatusRow();
+}
+
+void RunTargetPhase() {
+  ClearPromptRow();
+  ResetEmsWindow();
+  void (*phase)() = TargetIsFile() ? WriteImage : WriteTargetDisk;
+  if (!SourceIsFile() && SourceIsAuto())
+    RunAsProbedType(phase, false);
+  else
+    phase();
+  ShowTotalTime();
+}
+
+void ShowStopMessage(std::string_view text) {
+  ClearPromptRow();
+  ClearStatusRow();
+  SetColours(colour::kBlue, colour::kWhite);
+  WriteAt(kMessageColumn, kStatusRow, text);
+}
+
+void WaitAfterStopMessage() {
+  pc::ReadKey();
+  ClearStatusRow();
+}
+
+void ResetCopyState() { CopyState = kCopyGoOn; }
