@@ -1,0 +1,65 @@
+// Any bytes as TRDUP.CFG, read by the real reader on a PC: it must neither fail nor hand the
+// copy engine a range outside the track map or one that runs backwards.
+#include <stdlib.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "copy/progress_display.h"
+#include "machine/dos_bios.h"
+#include "pc/machine.h"
+#include "settings/settings.h"
+
+namespace {
+
+std::string FuzzFolder() {
+  std::string pattern = (std::filesystem::temp_directory_path() / "trackdup-fuzz-cfg-XXXXXX").string();
+  if (mkdtemp(pattern.data()) == nullptr) abort();
+  return pattern;
+}
+
+bool loaded = false;
+
+int ReadSettings(const std::vector<std::string>&) {
+  ResetDosBiosState();
+  ResetSettingsState();
+  loaded = LoadSettings();
+  return 0;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  static const std::string folder = FuzzFolder();
+  {
+    std::ofstream file(folder + "/TRDUP.CFG", std::ios::binary | std::ios::trunc);
+    file.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
+  }
+  pc::MachineOptions options;
+  options.mounts = {pc::Mount{.letter = 'C', .host_folder = folder, .size_kb = {}, .read_only = false}};
+  options.ems_pages = std::nullopt;
+  options.virtual_clock = pc::TimeOfDay{12, 0, 0, 0};
+  options.script = std::vector<pc::ScriptStep>{};
+  std::string error;
+  auto machine = pc::Machine::Create(options, &error);
+  if (!machine) {
+    fprintf(stderr, "the PC does not start: %s\n", error.c_str());
+    abort();
+  }
+  loaded = false;
+  machine->Run(ReadSettings, {});
+  if (!loaded) {
+    fprintf(stderr, "an existing file was not read\n");
+    abort();
+  }
+  const int16_t start = CopySettings.StartTrack, end = CopySettings.EndTrack;
+  if (start < 0 || start > end || end > kMapCylinders - 1) {
+    fprintf(stderr, "range %d-%d reaches the copy engine\n", start, end);
+    abort();
+  }
+  return 0;
+}
