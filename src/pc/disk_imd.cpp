@@ -134,7 +134,10 @@ std::vector<uint8_t> SerializeImd(const DiskImage& disk) {
   std::string header = disk.comment.empty() ? FreshHeader() : disk.comment;
   std::vector<uint8_t> out(header.begin(), header.end());
   out.push_back(kCommentEnd);
-  for (const auto& [where, track] : disk.tracks) {
+  for (const auto& entry : disk.tracks) {
+    // Named apart, not bound: clang 14 lets no lambda capture a structured binding.
+    const auto& where = entry.first;
+    const auto& track = entry.second;
     // One size code per track in this format: the first sector's stands for all.
     uint8_t size_code = track.sectors.empty() ? 2 : track.sectors.front().size_code;
     bool cylinder_map = std::any_of(track.sectors.begin(), track.sectors.end(),
