@@ -20,11 +20,6 @@ bool SourceIsFile() { return CopySettings.SourceDrive == 'F'; }
 bool TargetIsFile() { return CopySettings.TargetDrive == 'F'; }
 bool SourceIsAuto() { return CopySettings.SourceType == "Auto"; }
 
-void Prompt(const char* text) {
-  SetColours(colour::kCyan, colour::kBlack);
-  WriteAt(kMessageColumn, kPromptRow, text);
-}
-
 uint8_t WaitForScanCode() {
   uint8_t scan;
   while ((scan = PollKey()) == key::kNone) {
@@ -74,8 +69,7 @@ bool TargetDiskInserted() {
   uint8_t answer = pc::ReadKey();
   ClearPromptRow();
   if (answer != key::kEscCharacter) return true;
-  ClearPromptRow();
-  Prompt("<Enter> = continuous , <Esc> = exit to main");
+  ShowPrompt("<Enter> = continuous , <Esc> = exit to main");
   return WaitForScanCode() != key::kEsc;
 }
 
@@ -98,8 +92,7 @@ void RunCopyCommand() {
     return;
   }
   ResetTimerDisplays();
-  ClearPromptRow();
-  Prompt("Press <ESC> to abort.");
+  ShowPrompt("Press <ESC> to abort.");
   ClearTrackMap();
   ResetEmsWindow();
   RunSourcePhase();
@@ -120,6 +113,12 @@ void RunTargetPhase() {
   else
     phase();
   ShowTotalTime();
+}
+
+void ShowPrompt(std::string_view text) {
+  ClearPromptRow();
+  SetColours(colour::kCyan, colour::kBlack);
+  WriteAt(kMessageColumn, kPromptRow, text);
 }
 
 void ShowStopMessage(std::string_view text) {

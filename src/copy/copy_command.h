@@ -13,6 +13,8 @@ constexpr int16_t kCopyGoOn = 0, kCopyUserAborted = 1, kCopyFullOrProtected = 2,
 void RunCopyCommand();
 void RunTargetPhase();
 
+// A prompt or question of the copy, black on cyan at column 5 of the cleared row 24.
+void ShowPrompt(std::string_view text);
 // Why a phase stopped, white on blue at column 5 of row 25 with the prompt row cleared;
 // then the key that takes the user back to the menu.
 void ShowStopMessage(std::string_view text);

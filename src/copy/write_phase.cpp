@@ -14,19 +14,13 @@ namespace {
 
 constexpr uint8_t kWriteProtected = 0x03, kNotReady = 0x80;
 
-void PromptAtRow24(const char* text) {
-  ClearPromptRow();
-  SetColours(colour::kCyan, colour::kBlack);
-  WriteAt(kMessageColumn, kPromptRow, text);
-}
-
 // Tracks read as one format are written as that format: a differing target type is
 // replaced whatever the user answers. False when the user leaves.
 bool ConfirmTypeMismatch() {
   if (CopySettings.SourceType == CopySettings.TargetType) return true;
-  PromptAtRow24("Error! Drive type not the same!");
+  ShowPrompt("Error! Drive type not the same!");
   pc::ReadKey();
-  PromptAtRow24("<Enter> = continuous , <Esc> = exit to main");
+  ShowPrompt("<Enter> = continuous , <Esc> = exit to main");
   uint8_t continue_key;
   while ((continue_key = PollKey()) == key::kNone) {
   }

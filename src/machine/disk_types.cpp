@@ -108,7 +108,7 @@ uint8_t ProbeDiskType(char drive_letter) {
     found = kType360K;
     SetRange(39);
   }
-  // A closing seek to cylinder 1 at the found density; its outcome does not matter.
+  // One last request on cylinder 1 at the found density; its status is not examined.
   if (found == kType12M || found == kType144M) {
     ProbeRequest(0x1703, 0, drive);
     ProbeRequest(0x0401, 0x01F5, drive);
