@@ -20,13 +20,6 @@ bool SourceIsFile() { return CopySettings.SourceDrive == 'F'; }
 bool TargetIsFile() { return CopySettings.TargetDrive == 'F'; }
 bool SourceIsAuto() { return CopySettings.SourceType == "Auto"; }
 
-uint8_t WaitForScanCode() {
-  uint8_t scan;
-  while ((scan = PollKey()) == key::kNone) {
-  }
-  return scan;
-}
-
 // Both ends work as the probed format while a phase of an "Auto" copy runs; the user's
 // types come back afterwards. A probe that found nothing leaves "Auto" in place, which the
 // read phase refuses with its message, so no track is read with an unknown sector count.

@@ -1,5 +1,6 @@
 #include "copy/progress_display.h"
 
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <string_view>
@@ -41,9 +42,10 @@ void BoxRow(int row, int left, int right, uint8_t first, uint8_t fill, uint8_t l
 // Minutes and seconds as "mm:ss" and a blank. A total of 100 minutes or more gets a third
 // minute digit rather than a character past "9" in the tens place.
 void ShowTime(int row, uint16_t minutes, uint16_t seconds) {
-  auto digits = [](uint16_t value) { return (value < 10 ? "0" : "") + std::to_string(value); };
+  char text[16];
+  std::snprintf(text, sizeof text, "%02u:%02u ", unsigned{minutes}, unsigned{seconds});
   SetColours(colour::kLightGrey, colour::kRed);
-  WriteAt(kTimerColumn, row, digits(minutes) + ":" + digits(seconds) + " ");
+  WriteAt(kTimerColumn, row, text);
 }
 
 struct ClockReading {

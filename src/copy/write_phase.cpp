@@ -21,9 +21,7 @@ bool ConfirmTypeMismatch() {
   ShowPrompt("Error! Drive type not the same!");
   pc::ReadKey();
   ShowPrompt("<Enter> = continuous , <Esc> = exit to main");
-  uint8_t continue_key;
-  while ((continue_key = PollKey()) == key::kNone) {
-  }
+  const uint8_t continue_key = WaitForScanCode();
   ClearPromptRow();
   CopySettings.TargetType = CopySettings.SourceType;
   return continue_key != key::kEsc;

@@ -46,9 +46,7 @@ int RunChoiceLine(const ChoiceLine& line) {
   DialogChoice = 1;
   const int count = static_cast<int>(line.choices.size());
   for (;;) {
-    uint8_t scan;
-    while ((scan = PollKey()) == key::kNone) {
-    }
+    const uint8_t scan = WaitForScanCode();
     if (scan == key::kEsc) {
       ClearPromptRow();
       ClearStatusRow();

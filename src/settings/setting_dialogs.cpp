@@ -38,9 +38,7 @@ Picked RunTwoWayChoice(const TwoWayChoice& choice) {
   bool right_current = false;
   DrawTwoWay(choice, right_current);
   for (;;) {
-    uint8_t scan;
-    while ((scan = PollKey()) == key::kNone) {
-    }
+    const uint8_t scan = WaitForScanCode();
     if (scan == key::kEsc) {
       ClearPromptRow();
       ClearStatusRow();

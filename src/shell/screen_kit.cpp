@@ -59,6 +59,13 @@ uint8_t PollKey() {
   return scan;
 }
 
+uint8_t WaitForScanCode() {
+  uint8_t scan;
+  while ((scan = PollKey()) == key::kNone) {
+  }
+  return scan;
+}
+
 namespace {
 void SetCursorShape(uint8_t start, uint8_t end) {
   pc::Registers regs;

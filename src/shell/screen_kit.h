@@ -31,6 +31,8 @@ void ClearPromptRow();
 void ClearMessageField();
 void ShowMessageAndWait(std::string_view text);
 uint8_t PollKey();
+// PollKey again and again until a key comes: its scan code.
+uint8_t WaitForScanCode();
 void HideCursor();
 void ShowCursor();
 void Beep();

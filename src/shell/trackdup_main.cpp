@@ -113,9 +113,7 @@ void ConfirmQuit() {
   ClearPromptRow();
   SetColours(colour::kCyan, colour::kBlack);
   WriteAt(5, kPromptRow, "Press <Esc> to DOS , <Enter> to menu.");
-  uint8_t answer;
-  while ((answer = PollKey()) == key::kNone) {
-  }
+  const uint8_t answer = WaitForScanCode();
   if (answer == key::kEsc) QuitRequested = true;
   ClearPromptRow();
 }
@@ -124,9 +122,7 @@ void RunMenuLoop() {
   while (!QuitRequested) {
     DrawMenuBar();
     DrawMenuHelp();
-    uint8_t scan;
-    while ((scan = PollKey()) == key::kNone) {
-    }
+    const uint8_t scan = WaitForScanCode();
     if (scan == key::kEsc) {
       ConfirmQuit();
     } else if (scan == key::kLeft) {

@@ -126,7 +126,7 @@ uint8_t PcHarness::Attribute(int column, int row) const { return machine_->CellA
 
 std::string PcHarness::Dump() const {
   std::string out = "+--------------------------------------------------------------------------------+\n";
-  for (int row = 1; row <= 25; ++row) out += "|" + machine_->RowText(row) + "|\n";
+  for (int row = 1; row <= 25; ++row) out.append("|").append(machine_->RowText(row)).append("|\n");
   return out + "+--------------------------------------------------------------------------------+\n";
 }
 
