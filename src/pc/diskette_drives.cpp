@@ -28,10 +28,10 @@ char Letter(int drive) { return static_cast<char>('A' + drive); }
 }  // namespace
 
 std::optional<DiskSpec> ParseDiskSpec(std::string_view text, std::string* error) {
-  DiskSpec spec;
+  DiskSpec disk_spec;
   size_t comma = text.find(',');
-  spec.path = std::string(text.substr(0, comma));
-  if (spec.path.empty()) {
+  disk_spec.path = std::string(text.substr(0, comma));
+  if (disk_spec.path.empty()) {
     *error = "a disk needs a path";
     return std::nullopt;
   }
@@ -40,27 +40,27 @@ std::optional<DiskSpec> ParseDiskSpec(std::string_view text, std::string* error)
     comma = text.find(',');
     std::string_view option = text.substr(0, comma);
     if (option == "ro") {
-      spec.write_protected = true;
+      disk_spec.write_protected = true;
     } else if (option == "kind=3.5") {
-      spec.kind = DiskSpec::Kind::kInch35;
+      disk_spec.kind = DiskSpec::Kind::kInch35;
     } else if (option == "kind=5.25") {
-      spec.kind = DiskSpec::Kind::kInch525;
+      disk_spec.kind = DiskSpec::Kind::kInch525;
     } else {
       *error = "unknown disk option \"" + std::string(option) + "\" (ro, kind=3.5 or kind=5.25)";
       return std::nullopt;
     }
   }
-  return spec;
+  return disk_spec;
 }
 
 struct DisketteDrives::Drive {
   std::deque<DiskSpec> line;      // disks waiting for this drive
-  std::optional<DiskSpec> spec;   // the disk in the drive
+  std::optional<DiskSpec> disk_spec;   // the disk in the drive
   OpenedDisk disk;
   bool high_density = true;
   int head_cylinder = 0;
 
-  bool write_protected() const { return spec->write_protected || disk.host_read_only; }
+  bool write_protected() const { return disk_spec->write_protected || disk.host_read_only; }
   DataRate SelectedRate() const {
     // DASD type 2 is a 360K disk in a 1.2M drive, which spins it at 360 rpm: 300 kbps.
     if (high_density) return DataRate::k500kbps;
@@ -72,11 +72,11 @@ struct DisketteDrives::Drive {
 
 namespace {
 
-std::optional<OpenedDisk> Open(const DiskSpec& spec, std::string* error) {
+std::optional<OpenedDisk> Open(const DiskSpec& disk_spec, std::string* error) {
   std::optional<bool> five_inch;
-  if (spec.kind == DiskSpec::Kind::kInch35) five_inch = false;
-  if (spec.kind == DiskSpec::Kind::kInch525) five_inch = true;
-  return OpenDisk(spec.path, five_inch, error);
+  if (disk_spec.kind == DiskSpec::Kind::kInch35) five_inch = false;
+  if (disk_spec.kind == DiskSpec::Kind::kInch525) five_inch = true;
+  return OpenDisk(disk_spec.path, five_inch, error);
 }
 
 }  // namespace
@@ -90,25 +90,25 @@ DisketteDrives::~DisketteDrives() { Shutdown(); }
 
 bool DisketteDrives::Eject(int drive, std::string* error) {
   Drive& d = *drives_[drive];
-  if (!d.spec) return true;
+  if (!d.disk_spec) return true;
   bool saved = d.disk.medium->Close(error);
-  if (!saved) *error = std::string(1, Letter(drive)) + ": " + d.spec->path + " not saved: " + *error;
+  if (!saved) *error = std::string(1, Letter(drive)) + ": " + d.disk_spec->path + " not saved: " + *error;
   d.disk = {};
-  d.spec.reset();
+  d.disk_spec.reset();
   return saved;
 }
 
-bool DisketteDrives::Load(int drive, const DiskSpec& spec, std::string* error) {
-  std::optional<OpenedDisk> disk = Open(spec, error);
+bool DisketteDrives::Load(int drive, const DiskSpec& disk_spec, std::string* error) {
+  std::optional<OpenedDisk> disk = Open(disk_spec, error);
   if (!disk) return false;
   drives_[drive]->disk = std::move(*disk);
-  drives_[drive]->spec = spec;
+  drives_[drive]->disk_spec = disk_spec;
   return true;
 }
 
 bool DisketteDrives::AddToLine(int drive, const DiskSpec& disk, std::string* error) {
   Drive& d = *drives_[drive];
-  if (!d.spec && d.line.empty()) return Load(drive, disk, error);
+  if (!d.disk_spec && d.line.empty()) return Load(drive, disk, error);
   // A waiting disk is opened once now, so a bad path is told at start-up.
   if (!Open(disk, error)) return false;
   d.line.push_back(disk);
@@ -151,8 +151,8 @@ void DisketteDrives::Warn(const std::string& message) {
 std::string DisketteDrives::Describe(int drive) const {
   const Drive& d = *drives_[drive];
   std::string text = std::string(1, Letter(drive)) + ": ";
-  if (!d.spec) return text + "(no disk)";
-  text += d.spec->path;
+  if (!d.disk_spec) return text + "(no disk)";
+  text += d.disk_spec->path;
   if (d.write_protected()) text += " (write-protected)";
   return text;
 }
@@ -198,7 +198,7 @@ uint8_t DisketteDrives::Serve(Registers& regs) {
   if (function < 0x02 || function > 0x05) return disk_status::kBadCommand;
   uint8_t count = regs.al();
   regs.set_al(0);
-  if (!d.spec) return disk_status::kTimeOut;
+  if (!d.disk_spec) return disk_status::kTimeOut;
   // CL's top two bits are cylinder bits 8 and 9.
   int cylinder = regs.ch() | ((regs.cl() & 0xC0) << 2);
   int head = regs.dh();

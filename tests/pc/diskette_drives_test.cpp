@@ -67,9 +67,9 @@ class DisketteDrivesTest : public ::testing::Test {
 
   void InsertA(const std::string& spec_text) {
     std::string error;
-    std::optional<pc::DiskSpec> spec = pc::ParseDiskSpec(spec_text, &error);
-    ASSERT_TRUE(spec) << error;
-    ASSERT_TRUE(drives_->AddToLine(0, *spec, &error)) << error;
+    std::optional<pc::DiskSpec> disk_spec = pc::ParseDiskSpec(spec_text, &error);
+    ASSERT_TRUE(disk_spec) << error;
+    ASSERT_TRUE(drives_->AddToLine(0, *disk_spec, &error)) << error;
   }
   void EjectA() {
     std::string error;
@@ -534,15 +534,15 @@ TEST(ParseDiskSpecTest, PathAndOptions) {
   };
   for (const SpecCase& c : cases) {
     std::string error;
-    std::optional<pc::DiskSpec> spec = pc::ParseDiskSpec(c.text, &error);
-    ASSERT_EQ(spec.has_value(), c.valid) << c.text;
-    if (!spec) {
+    std::optional<pc::DiskSpec> disk_spec = pc::ParseDiskSpec(c.text, &error);
+    ASSERT_EQ(disk_spec.has_value(), c.valid) << c.text;
+    if (!disk_spec) {
       EXPECT_FALSE(error.empty()) << c.text;
       continue;
     }
-    EXPECT_EQ(spec->path, c.path);
-    EXPECT_EQ(spec->write_protected, c.write_protected) << c.text;
-    EXPECT_EQ(spec->kind, c.kind) << c.text;
+    EXPECT_EQ(disk_spec->path, c.path);
+    EXPECT_EQ(disk_spec->write_protected, c.write_protected) << c.text;
+    EXPECT_EQ(disk_spec->kind, c.kind) << c.text;
   }
 }
 
