@@ -14,7 +14,8 @@ std::string Trim(const std::string& s) {
   return s.substr(begin, end - begin + 1);
 }
 
-// A double-quoted text with \" and \\ escapes; the rest of the line may hold only a comment.
+// A double-quoted text; \" is a quote and \\ a backslash, any other backslash stands for
+// itself, so DOS paths are written as they are typed. The rest of the line may hold only a comment.
 bool ParseQuoted(const std::string& rest, std::string& out, std::string& why) {
   if (rest.empty() || rest[0] != '"') {
     why = "expected a text in double quotes";
@@ -23,7 +24,7 @@ bool ParseQuoted(const std::string& rest, std::string& out, std::string& why) {
   out.clear();
   size_t i = 1;
   for (; i < rest.size() && rest[i] != '"'; ++i) {
-    if (rest[i] == '\\' && i + 1 < rest.size()) ++i;
+    if (rest[i] == '\\' && i + 1 < rest.size() && (rest[i + 1] == '"' || rest[i + 1] == '\\')) ++i;
     out += rest[i];
   }
   if (i >= rest.size()) {

@@ -203,9 +203,14 @@ TEST(Script, SyntaxErrorsNameTheirLine) {
     EXPECT_EQ(error.rfind("line 3:", 0), 0u) << line << ": " << error;
   }
   std::string error;
-  auto steps = pc::ParseScript("expect \"Say \\\"hi\\\"\"  # c\nkey ENTER\ndisk b: none\ntype \"x#y\"\n", &error);
+  auto steps = pc::ParseScript(
+      "expect \"Say \\\"hi\\\"\"  # c\nkey ENTER\ndisk b: none\ntype \"x#y\"\n"
+      "type \"C:\\DISK1.DAT\"\ntype \"D:\\\\\"\n",
+      &error);
   ASSERT_TRUE(steps) << error;
-  ASSERT_EQ(steps->size(), 4u);
+  ASSERT_EQ(steps->size(), 6u);
+  EXPECT_EQ((*steps)[4].text, "C:\\DISK1.DAT") << "a path is written as it is typed";
+  EXPECT_EQ((*steps)[5].text, "D:\\") << "a doubled backslash before the quote ends the text";
   EXPECT_EQ((*steps)[0].text, "Say \"hi\"");
   EXPECT_EQ((*steps)[1].key.scan, 0x1C);
   EXPECT_EQ((*steps)[2].drive, 1);
