@@ -126,4 +126,16 @@ void WaitAfterStopMessage() {
   ClearStatusRow();
 }
 
+const char* StopMessageOf(int16_t state, const char* full_or_protected) {
+  switch (state) {
+    case kCopyUserAborted:
+      return "User aborted! Press a key to menu.";
+    case kCopyFullOrProtected:
+      return full_or_protected;
+    case kCopyDriveNotReady:
+      return "Disk not ready! Press a key to menu.";
+  }
+  return nullptr;
+}
+
 void ResetCopyState() { CopyState = kCopyGoOn; }

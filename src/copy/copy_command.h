@@ -19,5 +19,8 @@ void ShowPrompt(std::string_view text);
 // then the key that takes the user back to the menu.
 void ShowStopMessage(std::string_view text);
 void WaitAfterStopMessage();
+// The message of a disk phase that stopped with this state, or nothing; code 2 is a full
+// temp drive in the read phase and a write-protected target in the write phase.
+const char* StopMessageOf(int16_t state, const char* full_or_protected);
 
 void ResetCopyState();

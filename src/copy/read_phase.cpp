@@ -29,18 +29,6 @@ void ReadTrack(int16_t cylinder, int16_t side, const DiskGeometry& geometry, uin
   if (PollKey() == key::kEsc) CopyState = kCopyUserAborted;
 }
 
-const char* StopMessage(int16_t state) {
-  switch (state) {
-    case kCopyUserAborted:
-      return "User aborted! Press a key to menu.";
-    case kCopyFullOrProtected:
-      return "Temp-drive full! Press a key to menu.";
-    case kCopyDriveNotReady:
-      return "Disk not ready! Press a key to menu.";
-  }
-  return nullptr;
-}
-
 }  // namespace
 
 void ReadSourceDisk() {
@@ -66,7 +54,7 @@ void ReadSourceDisk() {
     }
   }
   FileClose(temp_handle);
-  if (const char* message = StopMessage(CopyState)) {
+  if (const char* message = StopMessageOf(CopyState, "Temp-drive full! Press a key to menu.")) {
     ShowStopMessage(message);
     FileDelete(CopySettings.TempPath);  // a stopped copy leaves no partial temp file behind
     WaitAfterStopMessage();

@@ -69,18 +69,6 @@ void WriteTrack(int16_t cylinder, int16_t side, const DiskGeometry& geometry, ui
   }
 }
 
-const char* StopMessage(int16_t state) {
-  switch (state) {
-    case kCopyUserAborted:
-      return "User aborted! Press a key to menu.";
-    case kCopyFullOrProtected:
-      return "Write-protect error! Press a key to menu.";
-    case kCopyDriveNotReady:
-      return "Disk not ready! Press a key to menu.";
-  }
-  return nullptr;
-}
-
 }  // namespace
 
 void WriteTargetDisk() {
@@ -107,7 +95,7 @@ void WriteTargetDisk() {
     }
   }
   FileClose(temp_handle);
-  if (const char* message = StopMessage(CopyState)) {
+  if (const char* message = StopMessageOf(CopyState, "Write-protect error! Press a key to menu.")) {
     ShowStopMessage(message);
     WaitAfterStopMessage();
   }
