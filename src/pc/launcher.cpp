@@ -213,7 +213,7 @@ int Launch(int argc, char** argv, const Machine::Program& program, const std::st
   machine->Shutdown();
   // What the program left on the screen stays readable, as it did on DOS.
   if (result.script_failed) {
-    std::cerr << program_name << ": script failed: " << result.failure << "\n" << machine->ScreenText();
+    std::cerr << program_name << ": stopped: " << result.failure << "\n" << machine->ScreenText();
   } else {
     std::cout << machine->ScreenText() << std::flush;
   }

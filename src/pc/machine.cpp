@@ -352,7 +352,8 @@ void Machine::PumpInput(bool blocking) {
         FailScript("line " + std::to_string((*steps)[script_pos_].line) + ": still waiting for \"" +
                    (*steps)[script_pos_].text + "\" while the program waits for a key");
       }
-      FailScript("the program waits for a key and the script has ended");
+      FailScript(steps ? "the program waits for a key and the script has ended"
+                       : "the program waits for a key, and with no screen only a script (--script) gives keys");
     }
     if (options_.script && script_pos_ >= options_.script->size() && waiting) {
       FailScript("the program waits for a key and the script has ended");
