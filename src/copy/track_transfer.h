@@ -1,4 +1,4 @@
-// What the read and write phases share: the drive set-up, the whole-track BIOS request,
+// What the read and write phases share: the drive set-up,
 // the side range, and the refusal of a type that names no format.
 #pragma once
 #include <cstdint>
@@ -14,10 +14,6 @@ SideRange SidesOfSetting();
 
 // Reset of the diskette system, then the density of the format; neither result matters.
 void PrepareDrive(uint8_t drive, uint8_t dasd_type);
-
-// One INT 13h request on all sectors of a track from sector 1; the BIOS status AH.
-uint8_t TrackRequest(uint8_t function, uint8_t sectors, int16_t cylinder, int16_t side, uint8_t drive,
-                     pc::FarPtr buffer);
 
 // The geometry of a phase's type; for a text that names no format the phase cannot run:
 // the message is shown and CopyState says so.

@@ -49,6 +49,13 @@ uint8_t ProbeRequest(uint16_t ax, uint16_t cx, uint8_t drive) {
   return static_cast<uint8_t>(LastStatus);
 }
 
+void SetRange(int16_t end_track) {
+  CopySettings.StartTrack = 0;
+  CopySettings.EndTrack = end_track;
+}
+
+}  // namespace
+
 void SetDasdType(uint8_t dasd_type, uint8_t drive) {
   pc::Registers regs;
   regs.set_ah(0x17);
@@ -57,12 +64,20 @@ void SetDasdType(uint8_t dasd_type, uint8_t drive) {
   pc::Intr(0x13, regs);
 }
 
-void SetRange(int16_t end_track) {
-  CopySettings.StartTrack = 0;
-  CopySettings.EndTrack = end_track;
+uint8_t TrackRequest(uint8_t function, uint8_t sectors, int16_t cylinder, int16_t side, uint8_t drive,
+                     pc::FarPtr buffer) {
+  pc::Registers regs;
+  regs.set_ah(function);
+  regs.set_al(sectors);
+  regs.set_ch(static_cast<uint8_t>(cylinder));
+  regs.set_cl(0x01);
+  regs.set_dh(static_cast<uint8_t>(side));
+  regs.set_dl(drive);
+  regs.es = PtrSegment(buffer);
+  regs.bx = PtrOffset(buffer);
+  pc::Intr(0x13, regs);
+  return regs.ah();
 }
-
-}  // namespace
 
 bool LookUpGeometry(const TypeString& type, DiskGeometry& geometry) {
   const DiskTypeEntry* entry = FindDiskType(type);
@@ -122,8 +137,8 @@ uint8_t ProbeDiskType(char drive_letter) {
 
 uint16_t FormatTrack(uint16_t cylinder, uint16_t head) {
   uint8_t drive = DriveNumber(CopySettings.TargetDrive);
-  auto cell_cylinder = static_cast<int16_t>(cylinder), cell_side = static_cast<int16_t>(head);
-  DrawTrackCell(cell_cylinder, cell_side, 'F');
+  const auto track_cylinder = static_cast<int16_t>(cylinder), track_side = static_cast<int16_t>(head);
+  DrawTrackCell(track_cylinder, track_side, 'F');
   pc::FarPtr table = AddressFieldTable();
   for (int k = 1; k <= kAddressFields; ++k) {
     auto entry = static_cast<uint16_t>(PtrOffset(table) + (k - 1) * 4);
@@ -132,33 +147,20 @@ uint16_t FormatTrack(uint16_t cylinder, uint16_t head) {
     pc::WriteByte(PtrSegment(table), static_cast<uint16_t>(entry + 2), static_cast<uint8_t>(k));
     pc::WriteByte(PtrSegment(table), static_cast<uint16_t>(entry + 3), kSectorSizeCode);
   }
-  pc::Registers regs;
   uint16_t status = 0;
   for (int attempt = 1; attempt <= 2; ++attempt) {
     SetDasdType(2, drive);
     SetDasdType(DasdTypeOf(CopySettings.TargetType), drive);
-    regs = {};
-    regs.ax = 0x0512;  // as many IDs as the track holds, whatever the format
-    regs.es = PtrSegment(table);
-    regs.bx = PtrOffset(table);
-    regs.set_ch(static_cast<uint8_t>(cylinder));
-    regs.set_dh(static_cast<uint8_t>(head));
-    regs.set_dl(drive);
-    pc::Intr(0x13, regs);
-    status = regs.ah();
+    // AL 12h for every format: the drive writes as many IDs as the track holds.
+    status = TrackRequest(0x05, 0x12, track_cylinder, track_side, drive, table);
     if (status == 0) break;
-    if (attempt < 2) DrawTrackCell(cell_cylinder, cell_side, '#');
+    if (attempt < 2) DrawTrackCell(track_cylinder, track_side, '#');
   }
   if (CopySettings.Verify == "Enable ") {
-    DrawTrackCell(cell_cylinder, cell_side, 'V');
-    regs.ax = 0x0409;  // sectors 1 to 9, present on a track of every format
-    regs.set_ch(static_cast<uint8_t>(cylinder));
-    regs.set_cl(0x01);
-    regs.set_dh(static_cast<uint8_t>(head));
-    regs.set_dl(drive);
-    pc::Intr(0x13, regs);
-    status = regs.ah();
-    if (status != 0) DrawTrackCell(cell_cylinder, cell_side, '#');
+    DrawTrackCell(track_cylinder, track_side, 'V');
+    // Sectors 1 to 9, present on a track of every format; ES:BX still the table.
+    status = TrackRequest(0x04, 9, track_cylinder, track_side, drive, table);
+    if (status != 0) DrawTrackCell(track_cylinder, track_side, '#');
   }
   return status;
 }
@@ -168,14 +170,7 @@ void ReadFirstSector(uint8_t which) {
   bool source = which == 1;
   // Without memory slots the source read lands in the first transfer buffer, as the target's does.
   pc::FarPtr buffer = source && TrackStore.SlotCount >= 1 ? TrackStore.Slots[1] : TrackStore.TransferBuffers[0];
-  pc::Registers regs;
-  regs.ax = 0x0201;
-  regs.cx = 0x0001;
-  regs.set_dh(0);
-  regs.set_dl(DriveNumber(source ? CopySettings.SourceDrive : CopySettings.TargetDrive));
-  regs.es = PtrSegment(buffer);
-  regs.bx = PtrOffset(buffer);
-  pc::Intr(0x13, regs);
+  TrackRequest(0x02, 1, 0, 0, DriveNumber(source ? CopySettings.SourceDrive : CopySettings.TargetDrive), buffer);
 }
 
 void ResetDiskTypesState() {

@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "machine/pstring.h"
+#include "pc/pc.h"
 
 // DiskType codes; 0 only as the probe's "nothing found".
 constexpr uint8_t kNoDiskType = 0, kType12M = 1, kType144M = 2, kType360K = 3, kType720K = 4;
@@ -18,6 +19,13 @@ bool LookUpGeometry(const TypeString& type, DiskGeometry& geometry);
 uint8_t DasdTypeOf(const TypeString& type);
 uint8_t DiskTypeCode(const TypeString& type);  // 0 for a text that names no format
 uint8_t DriveNumber(char letter);              // 'A' -> 0, any other -> 1
+
+// INT 13h 17h on the drive: the density of the format to come; the status does not matter.
+void SetDasdType(uint8_t dasd_type, uint8_t drive);
+// One INT 13h request (AH = function) on `sectors` sectors of a track from sector 1, with
+// ES:BX = buffer; the BIOS status AH. Read, write, verify and format all take this form.
+uint8_t TrackRequest(uint8_t function, uint8_t sectors, int16_t cylinder, int16_t side, uint8_t drive,
+                     pc::FarPtr buffer);
 
 extern uint8_t LastDetectedType;
 
