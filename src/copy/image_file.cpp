@@ -5,6 +5,7 @@
 #include "copy/copy_command.h"
 #include "copy/progress_display.h"
 #include "copy/track_store.h"
+#include "copy/track_transfer.h"
 #include "machine/disk_types.h"
 #include "machine/dos_bios.h"
 #include "pc/pc.h"
@@ -183,13 +184,12 @@ int16_t RunFileTransferPhase(uint8_t mode) {
   TrackStore.RecordSize = RecordSizeOf(Phase.type_code);
   TrackStore.TrackCounter = 0;
   StartPhaseTimer();
-  for (int16_t cylinder = CopySettings.StartTrack; cylinder <= CopySettings.EndTrack; ++cylinder) {
-    for (int16_t side = 0; side <= 1 && CopyState == kCopyGoOn; ++side) {
-      Phase.cylinder = cylinder;
-      Phase.side = side;
-      MoveTrack();
-    }
-  }
+  // An image holds both sides of every cylinder, whatever Sides says.
+  WalkCopyRange(SideRange{0, 1}, [](int16_t cylinder, int16_t side) {
+    Phase.cylinder = cylinder;
+    Phase.side = side;
+    MoveTrack();
+  });
   FileClose(Phase.temp_handle);
   FileClose(Phase.image_handle);
   ReportEnd();

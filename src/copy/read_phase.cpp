@@ -47,12 +47,9 @@ void ReadSourceDisk() {
     CopyState = kCopyNotStarted;
     return;
   }
-  SideRange sides = SidesOfSetting();
-  for (int16_t cylinder = CopySettings.StartTrack; cylinder <= CopySettings.EndTrack; ++cylinder) {
-    for (int16_t side = sides.first; side <= sides.last; ++side) {
-      if (CopyState == kCopyGoOn) ReadTrack(cylinder, side, geometry, drive, temp_handle);
-    }
-  }
+  WalkCopyRange(SidesOfSetting(), [&](int16_t cylinder, int16_t side) {
+    ReadTrack(cylinder, side, geometry, drive, temp_handle);
+  });
   FileClose(temp_handle);
   if (const char* message = StopMessageOf(CopyState, "Temp-drive full! Press a key to menu.")) {
     ShowStopMessage(message);

@@ -88,12 +88,9 @@ void WriteTargetDisk() {
   TrackStore.TrackCounter = 0;
   ReadFirstSector(2);
   StartPhaseTimer();
-  SideRange sides = SidesOfSetting();
-  for (int16_t cylinder = CopySettings.StartTrack; cylinder <= CopySettings.EndTrack; ++cylinder) {
-    for (int16_t side = sides.first; side <= sides.last; ++side) {
-      if (CopyState == kCopyGoOn) WriteTrack(cylinder, side, geometry, drive, temp_handle);
-    }
-  }
+  WalkCopyRange(SidesOfSetting(), [&](int16_t cylinder, int16_t side) {
+    WriteTrack(cylinder, side, geometry, drive, temp_handle);
+  });
   FileClose(temp_handle);
   if (const char* message = StopMessageOf(CopyState, "Write-protect error! Press a key to menu.")) {
     ShowStopMessage(message);
