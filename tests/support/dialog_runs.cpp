@@ -46,4 +46,9 @@ void ExpectRowsCleared(const PcHarness& h, const std::string& help) {
   EXPECT_EQ(h.Row(25), Padded("    " + help));
 }
 
+void ExpectPrompt(const PcHarness& h, const std::string& prompt) {
+  EXPECT_EQ(h.Row(24), Padded("    " + prompt));
+  EXPECT_EQ(h.Attribute(5, 24), 0x30) << "black on cyan";
+}
+
 }  // namespace harness

@@ -32,5 +32,7 @@ extern const char* const kLeaveScript;
 std::string Padded(const std::string& text);
 // Back in the menu after a dialog: the prompt row blank, the status row only the help.
 void ExpectRowsCleared(const PcHarness& h, const std::string& help);
+// A dialog's question: the prompt row holds `prompt` from column 5, black on cyan.
+void ExpectPrompt(const PcHarness& h, const std::string& prompt);
 
 }  // namespace harness

@@ -58,8 +58,7 @@ TEST(TwoWayChoices, PromptsStandOnRow24) {
   for (const Case& c : cases) {
     PcHarness h({.script = c.keys});
     RunFromUntilWaiting(h, {});
-    EXPECT_EQ(h.Row(24), Padded("    " + c.prompt));
-    EXPECT_EQ(h.Attribute(5, 24), kBlackOnCyan);
+    harness::ExpectPrompt(h, c.prompt);
   }
 }
 
