@@ -8,6 +8,7 @@
 
 #include "pc/disk_medium.h"
 #include "pc/disk_opener.h"
+#include "pc/printable.h"
 
 namespace pc {
 
@@ -145,7 +146,7 @@ void DisketteDrives::Shutdown() {
 
 void DisketteDrives::Warn(const std::string& message) {
   // No caller to hand this to; the person at the terminal must learn of a lost save.
-  std::cerr << "trackdup: " << message << "\n";
+  std::cerr << "trackdup: " << Printable(message) << "\n";
 }
 
 std::string DisketteDrives::Describe(int drive) const {

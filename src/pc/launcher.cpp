@@ -7,6 +7,8 @@
 #include <iostream>
 #include <sstream>
 
+#include "pc/printable.h"
+
 namespace pc {
 
 namespace {
@@ -193,7 +195,7 @@ int Launch(int argc, char** argv, const Machine::Program& program, const std::st
   std::string error;
   auto request = ParseCommandLine(args, isatty(STDOUT_FILENO) != 0, &error);
   if (!request) {
-    std::cerr << program_name << ": " << error << "\n";
+    std::cerr << program_name << ": " << Printable(error) << "\n";
     return 2;
   }
   if (request->help) {
@@ -206,14 +208,14 @@ int Launch(int argc, char** argv, const Machine::Program& program, const std::st
   }
   auto machine = Machine::Create(std::move(request->machine), &error);
   if (!machine) {
-    std::cerr << program_name << ": " << error << "\n";
+    std::cerr << program_name << ": " << Printable(error) << "\n";
     return 2;
   }
   RunResult result = machine->Run(program, request->program_args);
   machine->Shutdown();
   // What the program left on the screen stays readable, as it did on DOS.
   if (result.script_failed) {
-    std::cerr << program_name << ": stopped: " << result.failure << "\n" << machine->ScreenText();
+    std::cerr << program_name << ": stopped: " << Printable(result.failure) << "\n" << machine->ScreenText();
   } else {
     std::cout << machine->ScreenText() << std::flush;
   }

@@ -78,6 +78,26 @@ TEST_F(BinaryTest, BadOptionsAndScriptsEndWithTwoAndSayWhy) {
   }
 }
 
+TEST_F(BinaryTest, ControlBytesFromOutsideReachStandardErrorEscaped) {
+  const std::string title = "\x1b]0;owned\x07";
+  Write("TRDUP.CFG", harness::DefaultConfigFile());
+  Write("bad.txt", "key enter\n" + title + "\n");
+  Write("not" + title + ".img", std::string(1000, '\0'));
+  Write("wait.txt", "expect \"" + title + "\"\n");
+  const std::string cases[] = {
+      "--script bad.txt",
+      "--drive-a " + ShellQuote("not" + title + ".img"),
+      "--screen " + ShellQuote(title),
+      "--script wait.txt",
+  };
+  for (const std::string& args : cases) {
+    auto result = RunIn(folder_, kBinary + " --screen none " + args);
+    EXPECT_NE(result.exit_status, 0) << args;
+    EXPECT_EQ(result.err.find_first_of("\x1b\x07"), std::string::npos) << args << ": " << result.err;
+    EXPECT_NE(result.err.find("\\x1b]0;owned\\x07"), std::string::npos) << args << ": " << result.err;
+  }
+}
+
 TEST_F(BinaryTest, HelpAndVersion) {
   auto help = RunIn(folder_, kBinary + " --help");
   EXPECT_EQ(help.exit_status, 0);

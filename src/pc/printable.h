@@ -1,0 +1,14 @@
+// Text from outside the PC (file names, script lines, option values) made safe to show on
+// the user's terminal or in a message on standard error.
+#pragma once
+#include <string>
+#include <string_view>
+
+namespace pc {
+
+// The text with every byte a terminal could take as a command written as \xHH: the C0
+// controls, DEL, the C1 controls and bytes that are not valid UTF-8. A line break is
+// escaped too, so one message stays one line; printable UTF-8 is kept as it is.
+std::string Printable(std::string_view text);
+
+}  // namespace pc
