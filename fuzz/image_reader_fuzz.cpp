@@ -18,6 +18,7 @@
 #include "pc/machine.h"
 #include "settings/option_table.h"
 #include "settings/settings.h"
+#include "shell/trackdup_main.h"
 
 namespace {
 

@@ -4,8 +4,8 @@
 
 #include "machine/dos_bios.h"
 #include "machine/ems_access.h"
+#include "shell/trackdup_main.h"
 
-int16_t LastMemoryCylinder = 0;
 TrackStoreRecord TrackStore;
 
 namespace {
@@ -93,6 +93,5 @@ bool WriteTempRecord(uint16_t handle, int side) { return MoveTempRecord(FileWrit
 bool ReadTempRecord(uint16_t handle, int side) { return MoveTempRecord(FileRead, handle, side); }
 
 void ResetTrackStoreState() {
-  LastMemoryCylinder = 0;
   TrackStore = TrackStoreRecord{};
 }

@@ -10,8 +10,6 @@ constexpr int kSlotTableSize = 51;
 // N stays at or below this, so the (N + 1) x 2 slots fit in the table.
 constexpr int16_t kMaxLastMemoryCylinder = 24;
 
-extern int16_t LastMemoryCylinder;  // N: cylinders 0..N live in memory slots
-
 struct TrackPlace {
   enum class Tier { kMemory, kEms, kTempFile };
   Tier tier = Tier::kMemory;

@@ -343,12 +343,12 @@ DosFiles::~DosFiles() {
 
 bool DosFiles::Interrupt21(Registers& regs) {
   switch (regs.ah()) {
-    case 0x3C: impl_->Create(regs); return true;
-    case 0x3D: impl_->Open(regs); return true;
-    case 0x3E: impl_->Close(regs); return true;
-    case 0x3F: impl_->Read(regs); return true;
-    case 0x40: impl_->Write(regs); return true;
-    case 0x41: impl_->Delete(regs); return true;
+    case int21::kCreateFile: impl_->Create(regs); return true;
+    case int21::kOpenFile: impl_->Open(regs); return true;
+    case int21::kCloseFile: impl_->Close(regs); return true;
+    case int21::kReadFile: impl_->Read(regs); return true;
+    case int21::kWriteFile: impl_->Write(regs); return true;
+    case int21::kDeleteFile: impl_->Delete(regs); return true;
     default: return false;
   }
 }

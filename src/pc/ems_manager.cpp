@@ -36,18 +36,18 @@ uint16_t EmsManager::free_pages() const {
 
 void EmsManager::Interrupt67(Registers& regs) {
   switch (regs.ah()) {
-    case 0x41:
+    case int67::kGetPageFrame:
       regs.bx = kEmsFrameSegment;
       regs.set_ah(kOk);
       break;
-    case 0x42:
+    case int67::kGetPageCounts:
       regs.dx = total_pages();
       regs.bx = free_pages();
       regs.set_ah(kOk);
       break;
-    case 0x43: Allocate(regs); break;
-    case 0x44: MapPage(regs); break;
-    case 0x45: Release(regs); break;
+    case int67::kAllocatePages: Allocate(regs); break;
+    case int67::kMapPage: MapPage(regs); break;
+    case int67::kReleasePages: Release(regs); break;
     default: regs.set_ah(kUnknownFunction); break;
   }
 }

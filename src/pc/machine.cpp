@@ -32,6 +32,15 @@ struct ScriptFailed {
 
 constexpr int kColumns = 80, kRows = 25;
 
+constexpr uint8_t kVideoInterrupt = 0x10, kDisketteInterrupt = 0x13, kKeyboardInterrupt = 0x16,
+                  kCtrlBreakInterrupt = 0x1B, kDosInterrupt = 0x21, kEmsInterrupt = 0x67;
+namespace int10 {
+constexpr uint8_t kSetCursorShape = 0x01;
+}
+namespace int16 {
+constexpr uint8_t kReadKey = 0x00, kPeekKey = 0x01;
+}
+
 int64_t HostMs() {
   using namespace std::chrono;
   return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
@@ -127,20 +136,20 @@ void Machine::SetUpVectors() {
   };
   // Every vector first points at an IRET in the ROM: raising it does nothing.
   for (int n = 0; n < 256; ++n) install(static_cast<uint8_t>(n), kRomSegment, 0xFF53, nullptr);
-  install(0x10, kRomSegment, 0xF065, [this](Registers& r) { Bios10(r); });
-  install(0x13, kRomSegment, 0xEC59, [this](Registers& r) { drives_->Interrupt13(r); });
-  install(0x16, kRomSegment, 0xE82E, [this](Registers& r) { Bios16(r); });
-  install(0x21, kRomSegment, 0x1460, [this](Registers& r) { Dos21(r); });
+  install(kVideoInterrupt, kRomSegment, 0xF065, [this](Registers& r) { Bios10(r); });
+  install(kDisketteInterrupt, kRomSegment, 0xEC59, [this](Registers& r) { drives_->Interrupt13(r); });
+  install(kKeyboardInterrupt, kRomSegment, 0xE82E, [this](Registers& r) { Bios16(r); });
+  install(kDosInterrupt, kRomSegment, 0x1460, [this](Registers& r) { Dos21(r); });
   // The PC's own Ctrl-Break: ends the program, as DOS would on the next check.
-  install(0x1B, kRomSegment, 0xFF00, [](Registers&) { throw ProgramTerminated{130}; });
+  install(kCtrlBreakInterrupt, kRomSegment, 0xFF00, [](Registers&) { throw ProgramTerminated{130}; });
   if (ems_) {
-    install(0x67, EmsManager::kDeviceSegment, EmsManager::kEntryOffset,
+    install(kEmsInterrupt, EmsManager::kDeviceSegment, EmsManager::kEntryOffset,
             [this](Registers& r) { ems_->Interrupt67(r); });
   }
 }
 
 void Machine::Interrupt(uint8_t number, Registers& regs) {
-  if (number != 0x16) idle_polls_ = 0;
+  if (number != kKeyboardInterrupt) idle_polls_ = 0;
   ++interrupt_counts_[static_cast<uint16_t>(number << 8 | regs.ah())];
   uint16_t offset = memory_.Word(number * 4u);
   uint16_t segment = memory_.Word(number * 4u + 2);
@@ -213,7 +222,7 @@ FarPtr Machine::StaticData(uint16_t bytes) {
 }
 
 void Machine::Bios10(Registers& regs) {
-  if (regs.ah() == 0x01) {
+  if (regs.ah() == int10::kSetCursorShape) {
     crt_->cursor_start = regs.ch();
     crt_->cursor_end = regs.cl();
   }
@@ -226,12 +235,12 @@ bool Machine::cursor_visible() const {
 
 void Machine::Bios16(Registers& regs) {
   switch (regs.ah()) {
-    case 0x00:
+    case int16::kReadKey:
       PumpInput(true);
       regs.ax = static_cast<uint16_t>(keyboard_.front().scan << 8 | keyboard_.front().character);
       keyboard_.pop_front();
       break;
-    case 0x01:
+    case int16::kPeekKey:
       if (keyboard_.empty()) PumpInput(false);
       if (keyboard_.empty()) {
         regs.set_zero(true);
@@ -247,15 +256,15 @@ void Machine::Bios16(Registers& regs) {
 
 void Machine::Dos21(Registers& regs) {
   switch (regs.ah()) {
-    case 0x25:
+    case int21::kSetVector:
       memory_.SetWord(regs.al() * 4u, regs.dx);
       memory_.SetWord(regs.al() * 4u + 2, regs.ds);
       break;
-    case 0x35:
+    case int21::kGetVector:
       regs.bx = memory_.Word(regs.al() * 4u);
       regs.es = memory_.Word(regs.al() * 4u + 2);
       break;
-    case 0x2C: {
+    case int21::kGetTime: {
       TimeOfDay now = clock_.Now();
       regs.set_ch(now.hour);
       regs.set_cl(now.minute);
@@ -320,7 +329,7 @@ void Machine::HandleEvent(const HostEvent& event) {
       break;
     case HostEvent::Kind::kCtrlBreak: {
       Registers regs;
-      Interrupt(0x1B, regs);
+      Interrupt(kCtrlBreakInterrupt, regs);
       break;
     }
     case HostEvent::Kind::kNextDiskA:
@@ -398,8 +407,8 @@ uint8_t Machine::ReadKey() {
     return scan;
   }
   Registers regs;
-  regs.set_ah(0x00);
-  Interrupt(0x16, regs);
+  regs.set_ah(int16::kReadKey);
+  Interrupt(kKeyboardInterrupt, regs);
   if (regs.al() == 0 || regs.al() == 0xE0) {
     crt_->pending_scan = regs.ah();
     return 0;

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "pc/clock.h"
-#include "pc/diskette_drives.h"
+#include "pc/disk/diskette_drives.h"
 #include "pc/dos_files.h"
 #include "pc/ems_manager.h"
 #include "pc/front_end.h"

@@ -4,15 +4,9 @@
 #include <cstdint>
 #include <vector>
 
-namespace pc {
+#include "pc/far_pointer.h"
 
-// A far pointer as DOS programs keep it: segment in the high word, offset in the low word.
-using FarPtr = uint32_t;
-constexpr FarPtr MakeFarPtr(uint16_t segment, uint16_t offset) {
-  return (static_cast<uint32_t>(segment) << 16) | offset;
-}
-constexpr uint16_t FarSegment(FarPtr p) { return static_cast<uint16_t>(p >> 16); }
-constexpr uint16_t FarOffset(FarPtr p) { return static_cast<uint16_t>(p & 0xFFFF); }
+namespace pc {
 
 // Fixed places of the memory map.
 constexpr uint16_t kVideoSegment = 0xB800;      // 80 x 25 text, character then attribute

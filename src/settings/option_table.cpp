@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <string>
 
-#include "copy/track_store.h"
 #include "machine/ems_access.h"
 #include "pc/pc.h"
 #include "settings/settings.h"

@@ -18,6 +18,7 @@
 #include "shell/screen_kit.h"
 
 int MenuPosition = 1;
+int16_t LastMemoryCylinder = 0;
 uint16_t TotalMemoryK = 640;
 
 namespace {
@@ -53,6 +54,7 @@ void BreakGuardHandler(pc::Registers&) {}  // swallows Ctrl-Break: touches nothi
 
 void ResetShellState() {
   MenuPosition = 1;
+  LastMemoryCylinder = 0;
   TotalMemoryK = 640;
   QuitRequested = false;
   guard_marker = 0;

@@ -5,6 +5,7 @@
 #include <vector>
 
 extern int MenuPosition;        // 1..7, the highlighted command
+extern int16_t LastMemoryCylinder;  // N: cylinders 0..N of a copy live in memory slots
 extern uint16_t TotalMemoryK;   // 640 + 16 x the EMS pages taken at start-up
 
 // The program's main procedure; args is the DOS command line. Returns the exit code.

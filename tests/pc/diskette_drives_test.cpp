@@ -1,4 +1,4 @@
-#include "pc/diskette_drives.h"
+#include "pc/disk/diskette_drives.h"
 
 #include <gtest/gtest.h>
 #include <libdsk.h>
@@ -10,7 +10,7 @@
 #include <fstream>
 #include <vector>
 
-#include "pc/disk_libdsk_medium.h"
+#include "pc/disk/libdsk_medium.h"
 #include "support/disk_fixtures.h"
 
 namespace {

@@ -7,6 +7,7 @@
 #include "machine/dos_bios.h"
 #include "pc/pc.h"
 #include "settings/settings.h"
+#include "shell/trackdup_main.h"
 #include "system/disk_test_helpers.h"
 
 namespace {
@@ -263,6 +264,7 @@ TEST(ReadFirstSector, OtherArgumentsReadNothing) {
   h.setup().drive_a = {PutDisk(h, "a.img", fixtures::Format::k720K, Image::kRaw)};
   h.RunProgram([&](const std::vector<std::string>&) {
     ResetTrackStoreState();
+    LastMemoryCylinder = 0;
     AllocateTrackStore();
     ReadFirstSector(0);
     ReadFirstSector(3);

@@ -15,6 +15,7 @@
 #include "machine/dos_bios.h"
 #include "pc/cp437.h"
 #include "settings/settings.h"
+#include "shell/trackdup_main.h"
 #include "support/disk_fixtures.h"
 #include "support/pc_harness.h"
 
@@ -408,6 +409,7 @@ TEST(ImageWrite, RefusesACopyThatIsNoWholeDisk) {
     h.RunProgram([&](const std::vector<std::string>&) {
       ResetDosBiosState();
       ResetTrackStoreState();
+      LastMemoryCylinder = 0;
       ResetImageFileState();
       CopySettings.StartTrack = c.start;
       CopySettings.EndTrack = c.end;

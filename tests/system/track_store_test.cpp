@@ -13,6 +13,7 @@
 #include "machine/ems_access.h"
 #include "pc/pc.h"
 #include "support/pc_harness.h"
+#include "shell/trackdup_main.h"
 
 namespace {
 
@@ -234,6 +235,7 @@ TEST(TempRecords, MoveWholeRecordsThroughTheSideBuffersAndReportShortTransfers) 
   uint32_t file_size = 0;
   h.RunProgram([&](const std::vector<std::string>&) {
     ResetTrackStoreState();
+    LastMemoryCylinder = 0;
     AllocateTrackStore();
     TrackStore.RecordSize = 9230;
     pc::FarPtr side1 = TrackStore.TransferBuffers[1];

@@ -1,4 +1,4 @@
-#include "pc/disk_image.h"
+#include "pc/disk/disk_image.h"
 
 namespace pc {
 

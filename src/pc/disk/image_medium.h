@@ -3,9 +3,9 @@
 #include <optional>
 #include <string>
 
-#include "pc/disk_image.h"
-#include "pc/disk_medium.h"
-#include "pc/disk_raw.h"
+#include "pc/disk/disk_image.h"
+#include "pc/disk/disk_medium.h"
+#include "pc/disk/raw_format.h"
 
 namespace pc {
 

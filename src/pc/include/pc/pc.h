@@ -1,11 +1,12 @@
 // What a DOS program sees of the PC: interrupts, memory, the heap and the text screen.
-// The copier includes this header and nothing else of the PC.
+// The copier includes this header and nothing else of the PC: this folder holds it and the
+// two headers it needs, and is all of the PC on the copier's include path.
 #pragma once
 #include <cstdint>
 #include <string>
 #include <string_view>
 
-#include "pc/memory.h"
+#include "pc/far_pointer.h"
 #include "pc/registers.h"
 
 namespace pc {

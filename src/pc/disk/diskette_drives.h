@@ -24,6 +24,16 @@ struct DiskSpec {
 // Nothing and a message in *error when the text is malformed.
 std::optional<DiskSpec> ParseDiskSpec(std::string_view text, std::string* error);
 
+// The INT 13h functions (AH) the drives serve.
+namespace int13 {
+constexpr uint8_t kResetDisks = 0x00;
+constexpr uint8_t kReadSectors = 0x02;
+constexpr uint8_t kWriteSectors = 0x03;
+constexpr uint8_t kVerifySectors = 0x04;
+constexpr uint8_t kFormatTrack = 0x05;
+constexpr uint8_t kSetDasdType = 0x17;  // AL: the disk and drive pair a format is for
+}  // namespace int13
+
 // kFast spends a sixth of the authentic time: the map still fills at a pace a person follows.
 enum class DriveSpeed { kInstant, kAuthentic, kFast };
 
@@ -44,7 +54,7 @@ class DisketteDrives {
   // when the new disk cannot be opened or the old one could not be saved.
   bool Insert(int drive, const std::optional<DiskSpec>& disk, std::string* error);
 
-  // INT 13h: AH = 00h, 02h, 03h, 04h, 05h, 17h on DL = 0 or 1.
+  // INT 13h: the functions of int13 on DL = 0 or 1.
   void Interrupt13(Registers& regs);
 
   // "A: demo.img", "B: blank.imd (write-protected)", "A: (no disk)".

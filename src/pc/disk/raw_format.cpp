@@ -1,4 +1,4 @@
-#include "pc/disk_raw.h"
+#include "pc/disk/raw_format.h"
 
 #include <algorithm>
 #include <array>

@@ -5,7 +5,7 @@
 #include <span>
 #include <string>
 
-#include "pc/disk_image.h"
+#include "pc/disk/disk_image.h"
 
 namespace pc {
 

@@ -1,4 +1,4 @@
-#include "pc/diskette_drives.h"
+#include "pc/disk/diskette_drives.h"
 
 #include <algorithm>
 #include <array>
@@ -6,8 +6,8 @@
 #include <iostream>
 #include <vector>
 
-#include "pc/disk_medium.h"
-#include "pc/disk_opener.h"
+#include "pc/disk/disk_medium.h"
+#include "pc/disk/disk_opener.h"
 #include "pc/printable.h"
 
 namespace pc {
@@ -23,6 +23,10 @@ constexpr uint64_t kFastSpeedUp = 6;
 constexpr size_t kFormatFieldBytes = 4;
 
 enum class Operation { kRead, kWrite, kVerify };
+
+// DASD types of INT 13h 17h: which disk is formatted in which drive.
+constexpr uint8_t kDasd360KIn360KDrive = 1, kDasd360KIn1200KDrive = 2, kDasd1200KIn1200KDrive = 3,
+                  kDasd720KIn1440KDrive = 4;
 
 char Letter(int drive) { return static_cast<char>('A' + drive); }
 
@@ -183,20 +187,24 @@ void DisketteDrives::Interrupt13(Registers& regs) {
 
 uint8_t DisketteDrives::Serve(Registers& regs) {
   uint8_t function = regs.ah();
-  if (function == 0x00) return disk_status::kOk;
+  if (function == int13::kResetDisks) return disk_status::kOk;
   if (regs.dl() > 1) return disk_status::kTimeOut;
   Drive& d = *drives_[regs.dl()];
-  if (function == 0x17) {
-    if (regs.al() == 3) {
+  if (function == int13::kSetDasdType) {
+    if (regs.al() == kDasd1200KIn1200KDrive) {
       d.high_density = true;
-    } else if (regs.al() == 1 || regs.al() == 2 || regs.al() == 4) {
+    } else if (regs.al() == kDasd360KIn360KDrive || regs.al() == kDasd360KIn1200KDrive ||
+               regs.al() == kDasd720KIn1440KDrive) {
       d.high_density = false;
     } else {
       return disk_status::kBadCommand;
     }
     return disk_status::kOk;
   }
-  if (function < 0x02 || function > 0x05) return disk_status::kBadCommand;
+  if (function != int13::kReadSectors && function != int13::kWriteSectors && function != int13::kVerifySectors &&
+      function != int13::kFormatTrack) {
+    return disk_status::kBadCommand;
+  }
   uint8_t count = regs.al();
   regs.set_al(0);
   if (!d.disk_spec) return disk_status::kTimeOut;
@@ -207,8 +215,10 @@ uint8_t DisketteDrives::Serve(Registers& regs) {
   if (cylinder >= kDriveCylinders) return disk_status::kSeekFailed;
   SpendTrackTime(d, cylinder);
   uint32_t buffer = Memory::Linear(regs.es, regs.bx);
-  if (function == 0x05) return Format(d, cylinder, head, count, buffer);
-  Operation operation = function == 0x02 ? Operation::kRead : function == 0x03 ? Operation::kWrite : Operation::kVerify;
+  if (function == int13::kFormatTrack) return Format(d, cylinder, head, count, buffer);
+  Operation operation = function == int13::kReadSectors    ? Operation::kRead
+                        : function == int13::kWriteSectors ? Operation::kWrite
+                                                           : Operation::kVerify;
   if (operation == Operation::kWrite && d.write_protected()) return disk_status::kWriteProtected;
 
   uint8_t first = regs.cl() & 0x3F;

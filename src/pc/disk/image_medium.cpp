@@ -1,4 +1,4 @@
-#include "pc/disk_image_medium.h"
+#include "pc/disk/image_medium.h"
 
 #include <sys/stat.h>
 
@@ -7,7 +7,7 @@
 #include <fstream>
 #include <utility>
 
-#include "pc/disk_imd.h"
+#include "pc/disk/imagedisk_format.h"
 
 namespace pc {
 

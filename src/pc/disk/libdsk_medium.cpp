@@ -1,4 +1,4 @@
-#include "pc/disk_libdsk_medium.h"
+#include "pc/disk/libdsk_medium.h"
 
 #include <libdsk.h>
 

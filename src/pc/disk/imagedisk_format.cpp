@@ -1,4 +1,4 @@
-#include "pc/disk_imd.h"
+#include "pc/disk/imagedisk_format.h"
 
 #include <algorithm>
 #include <ctime>

@@ -5,7 +5,7 @@
 #include <optional>
 #include <string>
 
-#include "pc/disk_medium.h"
+#include "pc/disk/disk_medium.h"
 
 namespace pc {
 

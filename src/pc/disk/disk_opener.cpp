@@ -1,4 +1,4 @@
-#include "pc/disk_opener.h"
+#include "pc/disk/disk_opener.h"
 
 #include <sys/stat.h>
 
@@ -9,10 +9,10 @@
 #include <fstream>
 #include <iterator>
 
-#include "pc/disk_image_medium.h"
-#include "pc/disk_imd.h"
-#include "pc/disk_libdsk_medium.h"
-#include "pc/disk_raw.h"
+#include "pc/disk/image_medium.h"
+#include "pc/disk/imagedisk_format.h"
+#include "pc/disk/libdsk_medium.h"
+#include "pc/disk/raw_format.h"
 
 namespace pc {
 

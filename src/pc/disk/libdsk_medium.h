@@ -4,7 +4,7 @@
 #include <memory>
 #include <string>
 
-#include "pc/disk_medium.h"
+#include "pc/disk/disk_medium.h"
 
 namespace pc {
 
