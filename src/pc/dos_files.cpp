@@ -2,13 +2,18 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <dirent.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <charconv>
+#include <climits>
+#include <deque>
 #include <filesystem>
+#include <set>
 #include <system_error>
+#include <utility>
 
 namespace pc {
 namespace fs = std::filesystem;
@@ -25,6 +30,7 @@ enum DosError : uint16_t {
   kInvalidHandle = 6,
   kInvalidAccessCode = 12,
   kInvalidDrive = 15,
+  kSharingViolation = 32,
   kWriteProtected = 150,
   kDriveNotReady = 152,
   kGeneralFailure = 162,
@@ -33,6 +39,7 @@ enum DosError : uint16_t {
 constexpr int kHandleCount = 20;
 constexpr uint16_t kFirstHandle = 5;  // 0..4 are the standard devices
 constexpr size_t kMaxNameLength = 255;
+constexpr int kMaxLinks = 40;  // as many links as the host itself follows in one name
 
 char UpperAscii(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
 
@@ -52,7 +59,9 @@ uint16_t DosErrorOf(int host_errno, uint16_t when_missing) {
     case ENAMETOOLONG: return kPathNotFound;
     case EACCES:
     case EPERM:
-    case EISDIR: return kAccessDenied;
+    case EISDIR:
+    case ELOOP:   // the entry became a link after it was looked up
+    case ENXIO: return kAccessDenied;
     case EMFILE:
     case ENFILE: return kTooManyOpenFiles;
     case EROFS: return kWriteProtected;
@@ -60,28 +69,94 @@ uint16_t DosErrorOf(int host_errno, uint16_t when_missing) {
   }
 }
 
-// The entry of `folder` that DOS takes for `name`: the exact host name when there is one,
-// else the first (in name order) that differs only in case.
-std::optional<std::string> FindEntry(const std::string& folder, const std::string& name) {
-  std::error_code ec;
-  if (fs::exists(fs::symlink_status(folder + "/" + name, ec))) return name;
-  std::optional<std::string> found;
-  for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
-    std::string entry = it->path().filename().string();
-    if (SameIgnoringCase(entry, name) && (!found || entry < *found)) found = entry;
+// A host file descriptor, closed when it goes.
+class UniqueFd {
+ public:
+  UniqueFd() = default;
+  explicit UniqueFd(int fd) : fd_(fd) {}
+  UniqueFd(UniqueFd&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
+  UniqueFd& operator=(UniqueFd&& other) noexcept {
+    std::swap(fd_, other.fd_);
+    return *this;
   }
+  ~UniqueFd() {
+    if (fd_ >= 0) close(fd_);
+  }
+  int get() const { return fd_; }
+  int release() { return std::exchange(fd_, -1); }
+  explicit operator bool() const { return fd_ >= 0; }
+
+ private:
+  int fd_ = -1;
+};
+
+// The entry of the open folder that DOS takes for `name`: the exact host name when there
+// is one, else the first (in name order) that differs only in case.
+std::optional<std::string> FindEntry(int folder, const std::string& name) {
+  struct stat st {};
+  if (fstatat(folder, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) return name;
+  // A descriptor of its own: the listing moves its offset and closes it.
+  const int listing = openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (listing < 0) return std::nullopt;
+  DIR* dir = fdopendir(listing);
+  if (dir == nullptr) {
+    close(listing);
+    return std::nullopt;
+  }
+  std::optional<std::string> found;
+  while (const dirent* entry = readdir(dir)) {
+    const std::string_view entry_name = entry->d_name;
+    if (SameIgnoringCase(entry_name, name) && (!found || entry_name < *found)) found = std::string(entry_name);
+  }
+  closedir(dir);
   return found;
 }
 
+// What a link holds, or nothing when it cannot be read.
+std::optional<std::string> LinkTarget(int folder, const std::string& link) {
+  std::string target(PATH_MAX, '\0');
+  const ssize_t length = readlinkat(folder, link.c_str(), target.data(), target.size());
+  if (length <= 0 || static_cast<size_t>(length) >= target.size()) return std::nullopt;
+  target.resize(static_cast<size_t>(length));
+  return target;
+}
+
+// An absolute host path as a path from the mount's root, or nothing when it lies elsewhere.
+std::optional<std::string> InsideMount(const Mount& mount, const std::string& path) {
+  std::error_code ec;
+  const fs::path real_root = fs::canonical(mount.host_folder, ec);
+  for (std::string root : {mount.host_folder, ec ? mount.host_folder : real_root.string()}) {
+    while (!root.empty() && root.back() == '/') root.pop_back();
+    if (path == root) return "";
+    if (path.starts_with(root + "/")) return path.substr(root.size() + 1);
+  }
+  return std::nullopt;
+}
+
+// Every byte of the regular files below the folder, each file once however many names it
+// has; links are not followed, what they point at inside is counted where it is.
 uint64_t FolderBytes(const std::string& folder) {
   uint64_t total = 0;
+  std::set<std::pair<dev_t, ino_t>> counted;
   std::error_code ec;
   for (fs::recursive_directory_iterator it(folder, fs::directory_options::skip_permission_denied, ec), end;
        !ec && it != end; it.increment(ec)) {
-    std::error_code entry_ec;
-    if (it->is_regular_file(entry_ec) && !it->is_symlink(entry_ec)) total += it->file_size(entry_ec);
+    struct stat st {};
+    if (lstat(it->path().c_str(), &st) == 0 && S_ISREG(st.st_mode) && counted.emplace(st.st_dev, st.st_ino).second)
+      total += static_cast<uint64_t>(st.st_size);
   }
   return total;
+}
+
+// Writers of one file exclude each other across processes and handles alike: an open file
+// description lock, which the host drops when the descriptor closes. True when the lock is
+// held, or the host file system keeps no locks (nothing better can be done there).
+bool LockForWriting(int fd) {
+  struct flock lock {};
+  lock.l_type = F_WRLCK;
+  lock.l_whence = SEEK_SET;
+  if (fcntl(fd, F_OFD_SETLK, &lock) == 0) return true;
+  return errno != EAGAIN && errno != EACCES;
 }
 
 ssize_t ReadFully(int fd, uint8_t* to, size_t count) {
@@ -114,12 +189,20 @@ struct OpenFile {
   const Mount* mount = nullptr;
   bool can_read = false;
   bool can_write = false;
+  // The host file, and how this handle takes part in its lock against other processes.
+  dev_t device = 0;
+  ino_t inode = 0;
+  bool host_writer = false;  // the descriptor writes the host file
+  bool holds_lock = false;   // the one writer of this PC that holds the file's lock
 };
 
-// A DOS name resolved to a host path on its mount.
+// A DOS name resolved on its mount: the open folder that holds the entry and the entry's
+// host name, or the folder itself when the name ends at one (no entry name then).
 struct Resolved {
   uint16_t error = 0;
   const Mount* mount = nullptr;
+  UniqueFd folder;
+  std::string entry;
   std::string host_path;
   bool exists = false;
   struct stat st {};
@@ -129,6 +212,20 @@ Resolved Failed(uint16_t error) {
   Resolved r;
   r.error = error;
   return r;
+}
+
+// Splits a name at \ and / (a link's target at /), dropping empty parts and ".".
+std::vector<std::string> PathParts(std::string_view path, std::string_view separators) {
+  std::vector<std::string> parts;
+  size_t start = 0;
+  while (start <= path.size()) {
+    size_t end = path.find_first_of(separators, start);
+    if (end == std::string_view::npos) end = path.size();
+    std::string part(path.substr(start, end - start));
+    start = end + 1;
+    if (!part.empty() && part != ".") parts.push_back(std::move(part));
+  }
+  return parts;
 }
 
 }  // namespace
@@ -155,52 +252,98 @@ struct DosFiles::Impl {
     }
     const Mount* mount = FindMount(letter);
     if (mount == nullptr) return Failed(kInvalidDrive);
-    struct stat root {};
-    if (stat(mount->host_folder.c_str(), &root) != 0 || !S_ISDIR(root.st_mode)) return Failed(kDriveNotReady);
+    UniqueFd root(open(mount->host_folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!root) return Failed(kDriveNotReady);
     if (!name.empty() && (name.back() == '\\' || name.back() == '/')) return Failed(kPathNotFound);
 
-    std::vector<std::string> parts;
-    size_t start = 0;
-    while (start <= name.size()) {
-      size_t end = name.find_first_of("\\/", start);
-      if (end == std::string_view::npos) end = name.size();
-      std::string part(name.substr(start, end - start));
-      start = end + 1;
-      if (part.empty() || part == ".") continue;
-      if (part == "..") {
-        if (parts.empty()) return Failed(kPathNotFound);  // never above the drive's root
+    std::deque<Pending> parts;
+    for (std::string& part : PathParts(name, "\\/")) {
+      if (part != "..") {
+        parts.push_back({std::move(part), true});
+      } else if (parts.empty()) {
+        return Failed(kPathNotFound);  // never above the drive's root
+      } else {
         parts.pop_back();
+      }
+    }
+    return Walk(*mount, std::move(root), std::move(parts));
+  }
+
+  // A part of a name still to walk; typed: it comes from the DOS name (a new file gets it
+  // in upper case), not from a link's target.
+  struct Pending {
+    std::string name;
+    bool typed = false;
+  };
+
+  // Walks down from the root one entry at a time and never lets the host follow a link: a
+  // link's target is walked in its place (from the root when it is absolute), so a link
+  // that leads out of the mount ends the walk as a file DOS may not touch (5) or a path
+  // that is not there (3), and one that stays inside works as its target.
+  Resolved Walk(const Mount& mount, UniqueFd root, std::deque<Pending> todo) const {
+    std::vector<UniqueFd> folders;   // the root first
+    std::vector<std::string> names;  // the host names of the folders below the root
+    folders.push_back(std::move(root));
+    auto found = [&](std::string entry, const struct stat* st) {
+      Resolved r;
+      r.mount = &mount;
+      r.host_path = mount.host_folder;
+      for (const std::string& folder : names) r.host_path += "/" + folder;
+      if (!entry.empty()) r.host_path += "/" + entry;
+      r.entry = std::move(entry);
+      r.folder = std::move(folders.back());
+      r.exists = st != nullptr;
+      if (st != nullptr) r.st = *st;
+      return r;
+    };
+    int links = 0;
+    while (!todo.empty()) {
+      Pending part = std::move(todo.front());
+      todo.pop_front();
+      const bool last = todo.empty();
+      // Out of the mount at the name's own entry is a file DOS may not touch; further up,
+      // a path that is not there.
+      const bool typed_ahead = std::any_of(todo.begin(), todo.end(), [](const Pending& p) { return p.typed; });
+      const uint16_t outside = typed_ahead ? kPathNotFound : kAccessDenied;
+      if (part.name == "..") {
+        if (folders.size() == 1) return Failed(outside);
+        folders.pop_back();
+        names.pop_back();
         continue;
       }
-      parts.push_back(std::move(part));
-    }
-
-    Resolved r;
-    r.mount = mount;
-    r.host_path = mount->host_folder;
-    for (size_t i = 0; i < parts.size(); ++i) {
-      const bool last = i + 1 == parts.size();
-      std::optional<std::string> entry = FindEntry(r.host_path, parts[i]);
+      const int folder = folders.back().get();
+      std::optional<std::string> entry = FindEntry(folder, part.name);
+      struct stat st {};
+      if (entry && fstatat(folder, entry->c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) entry.reset();
       if (!entry && !last) return Failed(kPathNotFound);
       if (!entry) {
-        std::transform(parts[i].begin(), parts[i].end(), parts[i].begin(), UpperAscii);
-        r.host_path += "/" + parts[i];
-        return r;
+        if (part.typed) std::transform(part.name.begin(), part.name.end(), part.name.begin(), UpperAscii);
+        return found(std::move(part.name), nullptr);
       }
-      r.host_path += "/" + *entry;
-      struct stat st {};
-      if (stat(r.host_path.c_str(), &st) != 0) return last ? r : Failed(kPathNotFound);  // a dangling link
-      if (!last && !S_ISDIR(st.st_mode)) return Failed(kPathNotFound);
-      if (last) {
-        r.exists = true;
-        r.st = st;
+      if (S_ISLNK(st.st_mode)) {
+        if (++links > kMaxLinks) return Failed(outside);
+        std::optional<std::string> target = LinkTarget(folder, *entry);
+        if (target && target->starts_with('/')) {
+          target = InsideMount(mount, *target);
+          folders.erase(folders.begin() + 1, folders.end());
+          names.clear();
+        }
+        if (!target) return Failed(outside);
+        std::vector<std::string> target_parts = PathParts(*target, "/");
+        for (auto it = target_parts.rbegin(); it != target_parts.rend(); ++it) todo.push_front({std::move(*it), false});
+        continue;
       }
+      if (last) return found(std::move(*entry), &st);
+      if (!S_ISDIR(st.st_mode)) return Failed(kPathNotFound);
+      UniqueFd next(openat(folder, entry->c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+      if (!next) return Failed(kPathNotFound);
+      folders.push_back(std::move(next));
+      names.push_back(std::move(*entry));
     }
-    if (parts.empty()) {  // the root folder itself
-      r.exists = true;
-      r.st = root;
-    }
-    return r;
+    // The name ends at a folder: the root, or where ".." or a link led.
+    struct stat st {};
+    if (fstat(folders.back().get(), &st) != 0) return Failed(kPathNotFound);
+    return found("", &st);
   }
 
   Resolved ResolveName(const Registers& regs) const {
@@ -235,23 +378,66 @@ struct DosFiles::Impl {
     regs.set_carry(true);
   }
 
-  void HandOut(Registers& regs, int slot, int fd, const Mount* mount, bool can_read, bool can_write) {
-    files[slot] = OpenFile{fd, mount, can_read, can_write};
+  void HandOut(Registers& regs, int slot, OpenFile file, const Mount* mount, bool can_read, bool can_write) {
+    file.mount = mount;
+    file.can_read = can_read;
+    file.can_write = can_write;
+    files[slot] = file;
     Succeed(regs, static_cast<uint16_t>(kFirstHandle + slot));
+  }
+
+  // Opens the resolved entry without following a link that took its place, as a regular
+  // file only (a pipe or a device would hang or misbehave). A writer takes the file's lock
+  // unless a handle of this PC holds it already: the handles of one DOS program share the
+  // file, another process gets a sharing violation.
+  bool OpenEntry(const Resolved& r, int flags, mode_t mode, uint16_t when_missing, OpenFile& file,
+                 uint16_t& error) const {
+    UniqueFd fd(openat(r.folder.get(), r.entry.c_str(), flags | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, mode));
+    struct stat st {};
+    if (!fd) {
+      error = DosErrorOf(errno, when_missing);
+      return false;
+    }
+    if (fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode)) {
+      error = kAccessDenied;
+      return false;
+    }
+    file.device = st.st_dev;
+    file.inode = st.st_ino;
+    file.host_writer = (flags & O_ACCMODE) != O_RDONLY;
+    file.holds_lock = file.host_writer && LockHolder(file) == nullptr;
+    if (file.holds_lock && !LockForWriting(fd.get())) {
+      error = kSharingViolation;
+      return false;
+    }
+    file.fd = fd.release();
+    return true;
+  }
+
+  const OpenFile* LockHolder(const OpenFile& file) const {
+    for (const OpenFile& f : files)
+      if (f.fd >= 0 && f.holds_lock && f.device == file.device && f.inode == file.inode) return &f;
+    return nullptr;
   }
 
   void Create(Registers& regs) {
     Resolved r = ResolveName(regs);
     if (r.error != 0) return Fail(regs, r.error);
-    if (r.exists && (S_ISDIR(r.st.st_mode) || IsReadOnly(r.st))) return Fail(regs, kAccessDenied);
+    if (r.exists && (!S_ISREG(r.st.st_mode) || IsReadOnly(r.st))) return Fail(regs, kAccessDenied);
     if (r.mount->read_only) return Fail(regs, kWriteProtected);
     int slot = FreeSlot();
     if (slot < 0) return Fail(regs, kTooManyOpenFiles);
     // The read-only attribute takes effect for later opens; this handle still writes.
     const mode_t mode = (regs.cl() & 0x01) ? 0444 : 0666;
-    int fd = open(r.host_path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, mode);
-    if (fd < 0) return Fail(regs, DosErrorOf(errno, kPathNotFound));
-    HandOut(regs, slot, fd, r.mount, true, true);
+    uint16_t error = 0;
+    OpenFile file;
+    if (!OpenEntry(r, O_RDWR | O_CREAT, mode, kPathNotFound, file, error)) return Fail(regs, error);
+    // Cut only once the lock is held: another process's file is never emptied.
+    if (ftruncate(file.fd, 0) != 0) {
+      close(file.fd);
+      return Fail(regs, kGeneralFailure);
+    }
+    HandOut(regs, slot, file, r.mount, true, true);
   }
 
   void Open(Registers& regs) {
@@ -261,21 +447,31 @@ struct DosFiles::Impl {
     Resolved r = ResolveName(regs);
     if (r.error != 0) return Fail(regs, r.error);
     if (!r.exists) return Fail(regs, kFileNotFound);
-    if (S_ISDIR(r.st.st_mode) || (can_write && IsReadOnly(r.st))) return Fail(regs, kAccessDenied);
+    if (!S_ISREG(r.st.st_mode) || (can_write && IsReadOnly(r.st))) return Fail(regs, kAccessDenied);
     int slot = FreeSlot();
     if (slot < 0) return Fail(regs, kTooManyOpenFiles);
     // A write-protected disk opens for writing as on DOS; only a write is refused.
     const int flags = (can_write && !r.mount->read_only) ? (can_read ? O_RDWR : O_WRONLY) : O_RDONLY;
-    int fd = open(r.host_path.c_str(), flags | O_CLOEXEC);
-    if (fd < 0) return Fail(regs, DosErrorOf(errno, kFileNotFound));
-    HandOut(regs, slot, fd, r.mount, can_read, can_write);
+    uint16_t error = 0;
+    OpenFile file;
+    if (!OpenEntry(r, flags, 0, kFileNotFound, file, error)) return Fail(regs, error);
+    HandOut(regs, slot, file, r.mount, can_read, can_write);
   }
 
   void Close(Registers& regs) {
     OpenFile* f = FindFile(regs.bx);
     if (f == nullptr) return Fail(regs, kInvalidHandle);
+    const OpenFile closed = *f;
     close(f->fd);
     *f = OpenFile{};
+    if (closed.holds_lock) {  // the lock goes to another writer of this PC, if there is one
+      for (OpenFile& other : files) {
+        if (other.fd >= 0 && other.host_writer && other.device == closed.device && other.inode == closed.inode) {
+          other.holds_lock = LockForWriting(other.fd);
+          break;
+        }
+      }
+    }
     regs.set_carry(false);
   }
 
@@ -326,9 +522,15 @@ struct DosFiles::Impl {
     Resolved r = ResolveName(regs);
     if (r.error != 0) return Fail(regs, r.error);
     if (!r.exists) return Fail(regs, kFileNotFound);
-    if (S_ISDIR(r.st.st_mode) || IsReadOnly(r.st)) return Fail(regs, kAccessDenied);
+    if (!S_ISREG(r.st.st_mode) || IsReadOnly(r.st)) return Fail(regs, kAccessDenied);
     if (r.mount->read_only) return Fail(regs, kWriteProtected);
-    if (unlink(r.host_path.c_str()) != 0) return Fail(regs, DosErrorOf(errno, kFileNotFound));
+    // A file that a writer holds open, here or in another process, stays where it is.
+    uint16_t error = 0;
+    OpenFile probe;
+    if (!OpenEntry(r, O_RDWR, 0, kFileNotFound, probe, error)) return Fail(regs, error);
+    close(probe.fd);
+    if (!probe.holds_lock) return Fail(regs, kSharingViolation);
+    if (unlinkat(r.folder.get(), r.entry.c_str(), 0) != 0) return Fail(regs, DosErrorOf(errno, kFileNotFound));
     regs.set_carry(false);
   }
 };

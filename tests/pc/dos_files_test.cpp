@@ -288,6 +288,127 @@ TEST_F(DosFilesTest, DestructionClosesEveryHandle) {
   EXPECT_EQ(open_descriptors(), before);
 }
 
+TEST_F(DosFilesTest, AFileOneProcessWritesIsNotWrittenByAnother) {
+  std::string error;
+  std::optional<Mount> c = ParseMount("C=" + (root_ / "c").string(), &error);
+  ASSERT_TRUE(c) << error;
+  Memory other_memory;
+  DosFiles other(other_memory, {*c}, 'C');  // a second PC on the same folder, as another process
+  auto call_other = [&](uint16_t ax) {
+    const std::string_view name = "C:\\FLOPPY.TD";
+    other_memory.Write(Memory::Linear(kNameSegment, 0), name.data(), name.size());
+    other_memory.SetByte(Memory::Linear(kNameSegment, static_cast<uint16_t>(name.size())), 0);
+    Registers regs;
+    regs.ax = ax;
+    regs.ds = kNameSegment;
+    EXPECT_TRUE(other.Interrupt21(regs));
+    return regs;
+  };
+
+  const uint16_t first = Handle(0x3C00, "C:\\FLOPPY.TD");
+  EXPECT_EQ(Write(first, "first disk"), 10);
+  for (uint16_t ax : {uint16_t{0x3C00}, kOpenReadWrite, uint16_t{0x3D01}, uint16_t{0x4100}}) {
+    Registers regs = call_other(ax);
+    EXPECT_TRUE(regs.carry()) << std::hex << ax;
+    EXPECT_EQ(regs.ax, 32) << std::hex << ax;
+  }
+  Registers reader = call_other(0x3D00);
+  EXPECT_FALSE(reader.carry()) << "reading is no danger to the writer";
+  EXPECT_EQ(HostContent("c/FLOPPY.TD"), "first disk");
+
+  const uint16_t second = Handle(kOpenReadWrite, "C:\\FLOPPY.TD");  // the same program may open it again
+  Close(first);
+  EXPECT_EQ(call_other(kOpenReadWrite).ax, 32) << "the lock stays while this PC still writes";
+  Close(second);
+  EXPECT_FALSE(call_other(0x3C00).carry()) << "free once every writer closed it";
+}
+
+// Links in C: and D: that lead out of their drive, and links that stay inside.
+class DosLinksTest : public DosFilesTest {
+ protected:
+  void SetUp() override {
+    DosFilesTest::SetUp();
+    fs::create_directories(root_ / "outside");
+    HostFile("outside/SECRET.TD", "secret");
+    const std::string outside = (root_ / "outside").string();
+    for (auto [link, target] : std::initializer_list<std::pair<const char*, std::string>>{
+             {"c/FILE.LNK", "../outside/SECRET.TD"},
+                                {"c/ABS.LNK", outside + "/SECRET.TD"},
+                                {"c/FOLDER", outside},
+                                {"c/CHAIN1", "CHAIN2"},
+                                {"c/CHAIN2", "FILE.LNK"},
+                                {"c/SUB/UP", "../../outside"},
+                                {"c/DOTDOT", "SUB/../.."},
+                                {"c/NEW.LNK", "../outside/NEW.TD"},
+                                {"c/LOOP1", "LOOP2"},
+                                {"c/LOOP2", "LOOP1"},
+                                {"c/INSIDE.LNK", "SUB/Mixed.Dat"},
+                                {"c/ABSIN", (root_ / "c/SUB").string()},
+                                {"c/SUB/BACK", ".."},
+                                {"c/LATER.LNK", "SUB/later.dat"},
+                                {"d/OTHER", (root_ / "c/SUB/Mixed.Dat").string()}})
+      fs::create_symlink(target, root_ / link);
+  }
+  std::set<std::string> OutsideTree() const {
+    std::set<std::string> tree;
+    for (const auto& entry : fs::recursive_directory_iterator(root_ / "outside"))
+      tree.insert(entry.path().filename().string() + ":" + HostContent(fs::relative(entry.path(), root_)));
+    tree.insert("Mixed.Dat:" + HostContent("c/SUB/Mixed.Dat"));
+    return tree;
+  }
+};
+
+TEST_F(DosLinksTest, NoLinkLeadsOutOfItsDrive) {
+  struct Case {
+    const char* name;
+    uint16_t error;  // for open, create and delete alike
+  } cases[] = {
+      {"C:\\FILE.LNK", 5},               {"C:\\ABS.LNK", 5},
+      {"C:\\FOLDER\\SECRET.TD", 3},      {"C:\\FOLDER\\NEW.TD", 3},
+      {"C:\\FOLDER", 5},                 {"C:\\CHAIN1", 5},
+      {"C:\\SUB\\UP\\SECRET.TD", 3},     {"C:\\DOTDOT\\outside\\SECRET.TD", 3},
+      {"C:\\NEW.LNK", 5},                {"C:\\LOOP1", 5},
+      {"D:\\OTHER", 5},
+  };
+  const std::set<std::string> before = OutsideTree();
+  for (const Case& c : cases) {
+    for (uint16_t ax : {kOpenReadWrite, uint16_t{0x3D00}, uint16_t{0x3C00}, uint16_t{0x4100}}) {
+      Registers regs = CallName(ax, c.name);
+      EXPECT_TRUE(regs.carry()) << c.name << " ax " << std::hex << ax;
+      EXPECT_EQ(regs.ax, c.error) << c.name << " ax " << std::hex << ax;
+    }
+  }
+  EXPECT_EQ(OutsideTree(), before);
+  EXPECT_TRUE(fs::is_symlink(root_ / "c/FILE.LNK")) << "the links themselves stay";
+}
+
+TEST_F(DosLinksTest, LinksInsideTheDriveWorkAsTheirTarget) {
+  for (const char* name : {"C:\\INSIDE.LNK", "C:\\ABSIN\\MIXED.DAT", "C:\\SUB\\BACK\\SUB\\mixed.dat"}) {
+    const uint16_t handle = Handle(0x3D00, name);
+    EXPECT_EQ(Read(handle, 100), "mixed") << name;
+    Close(handle);
+  }
+  const uint16_t handle = Handle(0x3C00, "C:\\LATER.LNK");
+  EXPECT_EQ(Write(handle, "later"), 5);
+  Close(handle);
+  EXPECT_EQ(HostContent("c/SUB/later.dat"), "later") << "a new file takes the name its link gives";
+  EXPECT_TRUE(fs::is_symlink(root_ / "c/LATER.LNK"));
+}
+
+TEST_F(DosFilesTest, FullDiskCountsEveryFileOnceWhereverItLies) {
+  fs::create_directories(root_ / "d/SUB");
+  HostFile("d/SUB/BIG.BIN", std::string(600, 'b'));
+  fs::create_hard_link(root_ / "d/SUB/BIG.BIN", root_ / "d/SAME.BIN");
+  fs::create_symlink("SUB/BIG.BIN", root_ / "d/BIG.LNK");
+  const uint16_t handle = Handle(0x3C00, "D:\\NEW.DAT");
+  EXPECT_EQ(Write(handle, std::string(500, 'n')), 424) << "1 KB less the 600 bytes in SUB";
+  Close(handle);
+  const uint16_t link = Handle(kOpenReadWrite, "D:\\BIG.LNK");
+  EXPECT_EQ(Read(link, 600).size(), 600u);
+  EXPECT_EQ(Write(link, "grow"), 0) << "a file grown through a link fills the same drive";
+  Close(link);
+}
+
 class ParseMountTest : public ::testing::Test {
  protected:
   void SetUp() override {
