@@ -48,9 +48,9 @@ time_runs() {
 cd "$work"
 # The virtual clock lets the 200 ms beep before the target prompt pass without a sleep.
 trackdup_us=$(time_runs target.imd "$build/trackdup" --screen none --clock virtual --script copy.txt \
-  --mount "D=$work/d" --drive-a source.img --drive-b target.imd)
+  --mount "D=$work/d" --drive-a source.img --drive-b target.imd,new)
 beeping_us=$(time_runs target.imd "$build/trackdup" --screen none --script copy.txt \
-  --mount "D=$work/d" --drive-a source.img --drive-b target.imd)
+  --mount "D=$work/d" --drive-a source.img --drive-b target.imd,new)
 dsktrans_us=$(time_runs out.imd dsktrans -itype raw -otype imd -format pcw1440 source.img out.imd)
 dd_us=$(time_runs out.img dd if=source.img of=out.img bs=9216 status=none)
 

@@ -18,4 +18,4 @@ case $binary in /*) ;; *) binary=$PWD/$binary ;; esac
 folder=${TRACKDUP_DEMO_DIR:-$repo/demo}
 "$repo/scripts/make_demo_disk.sh" "$folder"
 cd "$folder"
-exec "$binary" --drive-a source.img --drive-b copy.img --drive-speed fast "$@"
+exec "$binary" --drive-a source.img --drive-b copy.img,new --drive-speed fast "$@"

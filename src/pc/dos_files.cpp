@@ -15,6 +15,8 @@
 #include <system_error>
 #include <utility>
 
+#include "pc/comma_list.h"
+
 namespace pc {
 namespace fs = std::filesystem;
 
@@ -571,14 +573,11 @@ std::optional<Mount> ParseMount(std::string_view text, std::string* error) {
     return fail("expected L=DIR[,size=KB][,ro] with a drive letter A to Z");
   Mount mount;
   mount.letter = letter;
-  std::string_view rest = text.substr(2);
-  const size_t comma = rest.find(',');
-  const std::string folder(rest.substr(0, comma));
+  const std::vector<std::string> fields = SplitCommaList(text.substr(2));
+  const std::string& folder = fields.front();
   if (folder.empty()) return fail("no folder given");
-  for (std::string_view options = comma == std::string_view::npos ? "" : rest.substr(comma + 1); !options.empty();) {
-    const size_t next = options.find(',');
-    const std::string_view option = options.substr(0, next);
-    options = next == std::string_view::npos ? "" : options.substr(next + 1);
+  for (size_t i = 1; i < fields.size(); ++i) {
+    const std::string_view option = fields[i];
     constexpr std::string_view kSize = "size=";
     if (option == "ro") {
       mount.read_only = true;

@@ -85,11 +85,7 @@ std::unique_ptr<Machine> Machine::Create(MachineOptions options, std::string* er
   }
   machine->dos_ = std::make_unique<DosFiles>(machine->memory_, opts.mounts, 'C');
   machine->drives_ = std::make_unique<DisketteDrives>(machine->memory_, machine->clock_, opts.drive_speed);
-  for (int drive = 0; drive < 2; ++drive) {
-    for (const DiskSpec& disk : drive == 0 ? opts.drive_a : opts.drive_b) {
-      if (!machine->drives_->AddToLine(drive, disk, error)) return nullptr;
-    }
-  }
+  if (!machine->drives_->SetUp(opts.drive_a, opts.drive_b, error)) return nullptr;
   if (opts.ems_pages) machine->ems_ = std::make_unique<EmsManager>(machine->memory_, *opts.ems_pages);
 
   // The heap: the bytes asked for, ending at A000:0000.

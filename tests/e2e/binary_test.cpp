@@ -102,6 +102,7 @@ TEST_F(BinaryTest, HelpAndVersion) {
   auto help = RunIn(folder_, kBinary + " --help");
   EXPECT_EQ(help.exit_status, 0);
   EXPECT_NE(help.out.find("--drive-a"), std::string::npos);
+  EXPECT_NE(help.out.find("PATH,new"), std::string::npos);
   auto version = RunIn(folder_, kBinary + " --version");
   EXPECT_EQ(version.exit_status, 0);
   EXPECT_NE(version.out.find("5.1"), std::string::npos);

@@ -65,11 +65,19 @@ class DisketteDrivesTest : public ::testing::Test {
     return path;
   }
 
-  void InsertA(const std::string& spec_text) {
+  static pc::DiskSpec Spec(const std::string& spec_text) {
     std::string error;
     std::optional<pc::DiskSpec> disk_spec = pc::ParseDiskSpec(spec_text, &error);
-    ASSERT_TRUE(disk_spec) << error;
-    ASSERT_TRUE(drives_->AddToLine(0, *disk_spec, &error)) << error;
+    EXPECT_TRUE(disk_spec) << error;
+    return disk_spec.value_or(pc::DiskSpec{});
+  }
+  void InsertA(const std::string& spec_text) {
+    std::string error;
+    ASSERT_TRUE(drives_->Insert(0, Spec(spec_text), &error)) << error;
+  }
+  void LineUp(int drive, const std::string& spec_text) {
+    std::string error;
+    ASSERT_TRUE(drives_->AddToLine(drive, Spec(spec_text), &error)) << error;
   }
   void EjectA() {
     std::string error;
@@ -346,7 +354,7 @@ class BlankFormatTest : public DisketteDrivesTest, public ::testing::WithParamIn
 TEST_P(BlankFormatTest, FormattedTrackHoldsWhatTheDensityAllows) {
   const BlankFormatCase& c = GetParam();
   std::string path = PathOf("blank.imd");
-  InsertA(path + c.kind_option);
+  InsertA(path + ",new" + c.kind_option);
   ASSERT_EQ(SetDensity(c.high_density), 0);
   EXPECT_EQ(Call(0x04, 1, 0, 1, 0).ah(), 0x02) << "a blank disk is unformatted";
   ASSERT_EQ(FormatTrack(12, 1), 0x00);
@@ -388,7 +396,7 @@ class BlankRawTest : public DisketteDrivesTest, public ::testing::WithParamInter
 TEST_P(BlankRawTest, FirstFormatFixesTheGeometryOfTheNewFile) {
   const BlankRawCase& c = GetParam();
   std::string path = PathOf(c.file_name);
-  InsertA(path + c.kind_option);
+  InsertA(path + ",new" + c.kind_option);
   SetDensity(c.high_density);
   ASSERT_EQ(FormatTrack(c.cylinder, 1), 0x00);
   PutBufferSector(0, PatternSector(c.cylinder, 1, c.sectors));
@@ -416,7 +424,7 @@ INSTANTIATE_TEST_SUITE_P(Drives, BlankRawTest,
 
 TEST_F(DisketteDrivesTest, UntouchedBlankDiskLeavesNoFile) {
   std::string path = PathOf("never.imd");
-  InsertA(path);
+  InsertA(path + ",new");
   SetDensity(true);
   Call(0x02, 18, 0, 1, 0);
   EjectA();
@@ -456,21 +464,35 @@ TEST_F(DisketteDrivesTest, DoubleDensityFormatOfAnHdDiskTakesNineSectors) {
 // ---------------------------------------------------------------------------------------
 // Disk changes and the disk text.
 
-TEST_F(DisketteDrivesTest, DisksInLineGoInOneAfterAnother) {
+TEST_F(DisketteDrivesTest, DisksInLineGoInOneAfterAnotherAndComeRoundAgain) {
   fixtures::WriteRawImage(PathOf("one.img"), Format::k720K);
   fixtures::WriteRawImage(PathOf("two.img"), Format::k1440K);
-  InsertA(PathOf("one.img"));
-  InsertA(PathOf("two.img") + ",ro");
-  EXPECT_EQ(drives_->Describe(0), "A: " + PathOf("one.img"));
+  LineUp(0, PathOf("one.img"));
+  LineUp(0, PathOf("two.img") + ",ro");
+  EXPECT_EQ(drives_->Describe(0), "A: 1/2 " + PathOf("one.img"));
   SetDensity(true);
   EXPECT_EQ(Call(0x04, 1, 0, 18, 0).ah(), 0x02);
   drives_->InsertNextInLine(0);
-  EXPECT_EQ(drives_->Describe(0), "A: " + PathOf("two.img") + " (write-protected)");
+  EXPECT_EQ(drives_->Describe(0), "A: 2/2 " + PathOf("two.img") + " (write-protected)");
   EXPECT_EQ(Call(0x04, 1, 0, 18, 0).ah(), 0x00);
   drives_->InsertNextInLine(0);
-  EXPECT_EQ(drives_->Describe(0), "A: (no disk)");
-  EXPECT_EQ(Call(0x04, 1, 0, 18, 0).ah(), 0x80);
+  EXPECT_EQ(drives_->Describe(0), "A: 1/2 " + PathOf("one.img"));
+  EXPECT_EQ(Call(0x04, 1, 0, 18, 0).ah(), 0x02);
   EXPECT_EQ(drives_->Describe(1), "B: (no disk)");
+}
+
+TEST_F(DisketteDrivesTest, NewDiskInLineIsItsFileWhenItComesRound) {
+  fixtures::WriteRawImage(PathOf("source.img"), Format::k720K);
+  LineUp(0, PathOf("new.imd") + ",new");
+  LineUp(0, PathOf("source.img"));
+  EXPECT_EQ(drives_->Describe(0), "A: 1/2 " + PathOf("new.imd") + " (new blank disk, 3.5\")");
+  SetDensity(false);
+  ASSERT_EQ(FormatTrack(3, 0), 0x00);
+  EXPECT_EQ(drives_->Describe(0), "A: 1/2 " + PathOf("new.imd")) << "written: no longer blank";
+  drives_->InsertNextInLine(0);
+  drives_->InsertNextInLine(0);
+  EXPECT_EQ(drives_->Describe(0), "A: 1/2 " + PathOf("new.imd"));
+  EXPECT_EQ(Call(0x04, 9, 3, 1, 0).ah(), 0x00) << "the formatted track came back from the file";
 }
 
 TEST_F(DisketteDrivesTest, DiskChangeSavesTheDiskThatComesOut) {
@@ -480,7 +502,7 @@ TEST_F(DisketteDrivesTest, DiskChangeSavesTheDiskThatComesOut) {
   PutBufferSector(0, std::vector<uint8_t>(512, 0x99));
   ASSERT_EQ(Call(0x03, 1, 0, 1, 0).ah(), 0x00);
   std::string error;
-  ASSERT_TRUE(drives_->Insert(0, pc::DiskSpec{PathOf("other.imd")}, &error)) << error;
+  ASSERT_TRUE(drives_->Insert(0, Spec(PathOf("other.imd") + ",new"), &error)) << error;
   EXPECT_EQ(fixtures::LoadDiskImage(path).Sector(0, 0, 1)->data, std::vector<uint8_t>(512, 0x99));
   EXPECT_EQ(Call(0x04, 1, 0, 1, 0).ah(), 0x02) << "the new blank disk is in";
 }
@@ -516,21 +538,26 @@ struct SpecCase {
   const char* text;
   bool valid;
   std::string path;
-  bool write_protected;
+  bool new_disk, write_protected;
   pc::DiskSpec::Kind kind;
 };
 
 TEST(ParseDiskSpecTest, PathAndOptions) {
   using Kind = pc::DiskSpec::Kind;
   const SpecCase cases[] = {
-      {"a.img", true, "a.img", false, Kind::kFromDisk},
-      {"dir/b.imd,ro", true, "dir/b.imd", true, Kind::kFromDisk},
-      {"b.imd,kind=5.25,ro", true, "b.imd", true, Kind::kInch525},
-      {"c.imd,kind=3.5", true, "c.imd", false, Kind::kInch35},
-      {"", false, "", false, Kind::kFromDisk},
-      {",ro", false, "", false, Kind::kFromDisk},
-      {"a.img,rw", false, "", false, Kind::kFromDisk},
-      {"a.img,kind=8", false, "", false, Kind::kFromDisk},
+      {"a.img", true, "a.img", false, false, Kind::kFromDisk},
+      {"dir/b.imd,ro", true, "dir/b.imd", false, true, Kind::kFromDisk},
+      {"b.imd,kind=5.25,ro", true, "b.imd", false, true, Kind::kInch525},
+      {"c.imd,kind=3.5", true, "c.imd", false, false, Kind::kInch35},
+      {"n.img,new", true, "n.img", true, false, Kind::kFromDisk},
+      {"a,,b.img,new,kind=5.25", true, "a,b.img", true, false, Kind::kInch525},
+      {"odd,,,,name,,", true, "odd,,name,", false, false, Kind::kFromDisk},
+      {"", false, "", false, false, Kind::kFromDisk},
+      {",ro", false, "", false, false, Kind::kFromDisk},
+      {"a.img,rw", false, "", false, false, Kind::kFromDisk},
+      {"a.img,kind=8", false, "", false, false, Kind::kFromDisk},
+      {"a.img,", false, "", false, false, Kind::kFromDisk},
+      {"a,b.img", false, "", false, false, Kind::kFromDisk},
   };
   for (const SpecCase& c : cases) {
     std::string error;
@@ -541,8 +568,38 @@ TEST(ParseDiskSpecTest, PathAndOptions) {
       continue;
     }
     EXPECT_EQ(disk_spec->path, c.path);
+    EXPECT_EQ(disk_spec->new_disk, c.new_disk) << c.text;
     EXPECT_EQ(disk_spec->write_protected, c.write_protected) << c.text;
     EXPECT_EQ(disk_spec->kind, c.kind) << c.text;
+  }
+}
+
+// A new disk without a kind is of the kind of the other drive's first disk.
+TEST_F(DisketteDrivesTest, NewDiskTakesTheKindOfTheOtherDrivesFirstDisk) {
+  struct Case {
+    Format other;  // the first disk of B:
+    const char* kind_option;
+    const char* row;
+  };
+  const Case cases[] = {
+      {Format::k1200K, "", "(new blank disk, 5.25\")"},
+      {Format::k360K, "", "(new blank disk, 5.25\")"},
+      {Format::k720K, "", "(new blank disk, 3.5\")"},
+      {Format::k1200K, ",kind=3.5", "(new blank disk, 3.5\")"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.row) + c.kind_option);
+    Rebuild(pc::DriveSpeed::kInstant);
+    std::filesystem::remove(PathOf("new.imd"));
+    fixtures::WriteRawImage(PathOf("other.img"), c.other);
+    std::string error;
+    ASSERT_TRUE(drives_->SetUp({Spec(PathOf("new.imd") + ",new" + c.kind_option)}, {Spec(PathOf("other.img"))}, &error))
+        << error;
+    EXPECT_EQ(drives_->Describe(0), "A: " + PathOf("new.imd") + " " + c.row);
+    SetDensity(true);
+    ASSERT_EQ(FormatTrack(0, 0), 0x00);
+    bool five_inch = std::string(c.row).find("5.25") != std::string::npos;
+    EXPECT_EQ(Call(0x04, 1, 0, five_inch ? 16 : 18, 0).ah(), five_inch ? 0x04 : 0x00) << "sectors a track holds";
   }
 }
 

@@ -435,6 +435,12 @@ TEST_F(ParseMountTest, ReadsLetterFolderAndOptions) {
   EXPECT_EQ(mount->host_folder, fs::current_path().string()) << "a relative folder is made absolute";
   EXPECT_EQ(mount->size_kb, std::nullopt);
   EXPECT_FALSE(mount->read_only);
+
+  fs::create_directory(folder_ / "a,b");
+  mount = ParseMount("F=" + folder_.string() + "/a,,b,ro", &error);
+  ASSERT_TRUE(mount) << error;
+  EXPECT_EQ(mount->host_folder, (folder_ / "a,b").string()) << ",, is a comma in the folder's name";
+  EXPECT_TRUE(mount->read_only);
 }
 
 TEST_F(ParseMountTest, RefusesWithTheReason) {

@@ -96,7 +96,7 @@ TEST(DiskToDisk, CopiesEachFormatOntoFormattedAndBlankDisks) {
       std::string source_bytes = PcHarness::ReadFile(h.CPath(source));
       std::string target_name = target == Target::kFormatted ? PutFormattedBlank(h, "target.img", facts.format) : "target.imd";
       h.setup().drive_a = {source};
-      h.setup().drive_b = {target_name};
+      h.setup().drive_b = {target_name + (target == Target::kFormatted ? "" : ",new")};
       CopyConfig config = ConfigFor(facts);
       if (target == Target::kBlankVerified) config.verify = "Enable ";
       RunCopy(h, config, kWholeCopy);
@@ -196,7 +196,7 @@ TEST(DiskToDisk, AToAWithTheDiskChangedAtTheTargetPrompt) {
   CopyConfig config = ConfigFor(facts);
   config.target = 'A';
   RunCopy(h, config,
-          kStartCopy + "expect \"Insert the target disk and press a key\"\ndisk A: " + h.CPath("target.imd") + "\nkey enter\n");
+          kStartCopy + "expect \"Insert the target disk and press a key\"\ndisk A: " + h.CPath("target.imd") + ",new\nkey enter\n");
   ExpectPatternDisk(h.CPath("target.imd"), facts);
   EXPECT_EQ(PcHarness::ReadFile(h.CPath(source)), source_bytes);
 }
@@ -206,7 +206,7 @@ TEST(AutoSource, ProbesEachFormatAndPutsTheTypesBack) {
     SCOPED_TRACE(facts.type);
     PcHarness h;
     h.setup().drive_a = {PutDisk(h, "source.imd", facts.format, Image::kImd)};
-    h.setup().drive_b = {"target.imd"};
+    h.setup().drive_b = {"target.imd,new"};
     CopyConfig config;
     config.source_type = "Auto";
     config.target_type = facts.type == "1.2M" ? "360K" : "1.2M";
@@ -230,7 +230,7 @@ TEST(AutoSource, ProbesEachFormatAndPutsTheTypesBack) {
 
 TEST(AutoSource, NoFormatFoundStopsWithAMessageAndReadsNothing) {
   PcHarness h;
-  h.setup().drive_a = {"blank.imd"};
+  h.setup().drive_a = {"blank.imd,new"};
   h.setup().drive_b = {PutFormattedBlank(h, "target.img", fixtures::Format::k1440K)};
   std::string target_bytes = PcHarness::ReadFile(h.CPath("target.img"));
   CopyConfig config;
@@ -370,7 +370,7 @@ TEST(Stops, EscDuringTheReadPhaseStopsAfterTheCurrentTrack) {
 TEST(Stops, EscDuringTheWritePhaseStopsAfterTheCurrentTrack) {
   PcHarness h;
   h.setup().drive_a = {PutDisk(h, "source.img", fixtures::Format::k1440K, Image::kRaw)};
-  h.setup().drive_b = {"target.imd"};
+  h.setup().drive_b = {"target.imd,new"};
   // Six "W" in row 9 are cylinders 0 to 10 on side 0.
   RunCopy(h, ConfigFor(AllFormats()[0]),
           kStartCopy + kInsertTarget + "expect \"WWWWWW\"\nkey esc\n" + Answer("User aborted! Press a key to menu."));
@@ -388,7 +388,7 @@ TEST(Stops, EscAtTheTargetPromptThenAtTheQuestion) {
     SCOPED_TRACE(leave ? "Esc, Esc" : "Esc, Enter");
     PcHarness h;
     h.setup().drive_a = {PutDisk(h, "source.img", fixtures::Format::k720K, Image::kRaw)};
-    h.setup().drive_b = {"target.imd"};
+    h.setup().drive_b = {"target.imd,new"};
     RunCopy(h, ConfigFor(AllFormats()[2]),
             kStartCopy + "expect \"Insert the target disk and press a key\"\nkey esc\n" +
                 "expect \"<Enter> = continuous , <Esc> = exit to main\"\nkey " + (leave ? "esc" : "enter") + "\n");
@@ -406,7 +406,7 @@ TEST(TypeMismatch, AsksAndWritesAsTheSourceTypeOrNothing) {
     SCOPED_TRACE(go_on ? "Enter" : "Esc");
     PcHarness h;
     h.setup().drive_a = {PutDisk(h, "source.img", fixtures::Format::k1440K, Image::kRaw)};
-    h.setup().drive_b = {"target.imd,kind=3.5"};
+    h.setup().drive_b = {"target.imd,new,kind=3.5"};
     CopyConfig config = ConfigFor(AllFormats()[0]);
     config.target_type = "720K";
     RunCopy(h, config,

@@ -111,7 +111,7 @@ TEST(ProbeDiskType, EmptyDriveAndBlankDiskGiveNothingAndKeepTheRange) {
   for (bool blank : {false, true}) {
     SCOPED_TRACE(blank ? "blank disk" : "empty drive");
     PcHarness h;
-    if (blank) h.setup().drive_a = {"blank.imd"};
+    if (blank) h.setup().drive_a = {"blank.imd,new"};
     ProbeOutcome outcome = Probe(h, 'A');
     EXPECT_EQ(outcome.code, kNoDiskType);
     EXPECT_EQ(LastDetectedType, kNoDiskType);

@@ -219,7 +219,7 @@ TEST(FileToDisk, RestoresEverySectorToABlankDiskUnderEveryMixOfTiers) {
   for (const TierCase& c : kTierCases) {
     const FormatInfo& f = Info(c.format);
     SCOPED_TRACE(std::string(f.name) + " through " + c.tiers);
-    PcHarness h({.free_memory = c.free_memory, .ems_pages = c.ems_pages, .drive_a = {std::string("BLANK.IMD") + f.kind}});
+    PcHarness h({.free_memory = c.free_memory, .ems_pages = c.ems_pages, .drive_a = {std::string("BLANK.IMD,new") + f.kind}});
     PcHarness::WriteFile(h.CPath("SOURCE.IMG"), TestImage(f, ReadMap(f)));
     RunCopy(h, {.source = 'F', .target = 'A'});
     ExpectDiskHoldsPattern(h.CPath("BLANK.IMD"), f, c.tiers);
@@ -232,7 +232,7 @@ TEST(RoundTrip, DiskToFileToBlankDiskGivesTheSourceSectors) {
     PcHarness h({.drive_a = {"SOURCE.IMD"}});
     fixtures::WriteImdImage(h.CPath("SOURCE.IMD"), f.format);
     RunCopy(h, {.source_type = "Auto", .end = f.cylinders - 1});
-    h.setup().drive_a = {std::string("BLANK.IMD") + f.kind};
+    h.setup().drive_a = {std::string("BLANK.IMD,new") + f.kind};
     RunCopy(h, {.source = 'F', .target = 'A', .source_file = "C:\\TARGET.IMG", .target_file = "C:\\UNUSED.IMG"});
     ExpectDiskHoldsPattern(h.CPath("BLANK.IMD"), f, "restored disk");
   }
@@ -274,7 +274,7 @@ TEST(BadSourceFile, RefusedWithItsMessageAndNoTargetPhase) {
   };
   for (const BadFileCase& c : cases) {
     SCOPED_TRACE(c.what);
-    PcHarness h({.drive_a = {"BLANK.IMD"}});
+    PcHarness h({.drive_a = {"BLANK.IMD,new"}});
     PcHarness::WriteFile(h.CPath("SOURCE.IMG"), c.bytes);
     RunCopy(h, {.source = 'F', .target = 'A', .source_type = "720K", .target_type = "720K", .start = 5, .end = 20},
             Answer(c.message));

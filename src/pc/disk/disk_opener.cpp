@@ -45,35 +45,51 @@ std::optional<OpenedDisk> Opened(std::unique_ptr<DiskMedium> medium, bool five_i
   return OpenedDisk{std::move(medium), five_inch, read_only};
 }
 
-std::optional<OpenedDisk> OpenBlank(const std::string& path, std::optional<bool> five_inch, std::string* error) {
+// How the path is written in a DISK text, commas doubled.
+std::string AsDiskText(const std::string& path) {
+  std::string text;
+  for (char c : path) text += c == ',' ? std::string(",,") : std::string(1, c);
+  return text;
+}
+
+std::optional<OpenedDisk> OpenBlank(const std::string& path, bool five_inch, std::string* error) {
+  struct stat info {};
+  if (lstat(path.c_str(), &info) == 0) {
+    *error = path + " already exists; \",new\" makes a new disk only where there is no file yet";
+    return std::nullopt;
+  }
   std::filesystem::path folder = std::filesystem::path(path).parent_path();
   std::error_code ignored;
   if (!folder.empty() && !std::filesystem::is_directory(folder, ignored)) {
     *error = path + ": folder does not exist";
     return std::nullopt;
   }
-  bool kind = five_inch.value_or(false);
   ImageForm form = HasRawExtension(path) ? ImageForm::kRaw : ImageForm::kImageDisk;
-  return Opened(std::make_unique<ImageMedium>(path, DiskImage{}, form, std::nullopt, kind), kind, false);
+  return Opened(std::make_unique<ImageMedium>(path, DiskImage{}, form, std::nullopt, five_inch), five_inch, false);
 }
 
 }  // namespace
 
-std::optional<OpenedDisk> OpenDisk(const std::string& path, std::optional<bool> five_inch, std::string* error) {
-  if (path.rfind("/dev/", 0) == 0) {
+std::optional<OpenedDisk> OpenDisk(const std::string& path, bool new_disk, std::optional<bool> five_inch,
+                                   std::string* error) {
+  if (new_disk) return OpenBlank(path, five_inch.value_or(false), error);
+  struct stat info {};
+  if (stat(path.c_str(), &info) != 0) {
+    if (errno == ENOENT)
+      *error = path + " does not exist (for a new blank disk there, give " + AsDiskText(path) + ",new)";
+    else
+      *error = path + ": " + std::strerror(errno);
+    return std::nullopt;
+  }
+  if (S_ISBLK(info.st_mode)) {
+    // A host floppy drive.
     bool kind = five_inch.value_or(false);
     auto medium = LibDskMedium::Open(path, "floppy", kind, error);
     if (!medium) return std::nullopt;
     return Opened(std::move(medium), kind, false);
   }
-  struct stat info {};
-  if (stat(path.c_str(), &info) != 0) {
-    if (errno == ENOENT) return OpenBlank(path, five_inch, error);
-    *error = path + ": " + std::strerror(errno);
-    return std::nullopt;
-  }
   if (!S_ISREG(info.st_mode)) {
-    *error = path + ": not a disk image file";
+    *error = path + ": not a diskette image";
     return std::nullopt;
   }
   // Checked on the bits, not by access(), so that running as root changes nothing.

@@ -15,8 +15,10 @@ struct OpenedDisk {
   bool host_read_only = false;  // the host file has no write permission
 };
 
-// `five_inch` overrides the kind the disk suggests. Nothing and a message when the path
-// holds nothing a drive could take.
-std::optional<OpenedDisk> OpenDisk(const std::string& path, std::optional<bool> five_inch, std::string* error);
+// `five_inch` overrides the kind the disk suggests (a new disk without it is 3.5-inch).
+// A new disk is a blank one at a path that must not exist; any other path must hold a disk.
+// Nothing and a message when the path holds nothing a drive could take.
+std::optional<OpenedDisk> OpenDisk(const std::string& path, bool new_disk, std::optional<bool> five_inch,
+                                   std::string* error);
 
 }  // namespace pc

@@ -3,9 +3,11 @@
 #include <algorithm>
 #include <array>
 #include <cstdlib>
+#include <filesystem>
 #include <iostream>
 #include <vector>
 
+#include "pc/comma_list.h"
 #include "pc/disk/disk_medium.h"
 #include "pc/disk/disk_opener.h"
 #include "pc/printable.h"
@@ -33,25 +35,25 @@ char Letter(int drive) { return static_cast<char>('A' + drive); }
 }  // namespace
 
 std::optional<DiskSpec> ParseDiskSpec(std::string_view text, std::string* error) {
+  std::vector<std::string> fields = SplitCommaList(text);
   DiskSpec disk_spec;
-  size_t comma = text.find(',');
-  disk_spec.path = std::string(text.substr(0, comma));
+  disk_spec.path = fields.front();
   if (disk_spec.path.empty()) {
     *error = "a disk needs a path";
     return std::nullopt;
   }
-  while (comma != std::string_view::npos) {
-    text.remove_prefix(comma + 1);
-    comma = text.find(',');
-    std::string_view option = text.substr(0, comma);
+  for (size_t i = 1; i < fields.size(); ++i) {
+    const std::string& option = fields[i];
     if (option == "ro") {
       disk_spec.write_protected = true;
+    } else if (option == "new") {
+      disk_spec.new_disk = true;
     } else if (option == "kind=3.5") {
       disk_spec.kind = DiskSpec::Kind::kInch35;
     } else if (option == "kind=5.25") {
       disk_spec.kind = DiskSpec::Kind::kInch525;
     } else {
-      *error = "unknown disk option \"" + std::string(option) + "\" (ro, kind=3.5 or kind=5.25)";
+      *error = "unknown disk option \"" + option + "\" (new, ro, kind=3.5 or kind=5.25; a comma in a name is ,,)";
       return std::nullopt;
     }
   }
@@ -59,9 +61,12 @@ std::optional<DiskSpec> ParseDiskSpec(std::string_view text, std::string* error)
 }
 
 struct DisketteDrives::Drive {
-  std::deque<DiskSpec> line;      // disks waiting for this drive
-  std::optional<DiskSpec> disk_spec;   // the disk in the drive
+  std::vector<DiskSpec> line;            // every disk given for this drive, in order
+  std::optional<size_t> place;           // where the disk in the drive stands in the line
+  std::optional<bool> first_five_inch;   // the kind of the line's first disk
+  std::optional<DiskSpec> disk_spec;     // the disk in the drive
   OpenedDisk disk;
+  bool written = false;  // something was written or formatted since the disk went in
   bool high_density = true;
   int head_cylinder = 0;
 
@@ -75,17 +80,6 @@ struct DisketteDrives::Drive {
   uint64_t TurnTicks() const { return 60'000 * kTicksPerMs / (disk.five_inch ? 360 : 300); }
 };
 
-namespace {
-
-std::optional<OpenedDisk> Open(const DiskSpec& disk_spec, std::string* error) {
-  std::optional<bool> five_inch;
-  if (disk_spec.kind == DiskSpec::Kind::kInch35) five_inch = false;
-  if (disk_spec.kind == DiskSpec::Kind::kInch525) five_inch = true;
-  return OpenDisk(disk_spec.path, five_inch, error);
-}
-
-}  // namespace
-
 DisketteDrives::DisketteDrives(Memory& memory, Clock& clock, DriveSpeed speed)
     : memory_(memory), clock_(clock), speed_(speed) {
   for (auto& drive : drives_) drive = std::make_unique<Drive>();
@@ -93,41 +87,77 @@ DisketteDrives::DisketteDrives(Memory& memory, Clock& clock, DriveSpeed speed)
 
 DisketteDrives::~DisketteDrives() { Shutdown(); }
 
+std::optional<OpenedDisk> DisketteDrives::Open(int drive, const DiskSpec& disk_spec, std::string* error) const {
+  std::optional<bool> five_inch;
+  if (disk_spec.kind == DiskSpec::Kind::kInch35) five_inch = false;
+  if (disk_spec.kind == DiskSpec::Kind::kInch525) five_inch = true;
+  // A new disk is meant for what the other drive holds: a copy of a 1.2M disk is a 1.2M disk.
+  if (disk_spec.new_disk && !five_inch) five_inch = drives_[1 - drive]->first_five_inch;
+  return OpenDisk(disk_spec.path, disk_spec.new_disk, five_inch, error);
+}
+
 bool DisketteDrives::Eject(int drive, std::string* error) {
   Drive& d = *drives_[drive];
   if (!d.disk_spec) return true;
   bool saved = d.disk.medium->Close(error);
   if (!saved) *error = std::string(1, Letter(drive)) + ": " + d.disk_spec->path + " not saved: " + *error;
+  // A new disk that now has its file is that file when it comes round again.
+  std::error_code ignored;
+  if (d.place && d.disk_spec->new_disk && std::filesystem::exists(d.disk_spec->path, ignored))
+    d.line[*d.place].new_disk = false;
   d.disk = {};
   d.disk_spec.reset();
+  d.place.reset();
   return saved;
 }
 
 bool DisketteDrives::Load(int drive, const DiskSpec& disk_spec, std::string* error) {
-  std::optional<OpenedDisk> disk = Open(disk_spec, error);
+  std::optional<OpenedDisk> disk = Open(drive, disk_spec, error);
   if (!disk) return false;
-  drives_[drive]->disk = std::move(*disk);
-  drives_[drive]->disk_spec = disk_spec;
+  Drive& d = *drives_[drive];
+  d.disk = std::move(*disk);
+  d.disk_spec = disk_spec;
+  d.written = false;
   return true;
 }
 
 bool DisketteDrives::AddToLine(int drive, const DiskSpec& disk, std::string* error) {
   Drive& d = *drives_[drive];
-  if (!d.disk_spec && d.line.empty()) return Load(drive, disk, error);
-  // A waiting disk is opened once now, so a bad path is told at start-up.
-  if (!Open(disk, error)) return false;
+  if (!d.disk_spec) {
+    if (!Load(drive, disk, error)) return false;
+    d.place = d.line.size();
+    if (d.line.empty()) d.first_five_inch = d.disk.five_inch;
+  } else if (!Open(drive, disk, error)) {  // opened once now, so that a bad path is told at start-up
+    return false;
+  }
   d.line.push_back(disk);
+  return true;
+}
+
+bool DisketteDrives::SetUp(const std::vector<DiskSpec>& line_a, const std::vector<DiskSpec>& line_b,
+                           std::string* error) {
+  // A new disk without a kind takes the kind of the other drive's first disk, so that
+  // drive is filled first.
+  const std::vector<DiskSpec>* lines[2] = {&line_a, &line_b};
+  bool a_follows_b = !line_a.empty() && line_a[0].new_disk && line_a[0].kind == DiskSpec::Kind::kFromDisk;
+  for (int drive : {a_follows_b ? 1 : 0, a_follows_b ? 0 : 1})
+    for (const DiskSpec& disk : *lines[drive])
+      if (!AddToLine(drive, disk, error)) return false;
   return true;
 }
 
 void DisketteDrives::InsertNextInLine(int drive) {
   Drive& d = *drives_[drive];
+  if (d.line.empty()) return;
+  size_t next = d.place ? (*d.place + 1) % d.line.size() : 0;
   std::string error;
   if (!Eject(drive, &error)) Warn(error);
-  while (!d.line.empty()) {
-    DiskSpec next = d.line.front();
-    d.line.pop_front();
-    if (Load(drive, next, &error)) return;
+  // After the last disk the first comes round again; one that cannot be opened is passed by.
+  for (size_t tried = 0; tried < d.line.size(); ++tried, next = (next + 1) % d.line.size()) {
+    if (Load(drive, d.line[next], &error)) {
+      d.place = next;
+      return;
+    }
     Warn(error);
   }
 }
@@ -157,7 +187,9 @@ std::string DisketteDrives::Describe(int drive) const {
   const Drive& d = *drives_[drive];
   std::string text = std::string(1, Letter(drive)) + ": ";
   if (!d.disk_spec) return text + "(no disk)";
-  text += d.disk_spec->path;
+  if (d.place && d.line.size() > 1) text += std::to_string(*d.place + 1) + "/" + std::to_string(d.line.size()) + " ";
+  text += Printable(d.disk_spec->path);
+  if (d.disk_spec->new_disk && !d.written) text += d.disk.five_inch ? " (new blank disk, 5.25\")" : " (new blank disk, 3.5\")";
   if (d.write_protected()) text += " (write-protected)";
   return text;
 }
@@ -230,6 +262,7 @@ uint8_t DisketteDrives::Serve(Registers& regs) {
     if (operation == Operation::kWrite) {
       memory_.Read(at, data.data(), data.size());
       status = d.disk.medium->WriteSector(cylinder, head, number, d.SelectedRate(), data);
+      if (status == disk_status::kOk) d.written = true;
     } else {
       status = d.disk.medium->ReadSector(cylinder, head, number, d.SelectedRate(), data);
       // The controller moves a bad sector's data before it finds the CRC wrong.
@@ -251,7 +284,9 @@ uint8_t DisketteDrives::Format(Drive& d, int cylinder, int head, uint8_t count, 
     uint32_t at = table + static_cast<uint32_t>(i * kFormatFieldBytes);
     fields[i] = {memory_.Byte(at), memory_.Byte(at + 1), memory_.Byte(at + 2), memory_.Byte(at + 3)};
   }
-  return d.disk.medium->FormatTrack(cylinder, head, d.SelectedRate(), fields);
+  uint8_t status = d.disk.medium->FormatTrack(cylinder, head, d.SelectedRate(), fields);
+  if (status == disk_status::kOk) d.written = true;
+  return status;
 }
 
 }  // namespace pc

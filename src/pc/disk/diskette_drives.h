@@ -2,22 +2,24 @@
 // host floppy drives and image formats of other kinds go through LibDsk.
 #pragma once
 #include <cstdint>
-#include <deque>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "pc/clock.h"
+#include "pc/disk/disk_opener.h"
 #include "pc/memory.h"
 #include "pc/registers.h"
 
 namespace pc {
 
-// PATH[,ro][,kind=3.5|5.25] as given to --drive-a, --drive-b and the script's `disk`.
+// PATH[,new][,ro][,kind=3.5|5.25] as given to --drive-a, --drive-b and the script's `disk`.
 struct DiskSpec {
   enum class Kind { kFromDisk, kInch35, kInch525 };
   std::string path;
+  bool new_disk = false;  // a blank disk to be made at a path that holds nothing yet
   bool write_protected = false;
   Kind kind = Kind::kFromDisk;
 };
@@ -44,11 +46,13 @@ class DisketteDrives {
   DisketteDrives(const DisketteDrives&) = delete;
   DisketteDrives& operator=(const DisketteDrives&) = delete;
 
-  // Adds a disk to the drive's line; the first one goes into the drive at once.
+  // Adds a disk to the drive's line; it goes into the drive at once when that is empty.
   // False and a message when the disk cannot be opened.
   bool AddToLine(int drive, const DiskSpec& disk, std::string* error);
+  // The lines of both drives as given on the command line.
+  bool SetUp(const std::vector<DiskSpec>& line_a, const std::vector<DiskSpec>& line_b, std::string* error);
   // F11/F12: the disk in the drive comes out (written back) and the next in line goes in;
-  // after the last one the drive is left empty.
+  // after the last one the first comes round again.
   void InsertNextInLine(int drive);
   // The script's `disk`: puts this disk (or none) into the drive now. False and a message
   // when the new disk cannot be opened or the old one could not be saved.
@@ -57,7 +61,8 @@ class DisketteDrives {
   // INT 13h: the functions of int13 on DL = 0 or 1.
   void Interrupt13(Registers& regs);
 
-  // "A: demo.img", "B: blank.imd (write-protected)", "A: (no disk)".
+  // "A: demo.img", "B: 2/3 b.imd (write-protected)", "B: new.img (new blank disk, 3.5")",
+  // "A: (no disk)".
   std::string Describe(int drive) const;
 
   // Writes back and closes both disks (also done by the destructor).
@@ -65,6 +70,7 @@ class DisketteDrives {
 
  private:
   struct Drive;
+  std::optional<OpenedDisk> Open(int drive, const DiskSpec& disk, std::string* error) const;
   bool Load(int drive, const DiskSpec& disk, std::string* error);
   bool Eject(int drive, std::string* error);  // false when the write-back failed
   static void Warn(const std::string& message);

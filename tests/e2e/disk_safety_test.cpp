@@ -1,0 +1,118 @@
+// The PC's drives keep a user's disks safe, seen from outside: the built program on real
+// image files, its exit status, what it says, and the bytes left on the host.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "process_helpers.h"
+#include "support/disk_fixtures.h"
+#include "support/pc_harness.h"
+#include "system/disk_test_helpers.h"
+
+namespace {
+
+using disk_test::AllFormats;
+using disk_test::FormatFacts;
+using fixtures::Format;
+
+const std::string kBinary = e2e::ShellQuote(TRACKDUP_BINARY);
+
+// The README's copy job: A: to B: (or B: to A:), the type found on the source.
+std::string CopyConfig(char source, char target) {
+  std::string text;
+  for (std::string line : {std::string(1, source), std::string(1, target), std::string("Auto"), std::string("1.4M"),
+                           std::string("Disable"), std::string("Double"), std::string("D:\\TRACKDUP.TMP"),
+                           std::string("C:\\1.DAT"), std::string("C:\\1.DAT"), std::string("00"), std::string("79")})
+    text += line + "\r\n";
+  return text;
+}
+const std::string kCopyThenLeave =
+    "expect \"Start copy\"\nkey enter\nexpect \"Insert the source disk and press a key\"\nkey enter\n"
+    "expect \"Insert the target disk and press a key\"\nkey enter\nexpect \"Start copy\"\nkey esc\n"
+    "expect \"Press <Esc> to DOS\"\nkey esc\n";
+
+class DiskSafetyTest : public ::testing::Test {
+ protected:
+  void SetUp() override { folder_ = e2e::MakeFolder(); }
+  void TearDown() override { std::filesystem::remove_all(folder_); }
+  std::string Path(const std::string& name) const { return folder_ + "/" + name; }
+  void Write(const std::string& name, const std::string& bytes) const { harness::PcHarness::WriteFile(Path(name), bytes); }
+  std::string Read(const std::string& name) const { return harness::PcHarness::ReadFile(Path(name)); }
+  e2e::ProcessResult Run(const std::string& args) const {
+    return e2e::RunIn(folder_, kBinary + " --screen none " + args);
+  }
+  // Everything in the folder but the files the test made itself.
+  std::vector<std::string> FolderNames() const {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder_)) names.push_back(entry.path().filename());
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+  std::string folder_;
+};
+
+TEST_F(DiskSafetyTest, DisksThatAreNotThereOrNotDisksAreRefusedBeforeAnythingStarts) {
+  fixtures::WriteRawImage(Path("target.img"), Format::k1440K);
+  const std::string target = Read("target.img");
+  std::filesystem::create_directory(Path("folder"));
+  struct Case {
+    std::string drive_a, says;
+  };
+  const Case cases[] = {
+      {"orignal.img", "orignal.img does not exist (for a new blank disk there, give orignal.img,new)"},
+      {"a,,b.img", "a,b.img does not exist (for a new blank disk there, give a,,b.img,new)"},
+      {"target.img,new", "target.img already exists"},
+      {"/dev/null", "/dev/null: not a diskette image"},
+      {"folder", "folder: not a diskette image"},
+      {"target.img,nwe", "unknown disk option \"nwe\""},
+  };
+  for (const Case& c : cases) {
+    Write("TRDUP.CFG", CopyConfig('A', 'B'));
+    Write("keys.txt", kCopyThenLeave);
+    auto result = Run("--script keys.txt --drive-a " + e2e::ShellQuote(c.drive_a) + " --drive-b target.img");
+    EXPECT_EQ(result.exit_status, 2) << c.drive_a;
+    EXPECT_NE(result.err.find(c.says), std::string::npos) << c.drive_a << ": " << result.err;
+    EXPECT_EQ(result.out, "") << "nothing started for " << c.drive_a;
+    EXPECT_EQ(Read("target.img"), target) << c.drive_a;
+  }
+  EXPECT_EQ(FolderNames(), (std::vector<std::string>{"TRDUP.CFG", "folder", "keys.txt", "target.img"}));
+}
+
+TEST_F(DiskSafetyTest, NewTargetIsADiskOfTheSourcesKind) {
+  struct Case {
+    Format format;
+    std::string target;
+    char source_drive;
+  };
+  const Case cases[] = {
+      {Format::k1200K, "new.img", 'A'}, {Format::k360K, "new.img", 'A'},  {Format::k1200K, "new.imd", 'A'},
+      {Format::k360K, "new.imd", 'A'},  {Format::k1200K, "new.img", 'B'},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.target + " from " + std::to_string(fixtures::GeometryOf(c.format).RawBytes()) + " bytes in " +
+                 c.source_drive + ":");
+    std::filesystem::remove(Path(c.target));
+    fixtures::WriteRawImage(Path("source.img"), c.format);
+    Write("TRDUP.CFG", CopyConfig(c.source_drive, c.source_drive == 'A' ? 'B' : 'A'));
+    Write("keys.txt", kCopyThenLeave);
+    std::string source = "source.img", target = c.target + ",new";
+    std::string& a = c.source_drive == 'A' ? source : target;
+    std::string& b = c.source_drive == 'A' ? target : source;
+    auto result = Run("--script keys.txt --drive-a " + a + " --drive-b " + b);
+    ASSERT_EQ(result.exit_status, 0) << result.err;
+    if (c.target.ends_with(".img")) {
+      EXPECT_EQ(Read(c.target), Read("source.img"));
+    } else {
+      const FormatFacts& facts = *std::find_if(AllFormats().begin(), AllFormats().end(),
+                                               [&](const FormatFacts& f) { return f.format == c.format; });
+      disk_test::ExpectPatternDisk(Path(c.target), facts);
+      fixtures::LoadedDisk disk = fixtures::LoadDiskImage(Path(c.target));
+      EXPECT_EQ(disk.tracks.size(), 2u * (facts.end_track + 1));
+      for (const auto& [where, track] : disk.tracks)
+        EXPECT_EQ(track.sectors.size(), static_cast<size_t>(facts.sectors)) << where.cylinder << "/" << where.head;
+    }
+  }
+}
+
+}  // namespace
