@@ -11,6 +11,7 @@
 #include <climits>
 #include <deque>
 #include <filesystem>
+#include <limits>
 #include <set>
 #include <system_error>
 #include <utility>
@@ -565,7 +566,7 @@ std::optional<std::string> DosFiles::HostPath(std::string_view dos_name) const {
 
 std::optional<Mount> ParseMount(std::string_view text, std::string* error) {
   auto fail = [&](const std::string& why) -> std::optional<Mount> {
-    if (error != nullptr) *error = "--mount " + std::string(text) + ": " + why;
+    if (error != nullptr) *error = "\"" + std::string(text) + "\": " + why;
     return std::nullopt;
   };
   const char letter = text.empty() ? '\0' : UpperAscii(text[0]);
@@ -585,8 +586,11 @@ std::optional<Mount> ParseMount(std::string_view text, std::string* error) {
       const std::string_view digits = option.substr(kSize.size());
       uint64_t kb = 0;
       auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), kb);
-      if (digits.empty() || ec != std::errc() || end != digits.data() + digits.size())
+      constexpr uint64_t kMaxKb = std::numeric_limits<uint64_t>::max() / 1024;  // its bytes must be countable
+      if (digits.empty() || ec == std::errc::invalid_argument || end != digits.data() + digits.size())
         return fail("size must be a number of KB, not \"" + std::string(digits) + "\"");
+      if (ec == std::errc::result_out_of_range || kb > kMaxKb)
+        return fail("size must be at most " + std::to_string(kMaxKb) + " KB, not " + std::string(digits));
       mount.size_kb = kb;
     } else {
       return fail("unknown option \"" + std::string(option) + "\" (size=KB or ro)");

@@ -1,8 +1,12 @@
 #include "pc/launcher.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <iostream>
 #include <sstream>
@@ -17,7 +21,7 @@ constexpr const char* kUsage =
     "usage: trackdup [--drive-a DISK]... [--drive-b DISK]... [--mount L=DIR[,size=KB][,ro]]...\n"
     "                [--ems PAGES|none] [--free-memory BYTES] [--screen terminal|none]\n"
     "                [--script FILE] [--dump-screen FILE] [--clock host|virtual[=HH:MM:SS]]\n"
-    "                [--drive-speed instant|authentic|fast] [--help] [--version] [--] [PROGRAM ARGS]\n"
+    "                [--drive-speed instant|authentic|fast] [-h|--help] [--version] [--] [PROGRAM ARGS]\n"
     "\n"
     "Runs the copier on an emulated PC with two diskette drives.\n"
     "  DISK is PATH[,new][,ro][,kind=3.5|5.25]: a raw .img/.ima, an ImageDisk .imd, any image\n"
@@ -68,13 +72,52 @@ bool ParseClock(const std::string& text, std::optional<TimeOfDay>& clock) {
   return true;
 }
 
+// Whether the file can be written when the run ends, learnt without changing it: a new file
+// is made and removed again, an existing one opened for writing and closed.
+bool CanWriteFile(const std::string& path, std::string& why) {
+  int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+  if (fd >= 0) {
+    close(fd);
+    unlink(path.c_str());
+    return true;
+  }
+  if (errno == EEXIST) fd = open(path.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd >= 0) {
+    close(fd);
+    return true;
+  }
+  why = "cannot write \"" + path + "\": " + std::strerror(errno);
+  return false;
+}
+
+// The whole of a script file, or nothing and the reason.
+std::optional<std::string> ReadScriptFile(const std::string& path, std::string& why) {
+  struct stat st {};
+  if (stat(path.c_str(), &st) != 0) {
+    why = "cannot read \"" + path + "\": " + std::strerror(errno);
+    return std::nullopt;
+  }
+  if (!S_ISREG(st.st_mode)) {
+    why = "\"" + path + "\" is not a file";
+    return std::nullopt;
+  }
+  std::ifstream in(path, std::ios::binary);
+  if (!in) {
+    why = "cannot read \"" + path + "\": " + std::strerror(errno);
+    return std::nullopt;
+  }
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
 }  // namespace
 
 std::optional<LaunchRequest> ParseCommandLine(const std::vector<std::string>& args, bool stdout_is_terminal,
                                               std::string* error) {
   LaunchRequest request;
   request.machine.terminal = stdout_is_terminal;
-  std::string script_path;
+  std::optional<std::string> script_path;
   for (size_t i = 0; i < args.size(); ++i) {
     const std::string& arg = args[i];
     auto value = [&](std::string& out) {
@@ -89,7 +132,7 @@ std::optional<LaunchRequest> ParseCommandLine(const std::vector<std::string>& ar
     if (arg == "--") {
       request.program_args.insert(request.program_args.end(), args.begin() + static_cast<long>(i) + 1, args.end());
       break;
-    } else if (arg == "--help") {
+    } else if (arg == "--help" || arg == "-h") {
       request.help = true;
     } else if (arg == "--version") {
       request.version = true;
@@ -145,9 +188,16 @@ std::optional<LaunchRequest> ParseCommandLine(const std::vector<std::string>& ar
       }
       request.machine.terminal = v == "terminal";
     } else if (arg == "--script") {
-      if (!value(script_path)) return std::nullopt;
+      if (!value(v)) return std::nullopt;
+      script_path = v;
     } else if (arg == "--dump-screen") {
-      if (!value(request.machine.dump_screen_path)) return std::nullopt;
+      if (!value(v)) return std::nullopt;
+      std::string why;
+      if (!CanWriteFile(v, why)) {
+        *error = "--dump-screen: " + why;
+        return std::nullopt;
+      }
+      request.machine.dump_screen_path = v;
     } else if (arg == "--clock") {
       if (!value(v)) return std::nullopt;
       if (!ParseClock(v, request.machine.virtual_clock)) {
@@ -173,18 +223,16 @@ std::optional<LaunchRequest> ParseCommandLine(const std::vector<std::string>& ar
       request.program_args.push_back(arg);
     }
   }
-  if (!script_path.empty()) {
-    std::ifstream in(script_path, std::ios::binary);
-    if (!in) {
-      *error = "--script: cannot read " + script_path;
+  if (script_path) {
+    std::string why;
+    std::optional<std::string> text = ReadScriptFile(*script_path, why);
+    if (!text) {
+      *error = "--script: " + why;
       return std::nullopt;
     }
-    std::stringstream text;
-    text << in.rdbuf();
-    std::string why;
-    auto steps = ParseScript(text.str(), &why);
+    auto steps = ParseScript(*text, &why);
     if (!steps) {
-      *error = script_path + ": " + why;
+      *error = *script_path + ": " + why;
       return std::nullopt;
     }
     request.machine.script = std::move(*steps);

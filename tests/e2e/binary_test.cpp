@@ -69,13 +69,24 @@ TEST_F(BinaryTest, BadOptionsAndScriptsEndWithTwoAndSayWhy) {
       {"--mount C=/no/such/folder", "--mount"},
       {"--script bad.txt", "line 2"},
       {"--script", "needs a value"},
+      {"--script .", "\".\" is not a file"},
+      {"--script ''", "cannot read \"\""},
+      {"--dump-screen ''", "cannot write \"\""},
+      {"--dump-screen .", "Is a directory"},
+      {"--dump-screen /nonexistent/x", "\"/nonexistent/x\": No such file"},
+      {"--dump-screen fresh.txt --ems lots", "--ems"},
+      {"--mount ''", "expected L=DIR"},
+      {"--mount E=.,size=18014398509481984", "at most 18014398509481983 KB"},
   };
   for (const Case& c : cases) {
     auto result = RunIn(folder_, kBinary + " --screen none " + c.args);
     EXPECT_EQ(result.exit_status, 2) << c.args;
     EXPECT_NE(result.err.find(c.says), std::string::npos) << c.args << ": " << result.err;
     EXPECT_EQ(result.out, "") << "nothing started for " << c.args;
+    const std::string option = c.args.substr(0, c.args.find(' '));
+    EXPECT_EQ(result.err.find(option), result.err.rfind(option)) << "the option named once: " << result.err;
   }
+  EXPECT_FALSE(std::filesystem::exists(folder_ + "/fresh.txt")) << "the dump file's check leaves nothing behind";
 }
 
 TEST_F(BinaryTest, ControlBytesFromOutsideReachStandardErrorEscaped) {
@@ -103,6 +114,9 @@ TEST_F(BinaryTest, HelpAndVersion) {
   EXPECT_EQ(help.exit_status, 0);
   EXPECT_NE(help.out.find("--drive-a"), std::string::npos);
   EXPECT_NE(help.out.find("PATH,new"), std::string::npos);
+  auto short_help = RunIn(folder_, kBinary + " -h");
+  EXPECT_EQ(short_help.exit_status, 0);
+  EXPECT_EQ(short_help.out, help.out);
   auto version = RunIn(folder_, kBinary + " --version");
   EXPECT_EQ(version.exit_status, 0);
   EXPECT_NE(version.out.find("5.1"), std::string::npos);

@@ -456,6 +456,8 @@ TEST_F(ParseMountTest, RefusesWithTheReason) {
       {"D=" + folder + ",size=abc", "abc"},
       {"D=" + folder + ",size=", "size"},
       {"D=" + folder + ",fast", "fast"},
+      {"D=" + folder + ",size=18014398509481984", "at most 18014398509481983 KB"},
+      {"D=" + folder + ",size=99999999999999999999999", "at most"},
   };
   for (const Case& c : cases) {
     std::string error;
