@@ -1,0 +1,86 @@
+// Any bytes as the PC's command line and a script: the parser must neither fail nor give a
+// message without a reason, and the message must show nothing a terminal would obey.
+// The input is the arguments, split at 00h bytes, then (after the first 01h) a script's text.
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "pc/launcher.h"
+#include "pc/printable.h"
+
+namespace {
+
+// A private folder for the run, gone when the fuzzer exits.
+struct FuzzFolder {
+  std::string path = (std::filesystem::temp_directory_path() / "trackdup-fuzz-cli-XXXXXX").string();
+  FuzzFolder() {
+    if (mkdtemp(path.data()) == nullptr) abort();
+  }
+  ~FuzzFolder() { std::filesystem::remove_all(path); }
+};
+
+// The current folder is a private one while the parser runs, so every name the input gives
+// lies inside it; the fuzzer's own (its corpus) comes back afterwards.
+class InFolder {
+ public:
+  explicit InFolder(const std::string& folder) : previous_(std::filesystem::current_path()) {
+    std::filesystem::current_path(folder);
+  }
+  ~InFolder() { std::filesystem::current_path(previous_); }
+
+ private:
+  std::filesystem::path previous_;
+};
+
+[[noreturn]] void Fail(const char* what, const std::string& detail) {
+  fprintf(stderr, "%s: %s\n", what, pc::Printable(detail).c_str());
+  abort();
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  static const FuzzFolder folder;
+  InFolder in_folder(folder.path);
+  const std::string input(reinterpret_cast<const char*>(data), size);
+  const size_t script_start = input.find('\x01');
+  const std::string line = input.substr(0, script_start);
+  std::vector<std::string> args;
+  for (size_t start = 0;;) {
+    const size_t end = line.find('\0', start);
+    args.push_back(line.substr(start, end - start));
+    if (end == std::string::npos) break;
+    start = end + 1;
+  }
+  // A path could name a device the parser opens to check it; names stay in the folder.
+  for (const std::string& arg : args)
+    if (arg.find('/') != std::string::npos) return 0;
+  if (script_start != std::string::npos) {
+    std::ofstream("script.txt", std::ios::binary | std::ios::trunc) << input.substr(script_start + 1);
+    args.insert(args.end(), {"--script", "script.txt"});
+  }
+
+  std::string error;
+  const auto request = pc::ParseCommandLine(args, false, &error);
+  if (!request) {
+    if (error.empty()) Fail("refused without a reason", input);
+    const std::string shown = pc::Printable(error);
+    if (pc::Printable(shown) != shown) Fail("the message still holds bytes to escape", shown);
+    return 0;
+  }
+  if (request->machine.script) {
+    int line = 0;
+    for (const pc::ScriptStep& step : *request->machine.script) {
+      if (step.line <= line) Fail("steps out of line order", input);
+      line = step.line;
+      if (step.kind == pc::ScriptStep::Kind::kExpect && step.text.empty()) Fail("an empty expect", input);
+    }
+  }
+  return 0;
+}
