@@ -2,4 +2,5 @@
 #include "pc/launcher.h"
 #include "shell/trackdup_main.h"
 
-int main(int argc, char** argv) { return pc::Launch(argc, argv, TrackdupMain, "trackdup"); }
+// TRACKDUP_VERSION is the project's version, given by the build.
+int main(int argc, char** argv) { return pc::Launch(argc, argv, TrackdupMain, "trackdup", TRACKDUP_VERSION); }

@@ -240,7 +240,8 @@ std::optional<LaunchRequest> ParseCommandLine(const std::vector<std::string>& ar
   return request;
 }
 
-int Launch(int argc, char** argv, const Machine::Program& program, const std::string& program_name) {
+int Launch(int argc, char** argv, const Machine::Program& program, const std::string& program_name,
+           const std::string& version) {
   std::vector<std::string> args(argv + 1, argv + argc);
   std::string error;
   auto request = ParseCommandLine(args, isatty(STDOUT_FILENO) != 0, &error);
@@ -253,7 +254,7 @@ int Launch(int argc, char** argv, const Machine::Program& program, const std::st
     return 0;
   }
   if (request->version) {
-    std::cout << program_name << " 5.1\n";
+    std::cout << program_name << " " << version << "\n";
     return 0;
   }
   auto machine = Machine::Create(std::move(request->machine), &error);

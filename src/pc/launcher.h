@@ -19,7 +19,8 @@ std::optional<LaunchRequest> ParseCommandLine(const std::vector<std::string>& ar
                                               std::string* error);
 
 // The whole life of the process: the exit status of the program, 2 for a bad option,
-// 3 when a script fails.
-int Launch(int argc, char** argv, const Machine::Program& program, const std::string& program_name);
+// 3 when a script fails. --version prints the name and the version.
+int Launch(int argc, char** argv, const Machine::Program& program, const std::string& program_name,
+           const std::string& version);
 
 }  // namespace pc

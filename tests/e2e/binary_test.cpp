@@ -119,7 +119,7 @@ TEST_F(BinaryTest, HelpAndVersion) {
   EXPECT_EQ(short_help.out, help.out);
   auto version = RunIn(folder_, kBinary + " --version");
   EXPECT_EQ(version.exit_status, 0);
-  EXPECT_NE(version.out.find("5.1"), std::string::npos);
+  EXPECT_EQ(version.out, "trackdup " TRACKDUP_VERSION "\n");
 }
 
 TEST_F(BinaryTest, ResetSwitchReachesTheProgramAsItsCommandLine) {

@@ -1,0 +1,30 @@
+#!/bin/sh
+# Builds the Debian package into a temp folder and checks it as a Debian user meets it: one
+# version throughout (the package, --version, the man page, the changelog) and, when lintian
+# is given, no lintian error or warning.
+set -eu
+build=$1 version=$2 lintian=${3:-}
+tmp=$(mktemp -d)
+trap 'rm -rf "$tmp"' EXIT
+
+cpack --config "$build/CPackConfig.cmake" -G DEB -B "$tmp" >"$tmp/cpack.log" 2>&1 || { cat "$tmp/cpack.log"; exit 1; }
+deb=$(echo "$tmp"/*.deb)
+dpkg-deb -x "$deb" "$tmp/root"
+
+failed=0
+expect() {  # what, wanted, got
+  if [ "$2" != "$3" ]; then echo "$1: \"$3\", not \"$2\""; failed=1; fi
+}
+expect "package version" "$version" "$(dpkg-deb -f "$deb" Version)"
+expect "trackdup --version" "trackdup $version" "$("$tmp/root/usr/bin/trackdup" --version)"
+expect "man page" "Trackdup $version" \
+  "$(zcat "$tmp/root/usr/share/man/man1/trackdup.1.gz" | sed -n 's/^\.TH [^"]*"[^"]*" "\([^"]*\)".*/\1/p')"
+expect "changelog" "trackdup ($version)" \
+  "$(zcat "$tmp/root/usr/share/doc/trackdup/changelog.gz" | head -n 1 | cut -d ' ' -f 1-2)"
+
+if [ -n "$lintian" ]; then
+  "$lintian" --fail-on error,warning "$deb" || failed=1
+else
+  echo "lintian is not installed: the package was not checked by it"
+fi
+exit "$failed"

@@ -1,0 +1,45 @@
+# What `cmake --install` puts in place, and `cpack -G DEB`: a Debian package of the same.
+
+# The man page carries the project's version; man pages and the changelog go in compressed,
+# without a timestamp, as Debian packages have them.
+configure_file(docs/trackdup.1 trackdup.1 @ONLY)
+configure_file(packaging/changelog changelog COPYONLY)
+find_program(GZIP gzip REQUIRED)
+foreach(file trackdup.1 changelog)
+  add_custom_command(OUTPUT ${file}.gz
+    COMMAND ${GZIP} -9nkf ${file}
+    DEPENDS ${CMAKE_CURRENT_BINARY_DIR}/${file}
+    WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
+endforeach()
+add_custom_target(compressed_docs ALL DEPENDS trackdup.1.gz changelog.gz)
+
+install(TARGETS trackdup RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+install(FILES ${CMAKE_CURRENT_BINARY_DIR}/trackdup.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+install(FILES packaging/copyright ${CMAKE_CURRENT_BINARY_DIR}/changelog.gz DESTINATION ${CMAKE_INSTALL_DOCDIR})
+
+set(CPACK_PACKAGE_NAME trackdup)
+set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
+set(CPACK_PACKAGE_CONTACT "Trackdup developer <dev@trackdup.example>")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "track-by-track diskette copier for MS-DOS, on an emulated PC")
+set(CPACK_PACKAGE_DESCRIPTION [[Trackdup copies 360K, 720K, 1.2M and 1.44M diskettes track by track,
+saves a disk to an image file and back, formats blank target tracks on the
+fly and shows a live track map and timers. It runs on an IBM PC AT with
+MS-DOS emulated in the same process, whose drives hold raw, ImageDisk or
+other LibDsk disk images, or a real floppy drive.]])
+set(CPACK_RESOURCE_FILE_LICENSE ${PROJECT_SOURCE_DIR}/LICENSE)
+set(CPACK_GENERATOR DEB)
+set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+set(CPACK_STRIP_FILES ON)
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_SECTION otherosfs)
+# The dependencies are those of the libraries the binary links, as dpkg-shlibdeps finds them.
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+set(CPACK_DEBIAN_PACKAGE_SUGGESTS mtools)
+include(CPack)
+
+# The package's own check; the sanitizer build's binary is not what gets packaged.
+find_program(LINTIAN lintian)
+if(TRACKDUP_TESTS AND GTest_FOUND AND NOT TRACKDUP_SANITIZE)
+  add_test(NAME Package.DebHasOneVersionAndPassesLintian
+    COMMAND ${PROJECT_SOURCE_DIR}/packaging/check_deb.sh ${CMAKE_BINARY_DIR} ${PROJECT_VERSION} ${LINTIAN})
+endif()
