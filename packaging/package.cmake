@@ -26,7 +26,6 @@ saves a disk to an image file and back, formats blank target tracks on the
 fly and shows a live track map and timers. It runs on an IBM PC AT with
 MS-DOS emulated in the same process, whose drives hold raw, ImageDisk or
 other LibDsk disk images, or a real floppy drive.]])
-set(CPACK_RESOURCE_FILE_LICENSE ${PROJECT_SOURCE_DIR}/LICENSE)
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
