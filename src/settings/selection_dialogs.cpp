@@ -7,6 +7,7 @@
 #include "machine/dos_bios.h"
 #include "pc/pc.h"
 #include "settings/option_table.h"
+#include "settings/overwrite_question.h"
 #include "settings/settings.h"
 #include "settings/typed_line.h"
 #include "shell/screen_kit.h"
@@ -63,26 +64,12 @@ int RunChoiceLine(const ChoiceLine& line) {
   }
 }
 
-// One end of the copy: the fields its dialog writes, and their values when it started.
+// One end of the copy: the fields its dialog writes.
 struct CopyEnd {
   char& drive;
   TypeString& type;
   PathString& file;
 };
-
-struct RememberedEnd {
-  char drive;
-  TypeString type;
-  PathString file;
-};
-
-RememberedEnd Remember(const CopyEnd& end) { return {end.drive, end.type, end.file}; }
-
-void PutBack(const CopyEnd& end, const RememberedEnd& before) {
-  end.drive = before.drive;
-  end.type = before.type;
-  end.file = before.file;
-}
 
 CopyEnd SourceEnd() { return {CopySettings.SourceDrive, CopySettings.SourceType, CopySettings.SourceFile}; }
 CopyEnd TargetEnd() { return {CopySettings.TargetDrive, CopySettings.TargetType, CopySettings.TargetFile}; }
@@ -97,33 +84,28 @@ void TakeType(TypeString& type, int choice) {
 
 std::string ReadFileName() { return PromptAndReadLine(kFileNamePrompt, colour::kWhite); }
 
-// The source file must open; if it does not, the source is what it was before the dialog.
-// No type is asked afterwards, even when a drive came back.
-bool AskSourceFile(const RememberedEnd& before) {
+// The settings as the dialog found them. Choosing "File" has already let the option table
+// bring the sides and the range into line with it, so a rejected name puts back every field.
+using SettingsBefore = CopySettingsRecord;
+
+// The source file must open; if it does not, the settings are what they were before the
+// dialog. No type is asked afterwards, even when a drive came back.
+bool AskSourceFile(const SettingsBefore& before) {
   CopySettings.SourceFile = ReadFileName();
   if (FileTest(CopySettings.SourceFile, 'o') == 1) {
     SetColours(colour::kBlue, colour::kWhite);
     WriteAt(kMessageColumn, kStatusRow, "File not found!");
     pc::ReadKey();
-    PutBack(SourceEnd(), before);
+    CopySettings = before;
   }
   DrawOptionTable();
   ClearPromptRow();
   return false;
 }
 
-// Waits for Y, y, N or n; every other key is ignored.
-bool AnswerIsYes() {
-  for (;;) {
-    uint8_t c = pc::ReadKey();
-    if (c == 'Y' || c == 'y') return true;
-    if (c == 'N' || c == 'n') return false;
-  }
-}
-
 // Asks until a name can be created, or an existing file is not to be overwritten, which
-// brings back the target from before the dialog: a drive that comes back asks its type.
-bool AskTargetFile(const RememberedEnd& before) {
+// brings back the settings from before the dialog: a drive that comes back asks its type.
+bool AskTargetFile(const SettingsBefore& before) {
   for (;;) {
     ClearPromptRow();
     ClearStatusRow();
@@ -131,9 +113,9 @@ bool AskTargetFile(const RememberedEnd& before) {
     if (FileTest(CopySettings.TargetFile, 'o') == 0) {
       ClearPromptRow();
       SetColours(colour::kCyan, colour::kBlack);
-      WriteAt(kMessageColumn, kPromptRow, "File already exist! Overwrite <Y/N> ? ");
-      if (!AnswerIsYes()) {
-        PutBack(TargetEnd(), before);
+      WriteAt(kMessageColumn, kPromptRow, kOverwriteQuestion);
+      if (!AnswerIsYes(false)) {
+        CopySettings = before;
         break;
       }
     }
@@ -144,9 +126,9 @@ bool AskTargetFile(const RememberedEnd& before) {
 }
 
 void RunEndDialog(const CopyEnd& end, const ChoiceLine& drive_line, const ChoiceLine& type_line,
-                  bool (*ask_file_then_type)(const RememberedEnd&)) {
+                  bool (*ask_file_then_type)(const SettingsBefore&)) {
   ClearStatusRow();
-  const RememberedEnd before = Remember(end);
+  const SettingsBefore before = CopySettings;
   const int drive = RunChoiceLine(drive_line);
   if (drive != 0) {
     end.drive = kDriveLetters[drive - 1];

@@ -6,6 +6,7 @@
 
 #include "machine/dos_bios.h"
 #include "settings/option_table.h"
+#include "settings/overwrite_question.h"
 #include "settings/settings.h"
 #include "settings/typed_line.h"
 #include "shell/screen_kit.h"
@@ -78,6 +79,17 @@ int16_t AskTrackNumber(const std::string& prompt, int16_t lowest, int16_t highes
   }
 }
 
+// The creation test deletes a file of that name, so one that exists goes only when the user
+// says so, asked on row 25 below the typed name.
+bool ExistingFileMayGo(const PathString& path) {
+  if (FileTest(path, 'o') == 1) return true;
+  SetColours(colour::kBlue, colour::kWhite);
+  WriteAt(kMessageColumn, kStatusRow, kOverwriteQuestion);
+  const bool yes = AnswerIsYes(true);
+  ClearStatusRow();
+  return yes;
+}
+
 }  // namespace
 
 void VerifyDialog() {
@@ -131,7 +143,7 @@ void RangeDialog() {
 void TempFileDialog() {
   ClearBothRows();
   const PathString path(PromptAndReadLine("Enter path and filename for temp-file : ", colour::kWhite));
-  if (!path.empty()) {
+  if (!path.empty() && ExistingFileMayGo(path)) {
     if (FileTest(path, 'c') == 1) {
       ShowMessageAndWait("Path or filename error!");
     } else {

@@ -1,5 +1,7 @@
 #include "settings/typed_line.h"
 
+#include <algorithm>
+
 #include "pc/pc.h"
 #include "shell/screen_kit.h"
 
@@ -8,7 +10,10 @@ std::string PromptAndReadLine(std::string_view prompt, uint8_t echo_foreground) 
   WriteAt(kMessageColumn, kPromptRow, prompt);
   SetColours(colour::kCyan, echo_foreground);
   ShowCursor();
-  std::string line = pc::ReadLine(255);
+  // The line ends where its row does: an echo that wrapped would reach the cell whose write
+  // scrolls the screen, and column 80 keeps the band colour that clearing the row leaves.
+  const int room = kLastTypedColumn - pc::CursorColumn() + 1;
+  std::string line = pc::ReadLine(std::min(255, std::max(room, 0)));
   HideCursor();
   return line;
 }

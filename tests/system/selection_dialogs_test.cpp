@@ -172,6 +172,34 @@ TEST(SourceDialog, AMissingFileIsNotFoundAndTheOldSourceComesBack) {
   EXPECT_EQ(CopySettings.SourceFile.str(), "C:\\OLD.DAT");
 }
 
+// Choosing "File" lets the option table bring the sides (and, for a target, the range) into
+// line with a file; a name that is not taken brings every setting back.
+TEST(SelectionDialogs, ARejectedFileNameLeavesEverySettingAsItWas) {
+  StartSettings start = kDrivesB;
+  start.source_type = "360K";
+  start.sides = "Side 1";
+  struct Case {
+    std::string keys, help;
+  } cases[] = {
+      {kSource + kToFileName + TypeLine("C:\\NONE.DAT") + "expect \"File not found!\"\nkey x\n", "Select source driver"},
+      {kTarget + kToFileName + TypeLine("C:\\IMG.DAT") + "expect \"File already exist!\"\nkey n\n" +
+           "expect \"Select drive type :\"\nkey esc\n",
+       "Select target driver"},
+  };
+  for (const Case& c : cases) {
+    PcHarness h({.script = c.keys});
+    PcHarness::WriteFile(h.CPath("IMG.DAT"), "TD");
+    RunFromUntilWaiting(h, start);
+    ExpectRowsCleared(h, c.help);
+    EXPECT_EQ(h.Text(10, 20, 29), "No. of side for copy : Side 1") << c.help;
+    EXPECT_EQ(h.Text(44, 17, 28), "  Copy range <track> : 5-20 ") << c.help;
+
+    h.setup().script += harness::kLeaveScript;
+    RunFrom(h, start);
+    EXPECT_EQ(PcHarness::ReadFile(h.CPath("TRDUP.CFG")), start.ConfigFile()) << c.help;
+  }
+}
+
 TEST(SourceDialog, AnExistingImageBecomesTheSource) {
   PcHarness h({.script = kSource + kToFileName + TypeLine("c:\\img.dat")});
   PcHarness::WriteFile(h.CPath("IMG.DAT"), "TD");

@@ -20,6 +20,10 @@ const std::string kVerify =
 const std::string kSide = "key left\nkey left\nkey left\nexpect \"Select side(s)\"\nkey enter\nexpect \"Select side :\"\n";
 const std::string kSideNumber = "key right\nkey enter\nexpect \"Select side : 0 or 1\"\n";
 const std::string kRange = "key left\nkey left\nexpect \"No. of track for copy\"\nkey enter\n";
+const std::string kSourceFileLine = "key right\nexpect \"Select source driver\"\nkey enter\n"
+                                    "expect \"Select source drive :\"\nkey left\nkey enter\nexpect \"Enter the filename : \"\n";
+const std::string kTargetFileLine = "key right\nkey right\nexpect \"Select target driver\"\nkey enter\n"
+                                    "expect \"Select target drive :\"\nkey left\nkey enter\nexpect \"Enter the filename : \"\n";
 const std::string kTemp = "key left\nexpect \"Enter path and filename of temp-file\"\nkey enter\n"
                           "expect \"Enter path and filename for temp-file : \"\n";
 
@@ -168,11 +172,74 @@ TEST(TempFileDialog, ACreatablePathIsTakenAndTheTestLeavesNoFile) {
   EXPECT_EQ(h.Attribute(45, 24), kWhiteOnCyan) << "typed from column 45 in white";
   EXPECT_TRUE(h.machine().cursor_visible());
 
-  h.setup().script += "key enter\n";
+  h.setup().script += "key enter\nexpect \"Overwrite <Y/N>\"\nkey y\n";
   RunFromUntilWaiting(h, {});
   EXPECT_EQ(CopySettings.TempPath.str(), "C:\\WORK.TMP");
   EXPECT_FALSE(PcHarness::Exists(h.CPath("WORK.TMP")));
   ExpectRowsCleared(h, "Enter path and filename of temp-file");
+}
+
+TEST(TempFileDialog, AnExistingFileGoesOnlyWhenTheUserSaysYes) {
+  {
+    PcHarness h({.script = kTemp + TypeLine("C:\\REPORT.DOC")});
+    PcHarness::WriteFile(h.CPath("REPORT.DOC"), "the user's report");
+    RunFromUntilWaiting(h, {.temp_path = "D:\\OLD.TMP"});
+    EXPECT_EQ(h.Row(25), Padded("    File already exist! Overwrite <Y/N> ? "));
+    EXPECT_EQ(h.Attribute(5, 25), kWhiteOnBlue);
+    EXPECT_EQ(h.Text(5, 24, 53), "Enter path and filename for temp-file : C:\\REPORT.DOC") << "the name stays in view";
+  }
+  struct Case {
+    std::string keys;
+    bool taken;
+  } cases[] = {{"key x\nkey enter\nkey y\n", true}, {"key Y\n", true}, {"key n\n", false},
+               {"key N\n", false}, {"key esc\n", false}};
+  for (const Case& c : cases) {
+    PcHarness h({.script = kTemp + TypeLine("C:\\REPORT.DOC") + "expect \"Overwrite <Y/N>\"\n" + c.keys});
+    PcHarness::WriteFile(h.CPath("REPORT.DOC"), "the user's report");
+    RunFromUntilWaiting(h, {.temp_path = "D:\\OLD.TMP"});
+    EXPECT_EQ(CopySettings.TempPath.str(), c.taken ? "C:\\REPORT.DOC" : "D:\\OLD.TMP") << c.keys;
+    EXPECT_EQ(PcHarness::Exists(h.CPath("REPORT.DOC")), !c.taken) << c.keys;
+    if (!c.taken) {
+      EXPECT_EQ(PcHarness::ReadFile(h.CPath("REPORT.DOC")), "the user's report");
+    }
+    ExpectRowsCleared(h, "Enter path and filename of temp-file");
+  }
+}
+
+// A key without a character that ends a message leaves its scan code for the next key read;
+// the line typed next starts clean and takes none of it.
+TEST(TypedLine, APendingScanCodeStaysForTheNextKeyRead) {
+  const std::string missing_source = kSourceFileLine + TypeLine("C:\\NONE.DAT");
+  for (const std::string key : {"right", "f1"}) {
+    PcHarness h({.script = missing_source + "expect \"File not found!\"\nkey " + key + "\nexpect \"Select source driver\"\nkey left\nkey left\n" +
+                           "expect \"Enter path and filename of temp-file\"\nkey enter\n" +
+                           "expect \"Enter path and filename for temp-file : \"\n" + TypeLine("X")});
+    RunFromUntilWaiting(h, {});
+    EXPECT_EQ(CopySettings.TempPath.str(), "X") << key;
+
+    // At "File not found!" again, the pending scan code is the key that answers it.
+    h.setup().script += "expect \"Enter path and filename of temp-file\"\nkey right\n" + missing_source;
+    RunFromUntilWaiting(h, {});
+    ExpectRowsCleared(h, "Select source driver");
+  }
+}
+
+// Nothing typed reaches column 80: the screen never scrolls, and clearing the row leaves no glyph.
+TEST(TypedLine, EndsAtTheLastColumnItsRowClears) {
+  const std::string long_name = "C:\\" + std::string(137, 'N');
+  {
+    PcHarness h({.script = kTargetFileLine + TypeLine(long_name)});
+    RunFromUntilWaiting(h, {});
+    EXPECT_EQ(CopySettings.TargetFile.str(), long_name.substr(0, 54)) << "columns 26 to 79";
+    EXPECT_EQ(h.Text(30, 1, 19), "** Trackdup V5.1 **") << "the screen did not scroll\n" << h.Dump();
+    EXPECT_EQ(h.Text(31, 15, 20), "Option setting table");
+    EXPECT_EQ(h.Text(10, 18, 30), "Target drive : " + long_name.substr(0, 15));
+  }
+  PcHarness h({.script = kTemp + TypeLine("C:\\" + std::string(43, 'T'))});
+  RunFromUntilWaiting(h, {});
+  EXPECT_EQ(CopySettings.TempPath.str(), "C:\\" + std::string(32, 'T')) << "columns 45 to 79";
+  ExpectRowsCleared(h, "Enter path and filename of temp-file");
+  EXPECT_EQ(h.Attribute(80, 24), kBlackOnCyan);
 }
 
 TEST(SettingDialogs, TheOptionTableShowsTheNewValueAndTheExitSavesIt) {
