@@ -13,7 +13,7 @@ namespace {
 constexpr uint16_t kWindowSlide = 49152;  // three of the window's four 16 KB pages
 
 // Both temp-file transfers use the side's transfer buffer and judge the count moved.
-using FileTransfer = void (*)(uint16_t segment, uint16_t offset, uint16_t count, uint16_t handle);
+using FileTransfer = bool (*)(uint16_t segment, uint16_t offset, uint16_t count, uint16_t handle);
 bool MoveTempRecord(FileTransfer transfer, uint16_t handle, int side) {
   pc::FarPtr buffer = TrackStore.TransferBuffers[side];
   transfer(PtrSegment(buffer), PtrOffset(buffer), TrackStore.RecordSize, handle);

@@ -30,7 +30,8 @@ uint16_t NameCall(uint16_t ax, uint16_t cx, const PathString& name) {
   return regs.ax;
 }
 
-void TransferCall(uint8_t function, uint16_t segment, uint16_t offset, uint16_t count, uint16_t handle) {
+// True when DOS carried the transfer out (carry clear).
+bool TransferCall(uint8_t function, uint16_t segment, uint16_t offset, uint16_t count, uint16_t handle) {
   pc::Registers regs;
   regs.set_ah(function);
   regs.bx = handle;
@@ -39,6 +40,7 @@ void TransferCall(uint8_t function, uint16_t segment, uint16_t offset, uint16_t 
   regs.dx = offset;
   pc::Intr(0x21, regs);
   LastStatus = regs.ax;
+  return !regs.carry();
 }
 
 }  // namespace
@@ -53,12 +55,12 @@ uint16_t FileCreate(const PathString& name) { return NameCall(0x3C00, 0x2020, na
 uint16_t FileOpen(const PathString& name) { return NameCall(0x3D02, 0, name); }
 uint16_t FileDelete(const PathString& name) { return NameCall(0x4100, 0, name); }
 
-void FileRead(uint16_t segment, uint16_t offset, uint16_t count, uint16_t handle) {
-  TransferCall(0x3F, segment, offset, count, handle);
+bool FileRead(uint16_t segment, uint16_t offset, uint16_t count, uint16_t handle) {
+  return TransferCall(0x3F, segment, offset, count, handle);
 }
 
-void FileWrite(uint16_t segment, uint16_t offset, uint16_t count, uint16_t handle) {
-  TransferCall(0x40, segment, offset, count, handle);
+bool FileWrite(uint16_t segment, uint16_t offset, uint16_t count, uint16_t handle) {
+  return TransferCall(0x40, segment, offset, count, handle);
 }
 
 void FileClose(uint16_t handle) {

@@ -17,9 +17,11 @@ uint16_t GetLastStatus();
 // Create/open return AX: the handle, or the DOS error code when LastStatus (carry) is 1.
 uint16_t FileCreate(const PathString& name);
 uint16_t FileOpen(const PathString& name);
-// LastStatus := AX: bytes moved, or the DOS error code.
-void FileRead(uint16_t segment, uint16_t offset, uint16_t count, uint16_t handle);
-void FileWrite(uint16_t segment, uint16_t offset, uint16_t count, uint16_t handle);
+// LastStatus := AX: bytes moved, or the DOS error code. A caller that asked for a whole
+// record compares the count; one that reads on to the end of a file cannot tell an error
+// code from a count, so both also say whether DOS carried the call out (false: carry set).
+bool FileRead(uint16_t segment, uint16_t offset, uint16_t count, uint16_t handle);
+bool FileWrite(uint16_t segment, uint16_t offset, uint16_t count, uint16_t handle);
 void FileClose(uint16_t handle);
 uint16_t FileDelete(const PathString& name);
 // INT 13h with these registers; LastStatus := AH.

@@ -154,7 +154,10 @@ bool LoadSettings() {
   ConfigLines lines;
   uint16_t count;
   do {
-    FileRead(segment, offset, kFileBufferBytes, handle);
+    if (!FileRead(segment, offset, kFileBufferBytes, handle)) {
+      FileClose(handle);
+      return false;
+    }
     count = GetLastStatus();
     for (uint16_t i = 0; i < count && i < kFileBufferBytes; ++i) {
       TakeByte(lines, pc::ReadByte(segment, static_cast<uint16_t>(offset + i)));
