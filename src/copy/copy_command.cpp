@@ -46,6 +46,13 @@ void RunSourcePhase() {
     CopySettings.TargetFile = kept_target_file;
   } else if (SourceIsAuto()) {
     ProbeDiskType(CopySettings.SourceDrive);
+    // The probe's last request tells an empty drive (time-out) from a disk of no format.
+    if (LastDetectedType == kNoDiskType && GetLastStatus() == kBiosNotReady) {
+      CopyState = kCopyDriveNotReady;
+      ShowStopMessage(StopMessageOf(CopyState, nullptr));
+      WaitAfterStopMessage();
+      return;
+    }
     RunAsProbedType(ReadSourceDisk, true);
   } else {
     ReadSourceDisk();

@@ -21,7 +21,7 @@ void ReadTrack(int16_t cylinder, int16_t side, const DiskGeometry& geometry, uin
   UpdatePhaseTimer(0);
   TrackMap.at(cylinder, side) = status == 0 ? 'R' : '#';
   if (status != 0) DrawTrackCell(cylinder, side, '#');
-  if (status == 0x80) CopyState = kCopyDriveNotReady;
+  if (status == kBiosNotReady) CopyState = kCopyDriveNotReady;
   if (place.tier == TrackPlace::Tier::kEms) AdvanceEmsWindow(TrackStore.RecordSize);
   if (place.tier == TrackPlace::Tier::kTempFile && CopyState == kCopyGoOn && !WriteTempRecord(temp_handle, side)) {
     CopyState = kCopyFullOrProtected;

@@ -12,8 +12,6 @@
 
 namespace {
 
-constexpr uint8_t kWriteProtected = 0x03, kNotReady = 0x80;
-
 // Tracks read as one format are written as that format: a differing target type is
 // replaced whatever the user answers. False when the user leaves.
 bool ConfirmTypeMismatch() {
@@ -28,8 +26,8 @@ bool ConfirmTypeMismatch() {
 }
 
 void JudgeStoppingStatus(uint8_t status) {
-  if (status == kWriteProtected) CopyState = kCopyFullOrProtected;
-  if (status == kNotReady) CopyState = kCopyDriveNotReady;
+  if (status == kBiosWriteProtected) CopyState = kCopyFullOrProtected;
+  if (status == kBiosNotReady) CopyState = kCopyDriveNotReady;
 }
 
 // A track that cannot be written is formatted (and verified, by the setting) and written once more.
@@ -60,7 +58,7 @@ void WriteTrack(int16_t cylinder, int16_t side, const DiskGeometry& geometry, ui
   uint8_t status = TrackRequest(0x03, geometry.sectors, cylinder, side, drive, PlaceBuffer(place, side));
   UpdatePhaseTimer(1);
   JudgeStoppingStatus(status);
-  if (in_ems && (status == kWriteProtected || status == kNotReady)) return;  // the window stays where it is
+  if (in_ems && (status == kBiosWriteProtected || status == kBiosNotReady)) return;  // the window stays where it is
   if (status != 0 && CopyState == kCopyGoOn) FormatAndRewrite(cylinder, side, place, geometry, drive);
   if (PollKey() == key::kEsc) CopyState = kCopyUserAborted;
   if (in_ems) {

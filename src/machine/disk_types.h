@@ -7,6 +7,8 @@
 
 // DiskType codes; 0 only as the probe's "nothing found".
 constexpr uint8_t kNoDiskType = 0, kType12M = 1, kType144M = 2, kType360K = 3, kType720K = 4;
+// BIOS diskette statuses that stop a copy: a write-protected disk, no disk (time-out).
+constexpr uint8_t kBiosWriteProtected = 0x03, kBiosNotReady = 0x80;
 
 struct DiskGeometry {
   uint8_t sectors = 0;       // 512-byte sectors per track
