@@ -6,6 +6,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "copy/progress_display.h"
 #include "pc/pc.h"
@@ -15,6 +16,7 @@
 namespace {
 
 using disk_test::AllFormats;
+using disk_test::ExpectDiskOfFormat;
 using disk_test::ExpectPatternDisk;
 using disk_test::FormatFacts;
 using disk_test::Image;
@@ -66,6 +68,10 @@ uint8_t CellAttribute(PcHarness& h, int cylinder, int side) {
 }
 
 std::string Timer(PcHarness& h, int row) { return h.Text(59, row, 5); }
+int TimerSeconds(PcHarness& h, int row) {
+  const std::string t = Timer(h, row);
+  return std::stoi(t.substr(0, 2)) * 60 + std::stoi(t.substr(3, 2));
+}
 
 void ExpectEveryCell(PcHarness& h, int last_cylinder, const std::string& symbol) {
   int wrong = 0;
@@ -103,6 +109,7 @@ TEST(DiskToDisk, CopiesEachFormatOntoFormattedAndBlankDisks) {
 
       uint64_t tracks = 2 * uint64_t(facts.end_track + 1);
       ExpectPatternDisk(h.CPath(target_name), facts);
+      ExpectDiskOfFormat(h.CPath(target_name), facts);
       EXPECT_EQ(PcHarness::ReadFile(h.CPath(source)), source_bytes) << "the source stays byte-identical";
       ExpectEveryCell(h, facts.end_track, "W");
       EXPECT_EQ(CellAttribute(h, 0, 0), kRedOnGrey);
@@ -228,34 +235,46 @@ TEST(AutoSource, ProbesEachFormatAndPutsTheTypesBack) {
   }
 }
 
+// A blank disk has no format to find; an empty drive is not ready, as with an explicit type.
 TEST(AutoSource, NoFormatFoundStopsWithAMessageAndReadsNothing) {
-  PcHarness h;
-  h.setup().drive_a = {"blank.imd,new"};
-  h.setup().drive_b = {PutFormattedBlank(h, "target.img", fixtures::Format::k1440K)};
-  std::string target_bytes = PcHarness::ReadFile(h.CPath("target.img"));
-  CopyConfig config;
-  config.source_type = "Auto";
-  config.target_type = "720K";
-  config.start = 5;
-  config.end = 20;
-  PcHarness::WriteFile(h.CPath("TRDUP.CFG"), config.Text());
-  h.setup().script = kStartCopy;
-  h.RunUntilWaiting();
-  EXPECT_EQ(h.Text(5, 25, 39), "Unknown disk type! Press a key to menu.");
-  EXPECT_EQ(h.Attribute(5, 25), kWhiteOnBlue);
-  EXPECT_EQ(h.Text(5, 24, 20), std::string(20, ' '));
-  EXPECT_EQ(Requests(h, 0x02), 0u) << "no track read";
+  struct Case {
+    std::vector<std::string> drive_a;
+    std::string message;
+  } cases[] = {
+      {{"blank.imd,new"}, "Unknown disk type! Press a key to menu."},
+      {{}, "Disk not ready! Press a key to menu."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.message);
+    PcHarness h;
+    h.setup().drive_a = c.drive_a;
+    h.setup().drive_b = {PutFormattedBlank(h, "target.img", fixtures::Format::k1440K)};
+    std::string target_bytes = PcHarness::ReadFile(h.CPath("target.img"));
+    CopyConfig config;
+    config.source_type = "Auto";
+    config.target_type = "720K";
+    config.start = 5;
+    config.end = 20;
+    PcHarness::WriteFile(h.CPath("TRDUP.CFG"), config.Text());
+    h.setup().script = kStartCopy;
+    h.RunUntilWaiting();
+    EXPECT_EQ(h.Text(5, 25, static_cast<int>(c.message.size()) + 1), c.message + " ");
+    EXPECT_EQ(h.Attribute(5, 25), kWhiteOnBlue);
+    EXPECT_EQ(h.Text(5, 24, 20), std::string(20, ' '));
+    EXPECT_EQ(Requests(h, 0x02), 0u) << "no track read";
 
-  h.setup().script = kStartCopy + Answer("Unknown disk type! Press a key to menu.");
-  RunCopy(h, config, h.setup().script);
-  EXPECT_EQ(Requests(h, 0x02) + Requests(h, 0x03), 0u);
-  EXPECT_EQ(CopySettings.SourceType, "Auto");
-  EXPECT_EQ(CopySettings.TargetType, "720K");
-  EXPECT_EQ(CopySettings.StartTrack, 5);
-  EXPECT_EQ(CopySettings.EndTrack, 20);
-  EXPECT_EQ(Timer(h, 21), "00:00");
-  EXPECT_EQ(PcHarness::ReadFile(h.CPath("target.img")), target_bytes);
-  EXPECT_FALSE(PcHarness::Exists(h.CPath("blank.imd")));
+    h.setup().script = kStartCopy + Answer(c.message);
+    RunCopy(h, config, h.setup().script);
+    EXPECT_EQ(Requests(h, 0x02) + Requests(h, 0x03), 0u);
+    EXPECT_EQ(CopySettings.SourceType, "Auto");
+    EXPECT_EQ(CopySettings.TargetType, "720K");
+    EXPECT_EQ(CopySettings.StartTrack, 5);
+    EXPECT_EQ(CopySettings.EndTrack, 20);
+    EXPECT_EQ(Timer(h, 21), "00:00");
+    EXPECT_EQ(PcHarness::ReadFile(h.CPath("target.img")), target_bytes);
+    EXPECT_FALSE(PcHarness::Exists(h.CPath("blank.imd")));
+    EXPECT_FALSE(PcHarness::Exists(h.DPath("TRACKDUP.TMP")));
+  }
 }
 
 TEST(SourceType, ThatNamesNoFormatIsRefusedLikeAFailedProbe) {
@@ -323,6 +342,7 @@ TEST(Stops, EachStopShowsItsMessageAndLeavesNoTempFile) {
   for (const StopCase& c : cases) {
     SCOPED_TRACE(c.name);
     PcHarness h;
+    h.setup().drive_speed = pc::DriveSpeed::kAuthentic;  // so the timers have time to show
     h.setup().ems_pages = std::nullopt;
     h.setup().d_options = c.d_options;
     if (!c.empty_source) h.setup().drive_a = {PutDisk(h, "source.img", fixtures::Format::k1440K, Image::kRaw)};
@@ -343,7 +363,13 @@ TEST(Stops, EachStopShowsItsMessageAndLeavesNoTempFile) {
     RunCopy(h, config, kStartCopy + (c.reaches_target ? kInsertTarget : "") + Answer(c.message));
     EXPECT_EQ(PcHarness::ReadFile(h.CPath(target)), target_bytes) << "nothing written";
     EXPECT_EQ(Requests(h, 0x03), c.reaches_target ? 1u : 0u);
-    EXPECT_EQ(Timer(h, 21), "00:00") << "no total without a whole target phase";
+    // A write phase shows the total however it ends; a stop before it leaves "00:00".
+    if (c.reaches_target) {
+      EXPECT_GT(TimerSeconds(h, 19), 0) << h.Dump();
+      EXPECT_EQ(TimerSeconds(h, 21), TimerSeconds(h, 19) + TimerSeconds(h, 20)) << h.Dump();
+    } else {
+      EXPECT_EQ(Timer(h, 21), "00:00") << "no target phase, no total";
+    }
     EXPECT_FALSE(PcHarness::Exists(h.DPath("TRACKDUP.TMP")));
     if (c.empty_source) {
       EXPECT_EQ(TrackMap.at(0, 0), '#');
@@ -428,10 +454,7 @@ TEST(Timers, AuthenticDrivesGiveTheModelledTimesAndTheirSum) {
   h.setup().drive_a = {PutDisk(h, "source.img", fixtures::Format::k1440K, Image::kRaw)};
   h.setup().drive_b = {PutFormattedBlank(h, "target.img", fixtures::Format::k1440K)};
   RunCopy(h, ConfigFor(AllFormats()[0]), kWholeCopy);
-  auto seconds = [&](int row) {
-    std::string t = Timer(h, row);
-    return std::stoi(t.substr(0, 2)) * 60 + std::stoi(t.substr(3, 2));
-  };
+  auto seconds = [&](int row) { return TimerSeconds(h, row); };
   // Each of the 160 tracks takes half a turn to find and one turn to pass at 300 rpm, and
   // each step to the next cylinder 3 ms plus 15 ms to settle.
   double modelled = 160 * 0.3 + 79 * 0.018;

@@ -3,6 +3,7 @@
 #pragma once
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -59,6 +60,25 @@ inline void ExpectPatternDisk(const std::string& path, const FormatFacts& facts,
     }
   }
   EXPECT_EQ(wrong, 0) << "sectors differing from the pattern";
+}
+
+// The disk holds the format's tracks and nothing else: both sides of each cylinder up to its
+// last, each with exactly the format's sectors (a raw image of the format's size).
+inline void ExpectDiskOfFormat(const std::string& path, const FormatFacts& facts) {
+  fixtures::LoadedDisk disk = fixtures::LoadDiskImage(path);
+  EXPECT_EQ(disk.tracks.size(), 2u * (facts.end_track + 1)) << path;
+  int wrong = 0;
+  for (const auto& [track, loaded] : disk.tracks) {
+    if (track.cylinder > facts.end_track || static_cast<int>(loaded.sectors.size()) != facts.sectors) {
+      if (++wrong <= 3) ADD_FAILURE() << path << ": track " << track.cylinder << "/" << track.head << " holds "
+                                      << loaded.sectors.size() << " sectors";
+    }
+  }
+  EXPECT_EQ(wrong, 0) << "tracks not of the format";
+  const std::vector<uint8_t> bytes = fixtures::ReadFileBytes(path);
+  if (bytes.size() < 4 || !std::equal(bytes.begin(), bytes.begin() + 4, "IMD ")) {
+    EXPECT_EQ(bytes.size(), 2u * (facts.end_track + 1) * facts.sectors * 512) << path;
+  }
 }
 
 }  // namespace disk_test
