@@ -66,6 +66,39 @@ TEST(FileCalls, ShortReadClosedHandleAndStatusAfterClose) {
   EXPECT_EQ(closed_read, 6);
 }
 
+// A read that DOS fails says so, so a caller reading to the end of a file does not take the
+// error code for a count: a closed handle, and a host I/O error (the memory file of a process,
+// read where nothing is mapped), which DOS reports as a general failure.
+TEST(FileCalls, AFailedReadIsToldApartFromAShortOne) {
+  PcHarness h({.extra_mounts = {"E=/proc/self"}});
+  PcHarness::WriteFile(h.CPath("HUNDRED.DAT"), std::string(100, 'h'));
+  struct Outcome {
+    bool done = false;
+    uint16_t status = 0;
+  } short_read, closed_read, failed_read;
+  h.RunProgram([&](const std::vector<std::string>&) {
+    pc::FarPtr buffer = pc::Allocate(200);
+    auto read = [&](uint16_t handle, Outcome& outcome) {
+      outcome.done = FileRead(PtrSegment(buffer), PtrOffset(buffer), 200, handle);
+      outcome.status = GetLastStatus();
+    };
+    uint16_t handle = FileOpen("C:\\HUNDRED.DAT");
+    read(handle, short_read);
+    FileClose(handle);
+    read(handle, closed_read);
+    handle = FileOpen("E:\\MEM");
+    if (GetLastStatus() == 0) read(handle, failed_read);
+    FileClose(handle);
+    return 0;
+  });
+  EXPECT_TRUE(short_read.done);
+  EXPECT_EQ(short_read.status, 100);
+  EXPECT_FALSE(closed_read.done);
+  EXPECT_EQ(closed_read.status, 6);
+  EXPECT_FALSE(failed_read.done);
+  EXPECT_EQ(failed_read.status, 162);
+}
+
 TEST(FileCalls, WriteReadBackAndDelete) {
   PcHarness h;
   std::string read_back;

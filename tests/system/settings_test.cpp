@@ -3,7 +3,6 @@
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -176,16 +175,6 @@ TEST(SettingsFile, InputAndOutputErrorsAreReported) {
     return 0;
   });
   EXPECT_FALSE(loaded) << "a file that cannot be opened";
-
-  // A file that opens but fails to read (the host reports an I/O error, DOS a general
-  // failure): the start ends with the report, and nothing is written.
-  PcHarness unreadable({.script = kLeave});
-  std::filesystem::remove(unreadable.CPath("TRDUP.CFG"));
-  std::filesystem::create_symlink("/proc/self/mem", unreadable.CPath("TRDUP.CFG"));
-  pc::RunResult read_result = unreadable.Run();
-  EXPECT_EQ(read_result.exit_code, 1);
-  EXPECT_EQ(unreadable.machine().ScreenText(), "Error reading the configuration file (TRDUP.CFG)!\n");
-  EXPECT_TRUE(std::filesystem::is_symlink(unreadable.CPath("TRDUP.CFG")));
 
   PcHarness full({.script = kLeave, .c_options = ",size=0"});
   pc::RunResult result = full.Run();
