@@ -1,7 +1,6 @@
 #include "pc/script.h"
 
 #include <cctype>
-#include <sstream>
 
 namespace pc {
 
@@ -48,12 +47,14 @@ std::string StripComment(const std::string& s) {
 
 std::optional<std::vector<ScriptStep>> ParseScript(const std::string& text, std::string* error) {
   std::vector<ScriptStep> steps;
-  std::istringstream in(text);
-  std::string raw;
   int line_number = 0;
-  while (std::getline(in, raw)) {
+  // Lines split by hand: the real-mode build has no streams.
+  for (size_t start = 0; start < text.size();) {
+    size_t end = text.find('\n', start);
+    if (end == std::string::npos) end = text.size();
+    std::string line = Trim(text.substr(start, end - start));
+    start = end + 1;
     ++line_number;
-    std::string line = Trim(raw);
     if (line.empty() || line[0] == '#') continue;
     size_t space = line.find_first_of(" \t");
     std::string command = line.substr(0, space);

@@ -1,0 +1,28 @@
+#!/usr/bin/env bash
+# Builds the copier for real DOS: build-dos/TRACKDUP.EXE (or the folder given), an .EXE
+# of 16-bit code for a 386 or later, from the copier's four folders and the real-mode PC of
+# src/dos. Needs g++ with the 32-bit headers (g++-multilib) and binutils.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+out=$(realpath -m "${1:-build-dos}")
+mkdir -p "$out/obj"
+
+flags=(-m16 -march=i386 -Os -std=c++20 -ffreestanding -fno-exceptions -fno-rtti -fno-pic
+       -fno-asynchronous-unwind-tables -fno-threadsafe-statics -fno-stack-protector
+       -ffunction-sections -fdata-sections -Wall -Wextra -Isrc)
+# The copier as it is, the parts of the emulated PC that do not touch the host (the script
+# parser and its keyboard and code page tables), and the real-mode PC.
+sources=(src/shell/*.cpp src/settings/*.cpp src/machine/*.cpp src/copy/*.cpp
+         src/pc/script.cpp src/pc/keyboard_layout.cpp src/pc/cp437.cpp
+         src/dos/*.cpp src/dos/*.S)
+
+objects=()
+for source in "${sources[@]}"; do
+  object="$out/obj/$(echo "${source#src/}" | tr / _).o"
+  objects+=("$object")
+  g++ "${flags[@]}" -c "$source" -o "$object" &
+  while [ "$(jobs -rp | wc -l)" -ge "${JOBS:-8}" ]; do wait -n; done
+done
+while [ "$(jobs -rp | wc -l)" -gt 0 ]; do wait -n || { echo "build_dos.sh: compiling failed" >&2; exit 1; }; done
+ld -m elf_i386 --gc-sections -T src/dos/trackdup.ld -Map "$out/TRACKDUP.map" -o "$out/TRACKDUP.EXE" "${objects[@]}"
+echo "$out/TRACKDUP.EXE: $(stat -c %s "$out/TRACKDUP.EXE") bytes"
