@@ -1,0 +1,160 @@
+// TRACKDUP.EXE on DOS in DOSBox, headless: copies between BIOS drives 0 and 1, a save to
+// an image file on C: and its restore, with EMS and without, keys from TRDKEYS and the
+// final screen from TRDSCREEN.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <regex>
+#include <sstream>
+
+#include "e2e/process_helpers.h"
+#include "support/pc_harness.h"
+
+namespace {
+
+using e2e::ShellQuote;
+using harness::PcHarness;
+
+constexpr int kDiskBytes = 1474560;
+
+std::string ConfigFile(char source, char target) {
+  std::string config;
+  for (std::string line : {std::string(1, source), std::string(1, target), std::string("1.4M"), std::string("1.4M"),
+                           std::string("Disable"), std::string("Double"), std::string("C:\\TRACKDUP.TMP"),
+                           std::string("C:\\FLOPPY.TD"), std::string("C:\\FLOPPY.TD"), std::string("00"),
+                           std::string("79")}) {
+    config += line + "\r\n";
+  }
+  return config;
+}
+
+// The keys of one copy from the menu: Enter on Copy, a key at each disk prompt, and the
+// menu again at the end (where the script runs out and the screen is written).
+std::string CopyKeys(bool source_prompt, bool target_prompt) {
+  std::string keys = "expect \"Start copy\"\r\nkey enter\r\n";
+  if (source_prompt) keys += "expect \"Insert the source disk and press a key\"\r\nkey enter\r\n";
+  if (target_prompt) keys += "expect \"Insert the target disk and press a key\"\r\nkey enter\r\n";
+  return keys + "expect \"Start copy\"\r\n";
+}
+
+// The symbols of the track map's four rows (rows 9..12, between the frame's bars).
+std::string TrackMapCells(const std::string& screen) {
+  const std::string left = "│", right = "║";
+  std::istringstream lines(screen);
+  std::string cells;
+  int row = 0;
+  for (std::string line; std::getline(lines, line);) {
+    if (++row < 9 || row > 12) continue;
+    size_t from = line.find(left);
+    size_t to = from == std::string::npos ? from : line.find(right, from);
+    if (to != std::string::npos) cells += line.substr(from + left.size(), to - from - left.size());
+  }
+  return cells;
+}
+
+int Seconds(const std::smatch& m, int index) { return std::stoi(m[index]) * 60 + std::stoi(m[index + 1]); }
+
+struct DosRun {
+  const char* name;
+  char source, target;
+  bool ems;
+  const char* result;  // the file that the run writes, in the run's folder
+  bool equals_hosted_image;  // else it equals the source disk
+};
+void PrintTo(const DosRun& run, std::ostream* out) { *out << run.name; }
+
+class DosboxRun : public ::testing::TestWithParam<DosRun> {
+ protected:
+  // One FAT disk full of data, and the image file that the hosted build saves it to.
+  static void SetUpTestSuite() {
+    suite_ = e2e::MakeFolder();
+    std::string data;
+    uint32_t state = 12345;
+    for (int i = 0; i < 1400000; ++i) {
+      state = state * 1103515245u + 12345u;
+      data += static_cast<char>(state >> 24);
+    }
+    PcHarness::WriteFile(suite_ + "/DATA.BIN", data);
+    auto made = e2e::RunIn(suite_, "mformat -i disk.img -C -f 1440 -v DOSTEST :: && MTOOLS_SKIP_CHECK=1 mcopy -i disk.img DATA.BIN ::");
+    ASSERT_EQ(made.exit_status, 0) << made.err;
+    PcHarness::WriteFile(suite_ + "/TRDUP.CFG", ConfigFile('A', 'F'));
+    PcHarness::WriteFile(suite_ + "/keys.txt", CopyKeys(true, false));
+    auto hosted = e2e::RunIn(suite_, ShellQuote(TRACKDUP_BINARY) + " --screen none --drive-a disk.img --script keys.txt");
+    ASSERT_TRUE(PcHarness::Exists(suite_ + "/FLOPPY.TD")) << hosted.err;
+  }
+  static void TearDownTestSuite() { std::filesystem::remove_all(suite_); }
+
+  void SetUp() override {
+    folder_ = e2e::MakeFolder();
+    std::filesystem::create_directory(folder_ + "/c");
+    std::filesystem::create_directory(folder_ + "/home");
+  }
+  void TearDown() override { std::filesystem::remove_all(folder_); }
+
+  // Runs TRACKDUP.EXE in DOSBox on a.img (drive 0) and b.img (drive 1) with C: on the
+  // run's folder c/, and gives the screen it wrote at the end.
+  std::string RunDosbox(bool ems, const std::string& keys) {
+    PcHarness::WriteFile(folder_ + "/c/KEYS.TXT", keys);
+    std::filesystem::copy_file(TRACKDUP_DOS_PROGRAM, folder_ + "/c/TRACKDUP.EXE");
+    PcHarness::WriteFile(folder_ + "/dosbox.conf", std::string("[sdl]\noutput=surface\n[cpu]\ncore=dynamic\ncycles=max\n") +
+                                                       "[mixer]\nnosound=true\n[dos]\nems=" +
+                                                       (ems ? "true" : "false") + "\n");
+    std::string command = "HOME=" + ShellQuote(folder_ + "/home") +
+                          " SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy timeout 120 " + ShellQuote(DOSBOX_PROGRAM) +
+                          " -conf dosbox.conf";
+    for (std::string line : {"mount c " + folder_ + "/c", "imgmount 0 " + folder_ + "/a.img -t floppy -fs none",
+                             "imgmount 1 " + folder_ + "/b.img -t floppy -fs none", std::string("c:"),
+                             std::string("set TRDKEYS=C:\\KEYS.TXT"), std::string("set TRDSCREEN=C:\\SCREEN.TXT"),
+                             std::string("TRACKDUP.EXE"), std::string("exit")}) {
+      command += " -c " + ShellQuote(line);
+    }
+    auto result = e2e::RunIn(folder_, command);
+    EXPECT_EQ(result.exit_status, 0) << "DOSBox ended by the time-out or a fault";
+    std::string screen = PcHarness::ReadFile(folder_ + "/c/SCREEN.TXT");
+    screen.erase(std::remove(screen.begin(), screen.end(), '\r'), screen.end());
+    return screen;
+  }
+
+  static std::string suite_;
+  std::string folder_;
+};
+std::string DosboxRun::suite_;
+
+TEST_P(DosboxRun, WritesTheDiskOrFileAndEndsAtTheMenuWithTheMapAndTimers) {
+  const DosRun& run = GetParam();
+  std::filesystem::copy_file(suite_ + "/disk.img", folder_ + "/a.img");
+  PcHarness::WriteFile(folder_ + "/b.img", std::string(kDiskBytes, '\xF6'));  // a formatted blank disk
+  if (run.source == 'F') std::filesystem::copy_file(suite_ + "/FLOPPY.TD", folder_ + "/c/FLOPPY.TD");
+  PcHarness::WriteFile(folder_ + "/c/TRDUP.CFG", ConfigFile(run.source, run.target));
+
+  const std::string screen = RunDosbox(run.ems, CopyKeys(run.source != 'F', run.target != 'F'));
+  ASSERT_NE(screen.find("Start copy"), std::string::npos) << "the run did not end at the menu:\n" << screen;
+
+  const std::string expected = PcHarness::ReadFile(run.equals_hosted_image ? suite_ + "/FLOPPY.TD" : suite_ + "/disk.img");
+  const std::string written = PcHarness::ReadFile(folder_ + "/" + run.result);
+  EXPECT_EQ(written.size(), expected.size());
+  EXPECT_TRUE(written == expected) << run.result << " differs from what it should hold";
+  EXPECT_FALSE(PcHarness::Exists(folder_ + "/c/TRACKDUP.TMP")) << "the temp file is deleted after the copy";
+
+  const std::string cells = TrackMapCells(screen);
+  EXPECT_EQ(std::count(cells.begin(), cells.end(), 'W'), 160) << screen;
+  EXPECT_EQ(cells.find_first_not_of("W "), std::string::npos) << screen;
+  std::smatch timers;
+  ASSERT_TRUE(std::regex_search(screen, timers,
+                                std::regex("Read time  : (\\d\\d):(\\d\\d)[\\s\\S]*write time : (\\d\\d):(\\d\\d)[\\s\\S]*"
+                                           "Total time : (\\d\\d):(\\d\\d)")))
+      << screen;
+  EXPECT_GE(Seconds(timers, 5), std::max(Seconds(timers, 1), Seconds(timers, 3))) << screen;
+  const bool all_conventional = screen.find("/640K") != std::string::npos;
+  EXPECT_EQ(all_conventional, !run.ems) << "the option table counts EMS only when DOSBox offers it:\n" << screen;
+}
+
+INSTANTIATE_TEST_SUITE_P(Runs, DosboxRun,
+                         ::testing::Values(DosRun{"CopyAToBWithEms", 'A', 'B', true, "b.img", false},
+                                           DosRun{"CopyAToBWithTheTempFileOnC", 'A', 'B', false, "b.img", false},
+                                           DosRun{"SaveAToAnImageFile", 'A', 'F', true, "c/FLOPPY.TD", true},
+                                           DosRun{"RestoreTheImageFileToB", 'F', 'B', true, "b.img", false}),
+                         [](const ::testing::TestParamInfo<DosRun>& info) { return std::string(info.param.name); });
+
+}  // namespace
