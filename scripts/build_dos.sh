@@ -9,7 +9,7 @@ mkdir -p "$out/obj"
 
 flags=(-m16 -march=i386 -Os -std=c++20 -ffreestanding -fno-exceptions -fno-rtti -fno-pic
        -fno-asynchronous-unwind-tables -fno-threadsafe-statics -fno-stack-protector
-       -ffunction-sections -fdata-sections -Wall -Wextra -Isrc)
+       -ffunction-sections -fdata-sections -Wall -Wextra -Isrc/pc/include -Isrc)
 # The copier as it is, the parts of the emulated PC that do not touch the host (the script
 # parser and its keyboard and code page tables), and the real-mode PC.
 sources=(src/shell/*.cpp src/settings/*.cpp src/machine/*.cpp src/copy/*.cpp

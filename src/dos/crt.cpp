@@ -2,7 +2,6 @@
 // keys, the speaker through the timer's channel 2, and waits through INT 15h.
 #include "dos/key_script.h"
 #include "dos/real_mode.h"
-#include "pc/memory.h"
 #include "pc/pc.h"
 
 namespace pc {
@@ -20,7 +19,7 @@ struct Crt {
 uint16_t CellOffset(int column, int row) { return static_cast<uint16_t>(((row - 1) * kColumns + (column - 1)) * 2); }
 
 void SetCell(int column, int row, uint8_t character) {
-  dos::SetFarWord(kVideoSegment, CellOffset(column, row), static_cast<uint16_t>(crt.attribute << 8 | character));
+  dos::SetFarWord(dos::kVideoSegment, CellOffset(column, row), static_cast<uint16_t>(crt.attribute << 8 | character));
 }
 
 // The blinking cursor follows the text cursor.
@@ -35,7 +34,7 @@ void PlaceCursor() {
 void ScrollUp() {
   for (int row = 1; row < kRows; ++row) {
     for (int column = 1; column <= kColumns; ++column) {
-      dos::SetFarWord(kVideoSegment, CellOffset(column, row), dos::FarWord(kVideoSegment, CellOffset(column, row + 1)));
+      dos::SetFarWord(dos::kVideoSegment, CellOffset(column, row), dos::FarWord(dos::kVideoSegment, CellOffset(column, row + 1)));
     }
   }
   for (int column = 1; column <= kColumns; ++column) SetCell(column, kRows, ' ');

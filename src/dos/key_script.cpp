@@ -9,7 +9,6 @@
 #include "dos/real_mode.h"
 #include "pc/cp437.h"
 #include "pc/keyboard_layout.h"
-#include "pc/memory.h"
 #include "pc/script.h"
 
 namespace dos {
@@ -27,7 +26,7 @@ std::string screen_path;
 std::string RowText(int row) {
   std::string text;
   for (int column = 0; column < kColumns; ++column) {
-    text += pc::Cp437ToUtf8(FarByte(pc::kVideoSegment, static_cast<uint16_t>(((row - 1) * kColumns + column) * 2)));
+    text += pc::Cp437ToUtf8(FarByte(kVideoSegment, static_cast<uint16_t>(((row - 1) * kColumns + column) * 2)));
   }
   return text;
 }

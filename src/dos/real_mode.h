@@ -11,6 +11,8 @@ extern "C" uint16_t PspSegment;
 
 namespace dos {
 
+constexpr uint16_t kVideoSegment = 0xB800;  // colour text, 80 x 25: character, then attribute
+
 // Far memory through FS, which the compiled C++ code never uses.
 inline uint8_t FarByte(uint16_t segment, uint16_t offset) {
   uint8_t value;
