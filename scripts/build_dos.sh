@@ -11,9 +11,9 @@ flags=(-m16 -march=i386 -Os -std=c++20 -ffreestanding -fno-exceptions -fno-rtti 
        -fno-asynchronous-unwind-tables -fno-threadsafe-statics -fno-stack-protector
        -ffunction-sections -fdata-sections -Wall -Wextra -Isrc/pc/include -Isrc)
 # The copier as it is, the parts of the emulated PC that do not touch the host (the script
-# parser and its keyboard and code page tables), and the real-mode PC.
+# parser with its keyboard and code page tables, the typed line), and the real-mode PC.
 sources=(src/shell/*.cpp src/settings/*.cpp src/machine/*.cpp src/copy/*.cpp
-         src/pc/script.cpp src/pc/keyboard_layout.cpp src/pc/cp437.cpp
+         src/pc/script.cpp src/pc/keyboard_layout.cpp src/pc/cp437.cpp src/pc/read_line.cpp
          src/dos/*.cpp src/dos/*.S)
 
 objects=()

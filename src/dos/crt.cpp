@@ -160,35 +160,6 @@ uint8_t ReadKey() {
   return regs.al();
 }
 
-std::string ReadLine(int max_length) {
-  std::string line;
-  for (;;) {
-    uint8_t c = ReadKey();
-    if (c == 0) {
-      ReadKey();  // the scan code of a key without a character: no editing keys here
-      continue;
-    }
-    if (c == 0x0D) return line;
-    if (c == 0x08) {
-      if (line.empty()) continue;
-      line.pop_back();
-      if (crt.column > 1) {
-        --crt.column;
-      } else if (crt.row > 1) {
-        crt.column = kColumns;
-        --crt.row;
-      }
-      const int column = crt.column, row = crt.row;
-      WriteChar(' ');
-      GotoXY(column, row);
-      continue;
-    }
-    if (c < 0x20 || static_cast<int>(line.size()) >= max_length) continue;
-    line += static_cast<char>(c);
-    WriteChar(c);
-  }
-}
-
 }  // namespace pc
 
 namespace dos {

@@ -99,36 +99,4 @@ void Delay(uint32_t milliseconds) { M().SpendTime(milliseconds); }
 
 uint8_t ReadKey() { return M().ReadKey(); }
 
-// A line is typed from the BIOS keyboard buffer: it starts clean, and the scan code that a
-// blocking key read still holds stays there for the next ReadKey.
-std::string ReadLine(int max_length) {
-  std::string line;
-  for (;;) {
-    Registers regs;
-    regs.set_ah(0x00);
-    M().Interrupt(0x16, regs);
-    const uint8_t c = regs.al();
-    if (c == 0 || c == 0xE0) continue;  // a key without a character: no editing keys here
-    if (c == 0x0D) return line;
-    if (c == 0x08) {
-      if (line.empty()) continue;
-      line.pop_back();
-      Machine::Crt& crt = State();
-      if (crt.column > 1) {
-        --crt.column;
-      } else if (crt.row > 1) {
-        crt.column = kColumns;
-        --crt.row;
-      }
-      int column = crt.column, row = crt.row;
-      WriteChar(' ');
-      GotoXY(column, row);
-      continue;
-    }
-    if (c < 0x20 || static_cast<int>(line.size()) >= max_length) continue;
-    line += static_cast<char>(c);
-    WriteChar(c);
-  }
-}
-
 }  // namespace pc
