@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "pc/machine.h"
+#include "pc/emulated_pc.h"
 #include "shell/trackdup_main.h"
 
 namespace {
@@ -57,7 +57,7 @@ void DiskToDiskCopy(benchmark::State& state) {
   for (auto _ : state) {
     state.PauseTiming();
     std::filesystem::remove(c / "target.imd");
-    pc::MachineOptions options;
+    pc::PcOptions options;
     options.mounts = {*pc::ParseMount("C=" + c.path, &error), *pc::ParseMount("D=" + d.path, &error)};
     options.drive_a = {*pc::ParseDiskSpec(c / "source.img", &error)};
     options.drive_b = {*pc::ParseDiskSpec((c / "target.imd").string() + ",new", &error)};
@@ -70,20 +70,20 @@ void DiskToDiskCopy(benchmark::State& state) {
     options.script = *pc::ParseScript(kScript, &error);
     state.ResumeTiming();
 
-    std::unique_ptr<pc::Machine> machine = pc::Machine::Create(std::move(options), &error);
-    if (!machine) {
+    std::unique_ptr<pc::EmulatedPc> emulated_pc = pc::EmulatedPc::Create(std::move(options), &error);
+    if (!emulated_pc) {
       state.SkipWithError(error.c_str());
       return;
     }
-    pc::RunResult result = machine->Run(TrackdupMain, {});
-    machine->Shutdown();  // the target image is written here
+    pc::RunResult result = emulated_pc->Run(TrackdupMain, {});
+    emulated_pc->Shutdown();  // the target image is written here
     if (result.exit_code != 0) {
       state.SkipWithError(result.failure.c_str());
       return;
     }
-    reads = machine->InterruptCount(0x13, 0x02) - 2;  // less the first sector of each drive
-    writes = machine->InterruptCount(0x13, 0x03);
-    file_calls = machine->InterruptCount(0x21, 0x3F) + machine->InterruptCount(0x21, 0x40);
+    reads = emulated_pc->vectors().Count(0x13, 0x02) - 2;  // less the first sector of each drive
+    writes = emulated_pc->vectors().Count(0x13, 0x03);
+    file_calls = emulated_pc->vectors().Count(0x21, 0x3F) + emulated_pc->vectors().Count(0x21, 0x40);
   }
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * kDiskBytes));
   state.counters["reads_per_track"] = static_cast<double>(reads) / kTracks;

@@ -74,9 +74,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (pc::Printable(shown) != shown) Fail("the message still holds bytes to escape", shown);
     return 0;
   }
-  if (request->machine.script) {
+  if (request->pc_options.script) {
     int line = 0;
-    for (const pc::ScriptStep& step : *request->machine.script) {
+    for (const pc::ScriptStep& step : *request->pc_options.script) {
       if (step.line <= line) Fail("steps out of line order", input);
       line = step.line;
       if (step.kind == pc::ScriptStep::Kind::kExpect && step.text.empty()) Fail("an empty expect", input);

@@ -15,7 +15,7 @@
 #include "copy/track_store.h"
 #include "machine/dos_bios.h"
 #include "machine/ems_access.h"
-#include "pc/machine.h"
+#include "pc/emulated_pc.h"
 #include "settings/option_table.h"
 #include "settings/settings.h"
 #include "shell/trackdup_main.h"
@@ -78,19 +78,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::ofstream image(folder + "/FUZZ.IMG", std::ios::binary | std::ios::trunc);
     image.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
   }
-  pc::MachineOptions options;
+  pc::PcOptions options;
   options.mounts = {pc::Mount{.letter = 'C', .host_folder = folder, .size_kb = {}, .read_only = false}};
   options.free_memory = kFreeMemory;
   options.ems_pages = kEmsPages;
   options.virtual_clock = pc::TimeOfDay{12, 0, 0, 0};
   options.script = std::vector<pc::ScriptStep>{};  // a message that waits for a key ends the run
   std::string error;
-  auto machine = pc::Machine::Create(options, &error);
-  if (!machine) {
+  auto emulated_pc = pc::EmulatedPc::Create(options, &error);
+  if (!emulated_pc) {
     fprintf(stderr, "the PC does not start: %s\n", error.c_str());
     abort();
   }
-  machine->Run(ReadImage, {});
+  emulated_pc->Run(ReadImage, {});
   // Whatever the header says, no record may be larger than the slot it lands in.
   if (TrackStore.RecordSize > kSlotBytes) abort();
   return 0;

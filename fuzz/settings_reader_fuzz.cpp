@@ -11,7 +11,7 @@
 
 #include "copy/progress_display.h"
 #include "machine/dos_bios.h"
-#include "pc/machine.h"
+#include "pc/emulated_pc.h"
 #include "settings/settings.h"
 
 namespace {
@@ -39,19 +39,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::ofstream file(folder + "/TRDUP.CFG", std::ios::binary | std::ios::trunc);
     file.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
   }
-  pc::MachineOptions options;
+  pc::PcOptions options;
   options.mounts = {pc::Mount{.letter = 'C', .host_folder = folder, .size_kb = {}, .read_only = false}};
   options.ems_pages = std::nullopt;
   options.virtual_clock = pc::TimeOfDay{12, 0, 0, 0};
   options.script = std::vector<pc::ScriptStep>{};
   std::string error;
-  auto machine = pc::Machine::Create(options, &error);
-  if (!machine) {
+  auto emulated_pc = pc::EmulatedPc::Create(options, &error);
+  if (!emulated_pc) {
     fprintf(stderr, "the PC does not start: %s\n", error.c_str());
     abort();
   }
   loaded = false;
-  machine->Run(ReadSettings, {});
+  emulated_pc->Run(ReadSettings, {});
   if (!loaded) {
     fprintf(stderr, "an existing file was not read\n");
     abort();

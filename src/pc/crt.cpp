@@ -1,48 +1,20 @@
-// The text-screen facility: output at the cursor into video memory, keys, tone and delay.
-#include "pc/machine.h"
+// The text facility of pc.h, as a program's CRT library has it: output at the cursor
+// through the video service, keys through INT 16h, tone and delay.
+#include "pc/emulated_pc.h"
 #include "pc/pc.h"
 
 namespace pc {
 
 namespace {
 
-constexpr int kColumns = 80, kRows = 25;
-
-Machine& M() { return *Machine::Current(); }
-Machine::Crt& State() { return M().crt(); }
-
-uint32_t CellAddress(int column, int row) {
-  return Memory::Linear(kVideoSegment, static_cast<uint16_t>(((row - 1) * kColumns + (column - 1)) * 2));
-}
-
-// Moves every row up by one and blanks row 25 in the current colours.
-void ScrollUp() {
-  Memory& memory = M().memory();
-  for (int row = 1; row < kRows; ++row) {
-    for (int column = 1; column <= kColumns; ++column) {
-      memory.SetWord(CellAddress(column, row), memory.Word(CellAddress(column, row + 1)));
-    }
-  }
-  for (int column = 1; column <= kColumns; ++column) {
-    memory.SetByte(CellAddress(column, kRows), ' ');
-    memory.SetByte(CellAddress(column, kRows) + 1, State().attribute);
-  }
-}
-
-void NextRow() {
-  Machine::Crt& crt = State();
-  crt.column = 1;
-  if (crt.row == kRows) {
-    ScrollUp();
-  } else {
-    ++crt.row;
-  }
-}
+EmulatedPc& Pc() { return EmulatedPc::Running(); }
+Video& Screen() { return Pc().video(); }
+TextCursor& State() { return Screen().cursor(); }
 
 }  // namespace
 
 void GotoXY(int column, int row) {
-  if (column < 1 || column > kColumns || row < 1 || row > kRows) return;
+  if (column < 1 || column > Video::kColumns || row < 1 || row > Video::kRows) return;
   State().column = column;
   State().row = row;
 }
@@ -58,45 +30,34 @@ void TextBackground(uint8_t background) {
   State().attribute = static_cast<uint8_t>((State().attribute & 0x0F) | ((background & 0x07) << 4));
 }
 
-void WriteChar(uint8_t character) {
-  Machine::Crt& crt = State();
-  Memory& memory = M().memory();
-  memory.SetByte(CellAddress(crt.column, crt.row), character);
-  memory.SetByte(CellAddress(crt.column, crt.row) + 1, crt.attribute);
-  M().NoteOutput();
-  if (crt.column == kColumns) {
-    NextRow();
-  } else {
-    ++crt.column;
-  }
-}
+void WriteChar(uint8_t character) { Screen().WriteChar(character); }
 
 void WriteText(std::string_view text) {
   for (char c : text) WriteChar(static_cast<uint8_t>(c));
 }
 
-void LineBreak() {
-  NextRow();
-  M().NoteOutput();
-}
+void LineBreak() { Screen().LineBreak(); }
+void ClearScreen() { Screen().Clear(); }
 
-void ClearScreen() {
-  Memory& memory = M().memory();
-  for (int row = 1; row <= kRows; ++row) {
-    for (int column = 1; column <= kColumns; ++column) {
-      memory.SetByte(CellAddress(column, row), ' ');
-      memory.SetByte(CellAddress(column, row) + 1, State().attribute);
-    }
+void Sound(uint16_t) { Pc().Tone(true); }
+void NoSound() { Pc().Tone(false); }
+void Delay(uint32_t milliseconds) { Pc().SpendTime(milliseconds); }
+
+uint8_t ReadKey() {
+  Keyboard& keyboard = Pc().keyboard();
+  if (keyboard.pending_scan != 0) {
+    uint8_t scan = keyboard.pending_scan;
+    keyboard.pending_scan = 0;
+    return scan;
   }
-  State().column = 1;
-  State().row = 1;
-  M().NoteOutput();
+  Registers regs;
+  regs.set_ah(int16::kReadKey);
+  Intr(vector::kKeyboard, regs);
+  if (regs.al() == 0 || regs.al() == 0xE0) {
+    keyboard.pending_scan = regs.ah();
+    return 0;
+  }
+  return regs.al();
 }
-
-void Sound(uint16_t) { M().SetTone(true); }
-void NoSound() { M().SetTone(false); }
-void Delay(uint32_t milliseconds) { M().SpendTime(milliseconds); }
-
-uint8_t ReadKey() { return M().ReadKey(); }
 
 }  // namespace pc

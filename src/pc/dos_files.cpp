@@ -18,6 +18,8 @@
 
 #include "pc/comma_list.h"
 
+#include "pc/dos.h"
+
 namespace pc {
 namespace fs = std::filesystem;
 

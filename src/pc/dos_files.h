@@ -12,19 +12,6 @@
 
 namespace pc {
 
-// The INT 21h functions (AH) the DOS serves.
-namespace int21 {
-constexpr uint8_t kSetVector = 0x25;
-constexpr uint8_t kGetTime = 0x2C;
-constexpr uint8_t kGetVector = 0x35;
-constexpr uint8_t kCreateFile = 0x3C;
-constexpr uint8_t kOpenFile = 0x3D;
-constexpr uint8_t kCloseFile = 0x3E;
-constexpr uint8_t kReadFile = 0x3F;
-constexpr uint8_t kWriteFile = 0x40;
-constexpr uint8_t kDeleteFile = 0x41;
-}  // namespace int21
-
 // L=DIR[,size=KB][,ro] as given to --mount.
 struct Mount {
   char letter = 'C';             // upper case
@@ -42,7 +29,7 @@ class DosFiles {
   DosFiles(const DosFiles&) = delete;
   DosFiles& operator=(const DosFiles&) = delete;
 
-  // The file functions of int21 (create to delete); false when AH is none of them.
+  // The file functions of int21 (kCreateFile to kDeleteFile); false when AH is none of them.
   bool Interrupt21(Registers& regs);
 
   // The host path that a DOS name resolves to (the upper-case name for a file that does not

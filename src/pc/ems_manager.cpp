@@ -34,6 +34,10 @@ uint16_t EmsManager::free_pages() const {
   return static_cast<uint16_t>(std::count(in_use_.begin(), in_use_.end(), false));
 }
 
+void EmsManager::Install(InterruptVectors& vectors) {
+  vectors.Install(vector::kEms, MakeFarPtr(kDeviceSegment, kEntryOffset), [this](Registers& r) { Interrupt67(r); });
+}
+
 void EmsManager::Interrupt67(Registers& regs) {
   switch (regs.ah()) {
     case int67::kGetPageFrame:

@@ -5,6 +5,7 @@
 #include <map>
 #include <vector>
 
+#include "pc/interrupt_vectors.h"
 #include "pc/memory.h"
 #include "pc/registers.h"
 
@@ -28,6 +29,7 @@ class EmsManager {
   static constexpr int kPhysicalPages = 4;
 
   EmsManager(Memory& memory, uint16_t total_pages);
+  void Install(InterruptVectors& vectors);
   void Interrupt67(Registers& regs);
   uint16_t free_pages() const;
   uint16_t total_pages() const { return static_cast<uint16_t>(pages_.size()); }

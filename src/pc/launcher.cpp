@@ -116,7 +116,7 @@ std::optional<std::string> ReadScriptFile(const std::string& path, std::string& 
 std::optional<LaunchRequest> ParseCommandLine(const std::vector<std::string>& args, bool stdout_is_terminal,
                                               std::string* error) {
   LaunchRequest request;
-  request.machine.terminal = stdout_is_terminal;
+  request.pc_options.terminal = stdout_is_terminal;
   std::optional<std::string> script_path;
   for (size_t i = 0; i < args.size(); ++i) {
     const std::string& arg = args[i];
@@ -144,7 +144,7 @@ std::optional<LaunchRequest> ParseCommandLine(const std::vector<std::string>& ar
         *error = arg + ": " + why;
         return std::nullopt;
       }
-      (arg == "--drive-a" ? request.machine.drive_a : request.machine.drive_b).push_back(*disk);
+      (arg == "--drive-a" ? request.pc_options.drive_a : request.pc_options.drive_b).push_back(*disk);
     } else if (arg == "--mount") {
       if (!value(v)) return std::nullopt;
       std::string why;
@@ -153,20 +153,20 @@ std::optional<LaunchRequest> ParseCommandLine(const std::vector<std::string>& ar
         *error = "--mount: " + why;
         return std::nullopt;
       }
-      for (const Mount& m : request.machine.mounts) {
+      for (const Mount& m : request.pc_options.mounts) {
         if (m.letter == mount->letter) {
           *error = std::string("--mount: drive ") + mount->letter + ": is mounted twice";
           return std::nullopt;
         }
       }
-      request.machine.mounts.push_back(*mount);
+      request.pc_options.mounts.push_back(*mount);
     } else if (arg == "--ems") {
       if (!value(v)) return std::nullopt;
       uint64_t pages = 0;
       if (v == "none") {
-        request.machine.ems_pages.reset();
+        request.pc_options.ems_pages.reset();
       } else if (ParseNumber(v, 2048, pages)) {
-        request.machine.ems_pages = static_cast<uint16_t>(pages);
+        request.pc_options.ems_pages = static_cast<uint16_t>(pages);
       } else {
         *error = "--ems: expected a number of pages from 0 to 2048, or none; got \"" + v + "\"";
         return std::nullopt;
@@ -174,19 +174,19 @@ std::optional<LaunchRequest> ParseCommandLine(const std::vector<std::string>& ar
     } else if (arg == "--free-memory") {
       if (!value(v)) return std::nullopt;
       uint64_t bytes = 0;
-      if (!ParseNumber(v, MaxFreeMemory(), bytes)) {
-        *error = "--free-memory: expected a number of bytes from 0 to " + std::to_string(MaxFreeMemory()) +
+      if (!ParseNumber(v, Heap::MaxFreeBytes(), bytes)) {
+        *error = "--free-memory: expected a number of bytes from 0 to " + std::to_string(Heap::MaxFreeBytes()) +
                  "; got \"" + v + "\"";
         return std::nullopt;
       }
-      request.machine.free_memory = static_cast<uint32_t>(bytes);
+      request.pc_options.free_memory = static_cast<uint32_t>(bytes);
     } else if (arg == "--screen") {
       if (!value(v)) return std::nullopt;
       if (v != "terminal" && v != "none") {
         *error = "--screen: expected terminal or none; got \"" + v + "\"";
         return std::nullopt;
       }
-      request.machine.terminal = v == "terminal";
+      request.pc_options.terminal = v == "terminal";
     } else if (arg == "--script") {
       if (!value(v)) return std::nullopt;
       script_path = v;
@@ -197,21 +197,21 @@ std::optional<LaunchRequest> ParseCommandLine(const std::vector<std::string>& ar
         *error = "--dump-screen: " + why;
         return std::nullopt;
       }
-      request.machine.dump_screen_path = v;
+      request.pc_options.dump_screen_path = v;
     } else if (arg == "--clock") {
       if (!value(v)) return std::nullopt;
-      if (!ParseClock(v, request.machine.virtual_clock)) {
+      if (!ParseClock(v, request.pc_options.virtual_clock)) {
         *error = "--clock: expected host, virtual or virtual=HH:MM:SS; got \"" + v + "\"";
         return std::nullopt;
       }
     } else if (arg == "--drive-speed") {
       if (!value(v)) return std::nullopt;
       if (v == "instant") {
-        request.machine.drive_speed = DriveSpeed::kInstant;
+        request.pc_options.drive_speed = DriveSpeed::kInstant;
       } else if (v == "authentic") {
-        request.machine.drive_speed = DriveSpeed::kAuthentic;
+        request.pc_options.drive_speed = DriveSpeed::kAuthentic;
       } else if (v == "fast") {
-        request.machine.drive_speed = DriveSpeed::kFast;
+        request.pc_options.drive_speed = DriveSpeed::kFast;
       } else {
         *error = "--drive-speed: expected instant, authentic or fast; got \"" + v + "\"";
         return std::nullopt;
@@ -235,12 +235,12 @@ std::optional<LaunchRequest> ParseCommandLine(const std::vector<std::string>& ar
       *error = *script_path + ": " + why;
       return std::nullopt;
     }
-    request.machine.script = std::move(*steps);
+    request.pc_options.script = std::move(*steps);
   }
   return request;
 }
 
-int Launch(int argc, char** argv, const Machine::Program& program, const std::string& program_name,
+int Launch(int argc, char** argv, const EmulatedPc::Program& program, const std::string& program_name,
            const std::string& version) {
   std::vector<std::string> args(argv + 1, argv + argc);
   std::string error;
@@ -257,18 +257,18 @@ int Launch(int argc, char** argv, const Machine::Program& program, const std::st
     std::cout << program_name << " " << version << "\n";
     return 0;
   }
-  auto machine = Machine::Create(std::move(request->machine), &error);
-  if (!machine) {
+  auto emulated_pc = EmulatedPc::Create(std::move(request->pc_options), &error);
+  if (!emulated_pc) {
     std::cerr << program_name << ": " << Printable(error) << "\n";
     return 2;
   }
-  RunResult result = machine->Run(program, request->program_args);
-  machine->Shutdown();
+  RunResult result = emulated_pc->Run(program, request->program_args);
+  emulated_pc->Shutdown();
   // What the program left on the screen stays readable, as it did on DOS.
   if (result.script_failed) {
-    std::cerr << program_name << ": stopped: " << Printable(result.failure) << "\n" << machine->ScreenText();
+    std::cerr << program_name << ": stopped: " << Printable(result.failure) << "\n" << emulated_pc->video().ScreenText();
   } else {
-    std::cout << machine->ScreenText() << std::flush;
+    std::cout << emulated_pc->video().ScreenText() << std::flush;
   }
   return result.exit_code;
 }

@@ -4,12 +4,12 @@
 #include <string>
 #include <vector>
 
-#include "pc/machine.h"
+#include "pc/emulated_pc.h"
 
 namespace pc {
 
 struct LaunchRequest {
-  MachineOptions machine;
+  PcOptions pc_options;
   std::vector<std::string> program_args;  // the DOS command line
   bool help = false, version = false;
 };
@@ -20,7 +20,7 @@ std::optional<LaunchRequest> ParseCommandLine(const std::vector<std::string>& ar
 
 // The whole life of the process: the exit status of the program, 2 for a bad option,
 // 3 when a script fails. --version prints the name and the version.
-int Launch(int argc, char** argv, const Machine::Program& program, const std::string& program_name,
+int Launch(int argc, char** argv, const EmulatedPc::Program& program, const std::string& program_name,
            const std::string& version);
 
 }  // namespace pc

@@ -1,28 +1,28 @@
 // The free functions of pc.h: the program's way into the PC that runs it.
-#include "pc/machine.h"
+#include "pc/emulated_pc.h"
 #include "pc/pc.h"
 
 namespace pc {
 
 namespace {
-Machine& M() { return *Machine::Current(); }
+EmulatedPc& Pc() { return EmulatedPc::Running(); }
 }  // namespace
 
-void Intr(uint8_t number, Registers& regs) { M().Interrupt(number, regs); }
-FarPtr HandlerAddress(InterruptHandler handler) { return M().AddressOf(handler); }
+void Intr(uint8_t number, Registers& regs) { Pc().vectors().Raise(number, regs); }
+FarPtr HandlerAddress(InterruptHandler handler) { return Pc().vectors().AddressOf(handler); }
 
-uint8_t ReadByte(uint16_t segment, uint16_t offset) { return M().memory().Byte(Memory::Linear(segment, offset)); }
+uint8_t ReadByte(uint16_t segment, uint16_t offset) { return Pc().memory().Byte(Memory::Linear(segment, offset)); }
 void WriteByte(uint16_t segment, uint16_t offset, uint8_t value) {
-  M().memory().SetByte(Memory::Linear(segment, offset), value);
+  Pc().memory().SetByte(Memory::Linear(segment, offset), value);
 }
-uint16_t ReadWord(uint16_t segment, uint16_t offset) { return M().memory().Word(Memory::Linear(segment, offset)); }
+uint16_t ReadWord(uint16_t segment, uint16_t offset) { return Pc().memory().Word(Memory::Linear(segment, offset)); }
 void WriteWord(uint16_t segment, uint16_t offset, uint16_t value) {
-  M().memory().SetWord(Memory::Linear(segment, offset), value);
+  Pc().memory().SetWord(Memory::Linear(segment, offset), value);
 }
 
-FarPtr Allocate(uint32_t bytes) { return M().Allocate(bytes); }
-void Free(FarPtr block, uint32_t bytes) { M().Free(block, bytes); }
-uint32_t HeapFreeBytes() { return M().HeapFreeBytes(); }
-FarPtr StaticData(uint16_t bytes) { return M().StaticData(bytes); }
+FarPtr Allocate(uint32_t bytes) { return Pc().heap().Allocate(bytes); }
+void Free(FarPtr block, uint32_t bytes) { Pc().heap().Free(block, bytes); }
+uint32_t HeapFreeBytes() { return Pc().heap().FreeBytes(); }
+FarPtr StaticData(uint16_t bytes) { return Pc().heap().StaticData(bytes); }
 
 }  // namespace pc

@@ -17,8 +17,8 @@
 #include <string>
 #include <utility>
 
-#include "pc/front_end.h"
-#include "pc/terminal_translation.h"
+#include "pc/front_end/front_end.h"
+#include "pc/front_end/terminal_translation.h"
 
 namespace pc {
 namespace {

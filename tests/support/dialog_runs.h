@@ -3,7 +3,7 @@
 #pragma once
 #include <string>
 
-#include "pc/machine.h"
+#include "pc/emulated_pc.h"
 #include "support/pc_harness.h"
 
 namespace harness {

@@ -30,7 +30,7 @@ PcHarness::PcHarness(PcSetup setup)
 }
 
 PcHarness::~PcHarness() {
-  machine_.reset();
+  pc_.reset();
   std::error_code ignored;
   std::filesystem::remove_all(c_folder_, ignored);
   std::filesystem::remove_all(d_folder_, ignored);
@@ -57,10 +57,10 @@ pc::RunResult PcHarness::Run(const std::vector<std::string>& args, bool allow_sc
   return RunProgram(TrackdupMain, args, allow_script_failure);
 }
 
-pc::RunResult PcHarness::RunProgram(const pc::Machine::Program& program, const std::vector<std::string>& args,
+pc::RunResult PcHarness::RunProgram(const pc::EmulatedPc::Program& program, const std::vector<std::string>& args,
                                     bool allow_script_failure) {
-  machine_.reset();
-  pc::MachineOptions options;
+  pc_.reset();
+  pc::PcOptions options;
   options.free_memory = setup_.free_memory;
   options.ems_pages = setup_.ems_pages;
   options.virtual_clock = setup_.clock;
@@ -93,12 +93,12 @@ pc::RunResult PcHarness::RunProgram(const pc::Machine::Program& program, const s
     return {};
   }
   options.script = std::move(*steps);
-  machine_ = pc::Machine::Create(std::move(options), &error);
-  if (!machine_) {
+  pc_ = pc::EmulatedPc::Create(std::move(options), &error);
+  if (!pc_) {
     ADD_FAILURE() << "the PC does not start: " << error;
     return {};
   }
-  pc::RunResult result = machine_->Run(program, args);
+  pc::RunResult result = pc_->Run(program, args);
   if (result.script_failed && !allow_script_failure) {
     ADD_FAILURE() << "script failed: " << result.failure << "\n" << Dump();
   }
@@ -109,7 +109,7 @@ void PcHarness::RunUntilWaiting(const std::vector<std::string>& args) {
   RunProgramUntilWaiting([&](const std::vector<std::string>&) { return TrackdupMain(args); });
 }
 
-void PcHarness::RunProgramUntilWaiting(const pc::Machine::Program& program) {
+void PcHarness::RunProgramUntilWaiting(const pc::EmulatedPc::Program& program) {
   pc::RunResult result = RunProgram(program, {}, true);
   EXPECT_TRUE(result.script_failed && result.failure.find("script has ended") != std::string::npos)
       << "the program did not stop at a key wait: " << result.failure << "\n" << Dump();
@@ -117,16 +117,16 @@ void PcHarness::RunProgramUntilWaiting(const pc::Machine::Program& program) {
 
 std::string PcHarness::Text(int column, int row, int length) const {
   std::string text;
-  for (int c = column; c < column + length && c <= 80; ++c) text += pc::Cp437ToUtf8(machine_->CellCharacter(c, row));
+  for (int c = column; c < column + length && c <= 80; ++c) text += pc::Cp437ToUtf8(pc_->video().CellCharacter(c, row));
   return text;
 }
 
-std::string PcHarness::Row(int row) const { return machine_->RowText(row); }
-uint8_t PcHarness::Attribute(int column, int row) const { return machine_->CellAttribute(column, row); }
+std::string PcHarness::Row(int row) const { return pc_->video().RowText(row); }
+uint8_t PcHarness::Attribute(int column, int row) const { return pc_->video().CellAttribute(column, row); }
 
 std::string PcHarness::Dump() const {
   std::string out = "+--------------------------------------------------------------------------------+\n";
-  for (int row = 1; row <= 25; ++row) out.append("|").append(machine_->RowText(row)).append("|\n");
+  for (int row = 1; row <= 25; ++row) out.append("|").append(pc_->video().RowText(row)).append("|\n");
   return out + "+--------------------------------------------------------------------------------+\n";
 }
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "pc/machine.h"
+#include "pc/emulated_pc.h"
 
 namespace harness {
 
@@ -43,16 +43,16 @@ class PcHarness {
   // Builds a fresh PC and runs the copier on it. A script failure fails the test, with the
   // screen in the message, unless allow_script_failure is set.
   pc::RunResult Run(const std::vector<std::string>& args = {}, bool allow_script_failure = false);
-  pc::RunResult RunProgram(const pc::Machine::Program& program, const std::vector<std::string>& args = {},
+  pc::RunResult RunProgram(const pc::EmulatedPc::Program& program, const std::vector<std::string>& args = {},
                            bool allow_script_failure = false);
 
   // Runs until the program waits for a key that the script no longer gives, leaving the
   // screen as it stood then; fails the test if the run ends any other way.
   void RunUntilWaiting(const std::vector<std::string>& args = {});
-  void RunProgramUntilWaiting(const pc::Machine::Program& program);
+  void RunProgramUntilWaiting(const pc::EmulatedPc::Program& program);
 
   // The PC of the last run, still showing its final screen.
-  pc::Machine& machine() { return *machine_; }
+  pc::EmulatedPc& pc() { return *pc_; }
   std::string Text(int column, int row, int length) const;  // as UTF-8
   std::string Row(int row) const;
   uint8_t Attribute(int column, int row) const;
@@ -61,7 +61,7 @@ class PcHarness {
  private:
   PcSetup setup_;
   std::string c_folder_, d_folder_;
-  std::unique_ptr<pc::Machine> machine_;
+  std::unique_ptr<pc::EmulatedPc> pc_;
 };
 
 }  // namespace harness

@@ -52,7 +52,7 @@ void RunCopy(PcHarness& h, const CopyConfig& config, const std::string& script) 
   PcHarness::WriteFile(h.CPath("TRDUP.CFG"), config.Text());
   h.setup().script = script + "expect \"Start copy\"\n";
   h.RunUntilWaiting();
-  h.machine().drives().Shutdown();
+  h.pc().drives().Shutdown();
 }
 
 // A formatted target whose every byte differs from the pattern.
@@ -88,7 +88,7 @@ CopyConfig ConfigFor(const FormatFacts& facts) {
   return config;
 }
 
-uint64_t Requests(PcHarness& h, uint8_t ah) { return h.machine().InterruptCount(0x13, ah); }
+uint64_t Requests(PcHarness& h, uint8_t ah) { return h.pc().vectors().Count(0x13, ah); }
 
 // ---------------------------------------------------------------------------------------
 
@@ -154,8 +154,8 @@ TEST(DiskToDisk, SameTargetUnderEveryMixOfTiers) {
     PcHarness h;
     h.setup().script = "expect \"Start copy\"\nkey enter\nexpect \"Insert the source disk\"\nkey esc\nexpect \"Start copy\"\n";
     h.RunUntilWaiting();
-    base_reads = h.machine().InterruptCount(0x21, 0x3F);
-    base_writes = h.machine().InterruptCount(0x21, 0x40);
+    base_reads = h.pc().vectors().Count(0x21, 0x3F);
+    base_writes = h.pc().vectors().Count(0x21, 0x40);
   }
   const FormatFacts& facts = AllFormats()[0];
   for (const Case& c : cases) {
@@ -170,8 +170,8 @@ TEST(DiskToDisk, SameTargetUnderEveryMixOfTiers) {
     RunCopy(h, config, kWholeCopy);
     ExpectPatternDisk(h.CPath("target.img"), facts, 0, c.end);
     EXPECT_FALSE(PcHarness::Exists(h.DPath("TRACKDUP.TMP")));
-    uint64_t temp_writes = h.machine().InterruptCount(0x21, 0x40) - base_writes;
-    uint64_t temp_reads = h.machine().InterruptCount(0x21, 0x3F) - base_reads;
+    uint64_t temp_writes = h.pc().vectors().Count(0x21, 0x40) - base_writes;
+    uint64_t temp_reads = h.pc().vectors().Count(0x21, 0x3F) - base_reads;
     EXPECT_EQ(temp_writes, c.temp_tracks) << "one file call per temp-tier track";
     EXPECT_EQ(temp_reads, c.temp_tracks);
     uint64_t tracks = 2 * uint64_t(c.end + 1);

@@ -99,9 +99,9 @@ TEST(ProbeDiskType, FindsEachFormatOnRawAndImageDiskImages) {
       EXPECT_EQ(outcome.start, 0);
       EXPECT_EQ(outcome.end, facts.end_track);
       EXPECT_EQ(outcome.word_020d, 0x1202);
-      EXPECT_EQ(h.machine().InterruptCount(0x13, 0x04), kVerifies[i]);
-      EXPECT_EQ(h.machine().InterruptCount(0x13, 0x17), kDasdRequests[i]);
-      h.machine().drives().Shutdown();
+      EXPECT_EQ(h.pc().vectors().Count(0x13, 0x04), kVerifies[i]);
+      EXPECT_EQ(h.pc().vectors().Count(0x13, 0x17), kDasdRequests[i]);
+      h.pc().drives().Shutdown();
       EXPECT_EQ(PcHarness::ReadFile(h.CPath(name)), before) << "a probed disk stays byte-identical";
     }
   }
@@ -117,9 +117,9 @@ TEST(ProbeDiskType, EmptyDriveAndBlankDiskGiveNothingAndKeepTheRange) {
     EXPECT_EQ(LastDetectedType, kNoDiskType);
     EXPECT_EQ(outcome.start, 5);
     EXPECT_EQ(outcome.end, 20);
-    EXPECT_EQ(h.machine().InterruptCount(0x13, 0x04), 4u);
-    EXPECT_EQ(h.machine().InterruptCount(0x13, 0x17), 2u);
-    h.machine().drives().Shutdown();
+    EXPECT_EQ(h.pc().vectors().Count(0x13, 0x04), 4u);
+    EXPECT_EQ(h.pc().vectors().Count(0x13, 0x17), 2u);
+    h.pc().drives().Shutdown();
     EXPECT_FALSE(PcHarness::Exists(h.CPath("blank.imd"))) << "a probe writes nothing";
   }
 }
@@ -168,12 +168,12 @@ TEST(FormatTrack, FormatsAnUnformattedTrackOfEachFormat) {
       EXPECT_EQ(outcome.status, 0);
       EXPECT_EQ(outcome.read_back, 0) << "the track reads with the format's sector count";
       EXPECT_TRUE(outcome.last_status_kept);
-      EXPECT_EQ(h.machine().InterruptCount(0x13, 0x05), 1u);
-      EXPECT_EQ(h.machine().InterruptCount(0x13, 0x04), verifying ? 1u : 0u);
+      EXPECT_EQ(h.pc().vectors().Count(0x13, 0x05), 1u);
+      EXPECT_EQ(h.pc().vectors().Count(0x13, 0x04), verifying ? 1u : 0u);
       // Cylinder 3 side 1 is the cell at column 16, row 12.
       EXPECT_EQ(h.Text(16, 12, 1), verifying ? "V" : "F");
       EXPECT_EQ(h.Attribute(16, 12), kYellowOnGrey);
-      h.machine().drives().Shutdown();
+      h.pc().drives().Shutdown();
       fixtures::LoadedDisk disk = fixtures::LoadDiskImage(h.CPath("target.imd"));
       const fixtures::LoadedTrack* track = disk.Track(3, 1);
       ASSERT_NE(track, nullptr);
@@ -214,11 +214,11 @@ TEST(FormatTrack, WriteProtectedDiskFailsBothAttemptsAndTheVerifyDecides) {
       EXPECT_NE(outcome.status, 0);
       EXPECT_NE(outcome.status, 0x03);
     }
-    EXPECT_EQ(h.machine().InterruptCount(0x13, 0x05), 2u) << "one retry";
-    EXPECT_EQ(h.machine().InterruptCount(0x13, 0x04), c.verifies);
+    EXPECT_EQ(h.pc().vectors().Count(0x13, 0x05), 2u) << "one retry";
+    EXPECT_EQ(h.pc().vectors().Count(0x13, 0x04), c.verifies);
     EXPECT_EQ(h.Text(16, 12, 1), c.cell);
     EXPECT_EQ(h.Attribute(16, 12), c.cell[0] == '#' ? kBlueOnGrey : kYellowOnGrey);
-    h.machine().drives().Shutdown();
+    h.pc().drives().Shutdown();
     EXPECT_EQ(PcHarness::ReadFile(h.CPath(name)), before);
   }
 }
@@ -254,7 +254,7 @@ TEST(ReadFirstSector, ReadsSectorOneOfItsDriveIntoSlotOneOrTheFirstTransferBuffe
       for (uint16_t i = 0; i < 512; ++i) got.push_back(pc::ReadByte(pc::FarSegment(buffer), i));
       return 0;
     });
-    EXPECT_EQ(h.machine().InterruptCount(0x13, 0x02), 1u);
+    EXPECT_EQ(h.pc().vectors().Count(0x13, 0x02), 1u);
     EXPECT_EQ(got, fixtures::PatternSector(0, 0, 1));
   }
 }
@@ -270,7 +270,7 @@ TEST(ReadFirstSector, OtherArgumentsReadNothing) {
     ReadFirstSector(3);
     return 0;
   });
-  EXPECT_EQ(h.machine().InterruptCount(0x13, 0x02), 0u);
+  EXPECT_EQ(h.pc().vectors().Count(0x13, 0x02), 0u);
 }
 
 }  // namespace

@@ -166,8 +166,8 @@ TEST(PokeWord, StoresLowByteFirst) {
     peeked = PeekWord(0x0000, 0x020D);
     return 0;
   });
-  EXPECT_EQ(h.machine().memory().Byte(0x20D), 0x02);
-  EXPECT_EQ(h.machine().memory().Byte(0x20E), 0x12);
+  EXPECT_EQ(h.pc().memory().Byte(0x20D), 0x02);
+  EXPECT_EQ(h.pc().memory().Byte(0x20E), 0x12);
   EXPECT_EQ(peeked, 0x1202);
 }
 

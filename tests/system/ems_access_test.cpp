@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "pc/machine.h"
+#include "pc/emulated_pc.h"
 #include "pc/pc.h"
 #include "shell/trackdup_main.h"
 #include "support/pc_harness.h"
@@ -67,7 +67,7 @@ TEST(EmsSetUp, TakesEveryFreePageOfARealManagerAndGivesThemBack) {
     EXPECT_EQ(TotalMemoryK, 640 + 16 * c.pages_taken);
     EXPECT_NE(waiting.Row(18).find(c.total_figure), std::string::npos) << waiting.Row(18);
     if (c.ems_pages) {
-      EXPECT_EQ(waiting.machine().ems()->free_pages(), *c.ems_pages - c.pages_taken);
+      EXPECT_EQ(waiting.pc().ems()->free_pages(), *c.ems_pages - c.pages_taken);
     }
 
     PcHarness h({.script = kLeave, .ems_pages = c.ems_pages});
@@ -76,16 +76,16 @@ TEST(EmsSetUp, TakesEveryFreePageOfARealManagerAndGivesThemBack) {
       return TrackdupMain({});
     });
     if (!c.ems_pages) continue;
-    EXPECT_EQ(h.machine().ems()->free_pages(), *c.ems_pages) << "everything given back";
-    EXPECT_EQ(h.machine().InterruptCount(0x67, 0x45), c.pages_taken ? 1u : 0u) << "released once, if taken";
+    EXPECT_EQ(h.pc().ems()->free_pages(), *c.ems_pages) << "everything given back";
+    EXPECT_EQ(h.pc().vectors().Count(0x67, 0x45), c.pages_taken ? 1u : 0u) << "released once, if taken";
   }
 }
 
 TEST(EmsSetUp, AsksForNoPagesWhenNoneAreFree) {
   PcHarness h({.script = kLeave, .ems_pages = 0});
   h.Run();
-  EXPECT_EQ(h.machine().InterruptCount(0x67, 0x43), 0u) << "no empty handle is left behind";
-  EXPECT_EQ(h.machine().InterruptCount(0x67, 0x42), 1u);
+  EXPECT_EQ(h.pc().vectors().Count(0x67, 0x43), 0u) << "no empty handle is left behind";
+  EXPECT_EQ(h.pc().vectors().Count(0x67, 0x42), 1u);
 }
 
 TEST(EmsAccess, PagesMappedIntoTheFrameKeepWhatWasWrittenThroughIt) {

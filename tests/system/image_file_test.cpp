@@ -83,7 +83,7 @@ void RunCopy(PcHarness& h, const Config& config, const std::string& during = "")
   PcHarness::WriteFile(h.CPath("TRDUP.CFG"), config.Text());
   h.setup().script = CopyScript(config, during) + kLeave;
   h.Run();
-  h.machine().drives().Shutdown();
+  h.pc().drives().Shutdown();
 }
 
 // The copy, leaving the screen as it stands back in the menu.
@@ -211,7 +211,7 @@ TEST(FileToFile, CopiesEveryByteUnderEveryMixOfTiers) {
     EXPECT_EQ(CopySettings.SourceType, f.name);
     EXPECT_EQ(CopySettings.TargetType, f.name);
     EXPECT_EQ(CopySettings.EndTrack, f.cylinders - 1);
-    EXPECT_EQ(h.machine().InterruptCount(0x67, 0x44) > 0, c.ems_pages.has_value()) << "EMS pages mapped";
+    EXPECT_EQ(h.pc().vectors().Count(0x67, 0x44) > 0, c.ems_pages.has_value()) << "EMS pages mapped";
   }
 }
 

@@ -93,12 +93,12 @@ TEST(Cursor, HideAndShowSetTheShape) {
   bool hidden_visible = true;
   h.RunProgram([&](const std::vector<std::string>&) {
     HideCursor();
-    hidden_visible = pc::Machine::Current()->cursor_visible();
+    hidden_visible = h.pc().video().cursor_visible();
     ShowCursor();
     return 0;
   });
   EXPECT_FALSE(hidden_visible);
-  EXPECT_TRUE(h.machine().cursor_visible());
+  EXPECT_TRUE(h.pc().video().cursor_visible());
 }
 
 }  // namespace

@@ -162,7 +162,7 @@ TEST(SourceDialog, AMissingFileIsNotFoundAndTheOldSourceComesBack) {
   EXPECT_EQ(h.Text(5, 24, 32), "Enter the filename : C:\\NONE.DAT");
   EXPECT_EQ(h.Attribute(5, 24), kBlackOnCyan);
   EXPECT_EQ(h.Attribute(26, 24), kWhiteOnCyan) << "the name is echoed in white";
-  EXPECT_FALSE(h.machine().cursor_visible());
+  EXPECT_FALSE(h.pc().video().cursor_visible());
 
   h.setup().script += "expect \"File not found!\"\nkey x\n";
   RunFromUntilWaiting(h, kDrivesB);

@@ -142,7 +142,7 @@ TEST(RangeDialog, NumbersAreTypedInBlackWithTheCursorShown) {
   EXPECT_EQ(h.Row(24), Padded("    Enter end track <7-81> : 1"));
   EXPECT_EQ(h.Attribute(5, 24), kBlackOnCyan);
   EXPECT_EQ(h.Attribute(33, 24), kBlackOnCyan);
-  EXPECT_TRUE(h.machine().cursor_visible());
+  EXPECT_TRUE(h.pc().video().cursor_visible());
 }
 
 TEST(TempFileDialog, AnEmptyLineChangesNothingAndShowsNoMessage) {
@@ -170,7 +170,7 @@ TEST(TempFileDialog, ACreatablePathIsTakenAndTheTestLeavesNoFile) {
   PcHarness::WriteFile(h.CPath("WORK.TMP"), "old");
   RunFromUntilWaiting(h, {});
   EXPECT_EQ(h.Attribute(45, 24), kWhiteOnCyan) << "typed from column 45 in white";
-  EXPECT_TRUE(h.machine().cursor_visible());
+  EXPECT_TRUE(h.pc().video().cursor_visible());
 
   h.setup().script += "key enter\nexpect \"Overwrite <Y/N>\"\nkey y\n";
   RunFromUntilWaiting(h, {});

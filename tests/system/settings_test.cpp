@@ -179,7 +179,7 @@ TEST(SettingsFile, InputAndOutputErrorsAreReported) {
   PcHarness full({.script = kLeave, .c_options = ",size=0"});
   pc::RunResult result = full.Run();
   EXPECT_NE(result.exit_code, 0);
-  EXPECT_NE(full.machine().ScreenText().find("Error writing the configuration file"), std::string::npos)
+  EXPECT_NE(full.pc().video().ScreenText().find("Error writing the configuration file"), std::string::npos)
       << full.Dump();
 }
 

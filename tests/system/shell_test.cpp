@@ -20,7 +20,7 @@ TEST(StartUp, WithoutConfigurationFileShowsMessageAndEndsWithZero) {
     if (read_only) chmod(h.CPath("TRDUP.CFG").c_str(), 0444);
     pc::RunResult result = h.Run();
     EXPECT_EQ(result.exit_code, 0);
-    EXPECT_EQ(h.machine().ScreenText(), "Configation file (TRDUP.CFG) not found!\n") << "read-only: " << read_only;
+    EXPECT_EQ(h.pc().video().ScreenText(), "Configation file (TRDUP.CFG) not found!\n") << "read-only: " << read_only;
     EXPECT_EQ(h.Attribute(1, 1), 0x07) << "nothing drawn in the program's colours";
   }
 }
@@ -29,7 +29,7 @@ TEST(StartUp, LowerCaseFileNameIsTheSameFile) {
   PcHarness h({.script = kLeave, .write_config = false});
   PcHarness::WriteFile(h.CPath("trdup.cfg"), harness::DefaultConfigFile());
   EXPECT_EQ(h.Run().exit_code, 0);
-  EXPECT_NE(h.machine().ScreenText(), "Configation file (TRDUP.CFG) not found!\n");
+  EXPECT_NE(h.pc().video().ScreenText(), "Configation file (TRDUP.CFG) not found!\n");
 }
 
 TEST(Skeleton, RowsShowTheirTextsInTheirColours) {
@@ -54,7 +54,7 @@ TEST(Skeleton, RowsShowTheirTextsInTheirColours) {
   EXPECT_EQ(h.Text(5, 25, 10), "Start copy");
   EXPECT_EQ(h.Attribute(5, 25), kWhiteOnBlue);
   EXPECT_EQ(h.Attribute(1, 4), kBlackOnGrey);
-  EXPECT_FALSE(h.machine().cursor_visible());
+  EXPECT_FALSE(h.pc().video().cursor_visible());
 }
 
 struct MenuCase {
@@ -106,13 +106,13 @@ TEST(MenuLoop, EscEscLeavesWithTheMachineRestored) {
     return TrackdupMain(args);
   });
   EXPECT_EQ(result.exit_code, 0);
-  EXPECT_EQ(h.machine().ScreenText(), "");
+  EXPECT_EQ(h.pc().video().ScreenText(), "");
   EXPECT_EQ(h.Attribute(1, 1), 0x07) << "light grey on black";
   EXPECT_EQ(h.Attribute(80, 25), 0x07);
-  EXPECT_TRUE(h.machine().cursor_visible());
-  EXPECT_EQ(h.machine().memory().Word(0x1B * 4), vector_offset);
-  EXPECT_EQ(h.machine().memory().Word(0x1B * 4 + 2), vector_segment);
-  EXPECT_EQ(h.machine().memory().Word(0x20D), 0x1202);
+  EXPECT_TRUE(h.pc().video().cursor_visible());
+  EXPECT_EQ(h.pc().memory().Word(0x1B * 4), vector_offset);
+  EXPECT_EQ(h.pc().memory().Word(0x1B * 4 + 2), vector_segment);
+  EXPECT_EQ(h.pc().memory().Word(0x20D), 0x1202);
 }
 
 TEST(MenuLoop, CtrlBreakHasNoEffect) {

@@ -34,7 +34,7 @@ TEST(LastMemoryCylinder, FollowsTheFreeMemoryWithinTheSlotTable) {
 }
 
 TEST(AllocateTrackStore, TakesTwoSlotsPerCylinderAndTwoTransferBuffersAndGivesThemBack) {
-  for (uint32_t free_memory : {100000u, 300000u, 566000u, pc::MaxFreeMemory()}) {
+  for (uint32_t free_memory : {100000u, 300000u, 566000u, pc::Heap::MaxFreeBytes()}) {
     SCOPED_TRACE(free_memory);
     PcHarness h;
     h.setup().free_memory = free_memory;
@@ -176,7 +176,7 @@ TEST(ChooseTrackPlace, PlacesEveryTrackByTheRuleAndTheSecondWalkMeetsTheSamePlac
       AllocateTrackStore();
       EmsSetUp();
       first_walk = Walk(c.first, c.last, c.first_side, c.last_side, c.record_size);
-      map_calls_first = pc::Machine::Current()->InterruptCount(0x67, 0x44);
+      map_calls_first = h.pc().vectors().Count(0x67, 0x44);
       second_walk = Walk(c.first, c.last, c.first_side, c.last_side, c.record_size);
       return 0;
     });
@@ -261,8 +261,8 @@ TEST(TempRecords, MoveWholeRecordsThroughTheSideBuffersAndReportShortTransfers) 
   EXPECT_TRUE(read_back);
   EXPECT_TRUE(same_bytes) << "the record came back into the side-1 buffer";
   EXPECT_FALSE(read_past_end) << "a part record is no record";
-  EXPECT_EQ(h.machine().InterruptCount(0x21, 0x40), 2u);
-  EXPECT_EQ(h.machine().InterruptCount(0x21, 0x3F), 2u);
+  EXPECT_EQ(h.pc().vectors().Count(0x21, 0x40), 2u);
+  EXPECT_EQ(h.pc().vectors().Count(0x21, 0x3F), 2u);
 }
 
 }  // namespace

@@ -16,6 +16,7 @@ namespace pc {
 
 namespace {
 
+constexpr uint16_t kEntryOffset = 0xEC59;
 constexpr int kDriveCylinders = 84;  // the head stops beyond this
 // Time is counted in thirds of a microsecond, in which a turn at 360 rpm is a whole number.
 constexpr uint64_t kTicksPerMs = 3000;
@@ -209,6 +210,10 @@ void DisketteDrives::SpendTrackTime(Drive& d, int cylinder) {
   pending_ticks_ += ticks;
   clock_.Spend(static_cast<uint32_t>(pending_ticks_ / kTicksPerMs));
   pending_ticks_ %= kTicksPerMs;
+}
+
+void DisketteDrives::Install(InterruptVectors& vectors) {
+  vectors.Install(vector::kDiskette, MakeFarPtr(kRomSegment, kEntryOffset), [this](Registers& r) { Interrupt13(r); });
 }
 
 void DisketteDrives::Interrupt13(Registers& regs) {

@@ -10,6 +10,7 @@
 
 #include "pc/clock.h"
 #include "pc/disk/disk_opener.h"
+#include "pc/interrupt_vectors.h"
 #include "pc/memory.h"
 #include "pc/registers.h"
 
@@ -59,6 +60,7 @@ class DisketteDrives {
   bool Insert(int drive, const std::optional<DiskSpec>& disk, std::string* error);
 
   // INT 13h: the functions of int13 on DL = 0 or 1.
+  void Install(InterruptVectors& vectors);
   void Interrupt13(Registers& regs);
 
   // "A: demo.img", "B: 2/3 b.imd (write-protected)", "B: new.img (new blank disk, 3.5")",

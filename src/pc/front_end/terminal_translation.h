@@ -5,7 +5,7 @@
 #include <optional>
 #include <string_view>
 
-#include "pc/front_end.h"
+#include "pc/front_end/front_end.h"
 
 namespace pc {
 

@@ -16,8 +16,8 @@
 #include <string_view>
 
 #include "pc/cp437.h"
-#include "pc/front_end.h"
-#include "pc/terminal_translation.h"
+#include "pc/front_end/front_end.h"
+#include "pc/front_end/terminal_translation.h"
 
 namespace pc {
 

@@ -1,4 +1,5 @@
-// The PC itself: vectors, Ctrl-Break, the heap, the text facility and the script engine.
+// The PC as a whole: vectors, Ctrl-Break, the heap, the text facility, the keyboard and the
+// script engine, seen through pc.h.
 #include <gtest/gtest.h>
 
 #include "pc/pc.h"
@@ -27,8 +28,8 @@ TEST(Vectors, DosGetsAndSetsThemInTheTable) {
   });
   EXPECT_EQ(segment, 0x1234);
   EXPECT_EQ(offset, 0x5678);
-  EXPECT_EQ(h.machine().memory().Word(0x60 * 4), 0x5678);
-  EXPECT_EQ(h.machine().memory().Word(0x60 * 4 + 2), 0x1234);
+  EXPECT_EQ(h.pc().memory().Word(0x60 * 4), 0x5678);
+  EXPECT_EQ(h.pc().memory().Word(0x60 * 4 + 2), 0x1234);
 }
 
 int calls_of_handler = 0;
@@ -192,6 +193,42 @@ TEST(Script, PollingWithNothingElseGoingOnCountsAsWaiting) {
       },
       {}, true);
   EXPECT_TRUE(result.script_failed);
+}
+
+// A busy program may look at the keyboard twice in a row; what it does between such pairs
+// (time spent, screen output, another interrupt) shows that it is not waiting.
+TEST(Script, PollsWithWorkInBetweenAreNoWait) {
+  struct Case {
+    const char* what;
+    void (*work)();
+  };
+  const Case cases[] = {
+      {"a delay", [] { pc::Delay(1); }},
+      {"screen output", [] { pc::WriteChar('x'); }},
+      {"another interrupt", [] {
+         pc::Registers regs;
+         regs.set_ah(0x2C);
+         pc::Intr(0x21, regs);
+       }},
+  };
+  for (const Case& c : cases) {
+    PcHarness h({.script = ""});
+    pc::RunResult result = h.RunProgram(
+        [&](const std::vector<std::string>&) {
+          for (int round = 0; round < 10; ++round) {
+            for (int look = 0; look < 2; ++look) {
+              pc::Registers regs;
+              regs.set_ah(0x01);
+              pc::Intr(0x16, regs);
+            }
+            c.work();
+          }
+          return 7;
+        },
+        {}, true);
+    EXPECT_FALSE(result.script_failed) << c.what << ": " << result.failure;
+    EXPECT_EQ(result.exit_code, 7) << c.what;
+  }
 }
 
 TEST(Script, SyntaxErrorsNameTheirLine) {

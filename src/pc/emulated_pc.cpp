@@ -1,0 +1,105 @@
+#include "pc/emulated_pc.h"
+
+#include <stdlib.h>
+
+#include <filesystem>
+#include <fstream>
+
+namespace pc {
+
+namespace {
+EmulatedPc* running = nullptr;
+}  // namespace
+
+EmulatedPc& EmulatedPc::Running() { return *running; }
+
+EmulatedPc::EmulatedPc(PcOptions options)
+    : options_(std::move(options)),
+      clock_(options_.virtual_clock ? Clock::Virtual(*options_.virtual_clock) : Clock::Host()),
+      heap_(options_.free_memory) {}
+
+std::unique_ptr<EmulatedPc> EmulatedPc::Create(PcOptions options, std::string* error) {
+  if (options.free_memory > Heap::MaxFreeBytes()) {
+    *error = "--free-memory: at most " + std::to_string(Heap::MaxFreeBytes()) + " bytes fit below A000:0000";
+    return nullptr;
+  }
+  std::unique_ptr<EmulatedPc> pc(new EmulatedPc(std::move(options)));
+  PcOptions& opts = pc->options_;
+
+  // C: is the current folder unless mounted otherwise; D: a private temp folder.
+  auto mounted = [&](char letter) {
+    for (const Mount& m : opts.mounts)
+      if (m.letter == letter) return true;
+    return false;
+  };
+  if (!mounted('C')) opts.mounts.push_back({'C', std::filesystem::current_path().string(), std::nullopt, false});
+  if (!mounted('D')) {
+    std::string pattern = (std::filesystem::temp_directory_path() / "trackdup-d-XXXXXX").string();
+    if (mkdtemp(pattern.data()) == nullptr) {
+      *error = "cannot make a temp folder for drive D:";
+      return nullptr;
+    }
+    pc->temp_folders_.push_back(pattern);
+    opts.mounts.push_back({'D', pattern, std::nullopt, false});
+  }
+  pc->dos_ = std::make_unique<Dos>(pc->vectors_, pc->memory_, pc->clock_, opts.mounts);
+  pc->drives_ = std::make_unique<DisketteDrives>(pc->memory_, pc->clock_, opts.drive_speed);
+  if (!pc->drives_->SetUp(opts.drive_a, opts.drive_b, error)) return nullptr;
+  pc->drives_->Install(pc->vectors_);
+  pc->video_.Install(pc->vectors_);
+  if (opts.ems_pages) {
+    pc->ems_ = std::make_unique<EmsManager>(pc->memory_, *opts.ems_pages);
+    pc->ems_->Install(pc->vectors_);
+  }
+  if (opts.terminal) {
+    pc->front_end_ = MakeTerminalFrontEnd();
+    if (!pc->front_end_) {
+      *error = "the terminal cannot show the screen (check TERM), or use --screen none";
+      return nullptr;
+    }
+  }
+  if (opts.script) {
+    pc->script_ = std::make_unique<ScriptRunner>(std::move(*opts.script), pc->video_, pc->keyboard_, *pc->drives_);
+  }
+  pc->run_loop_ = std::make_unique<RunLoop>(pc->vectors_, pc->keyboard_, pc->video_, *pc->drives_, pc->watch_,
+                                            pc->front_end_.get(), pc->script_.get());
+  return pc;
+}
+
+EmulatedPc::~EmulatedPc() { Shutdown(); }
+
+void EmulatedPc::Shutdown() {
+  if (shut_down_) return;
+  shut_down_ = true;
+  if (front_end_) front_end_->Restore();
+  if (!options_.dump_screen_path.empty()) {
+    std::ofstream dump(options_.dump_screen_path, std::ios::binary);
+    for (int row = 1; row <= Video::kRows; ++row) dump << video_.RowText(row) << '\n';
+  }
+  if (drives_) drives_->Shutdown();
+  dos_.reset();
+  for (const std::string& folder : temp_folders_) {
+    std::error_code ignored;
+    std::filesystem::remove_all(folder, ignored);
+  }
+}
+
+RunResult EmulatedPc::Run(const Program& program, const std::vector<std::string>& args) {
+  EmulatedPc* previous = running;
+  running = this;
+  RunResult result = run_loop_->Run(program, args);
+  running = previous;
+  return result;
+}
+
+void EmulatedPc::Tone(bool on) {
+  if (front_end_) front_end_->Tone(on);
+}
+
+void EmulatedPc::SpendTime(uint32_t milliseconds) {
+  run_loop_->Present(false);
+  clock_.Spend(milliseconds);
+  watch_.NoteActivity();
+}
+
+}  // namespace pc

@@ -1,0 +1,56 @@
+// The run loop: runs a DOS program and, while it runs, brings its keys (the script, the
+// terminal), shows its screen and tells when it waits for a key that will not come.
+#pragma once
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "pc/disk/diskette_drives.h"
+#include "pc/front_end/front_end.h"
+#include "pc/keyboard.h"
+#include "pc/script_runner.h"
+#include "pc/video.h"
+#include "pc/wait_watch.h"
+
+namespace pc {
+
+// Ends the run from deep inside the PC with this exit code (the PC's own Ctrl-Break).
+struct ProgramTerminated {
+  int exit_code;
+};
+
+struct RunResult {
+  int exit_code = 0;
+  bool script_failed = false;
+  std::string failure;  // why the script failed
+};
+
+class RunLoop {
+ public:
+  using Program = std::function<int(const std::vector<std::string>&)>;
+
+  // Installs the PC's own Ctrl-Break, which ends the run with 130 as DOS would at its next
+  // check. `front_end` is null when headless, `script` when there is none.
+  RunLoop(InterruptVectors& vectors, Keyboard& keyboard, Video& video, DisketteDrives& drives, WaitWatch& watch,
+          FrontEnd* front_end, ScriptRunner* script);
+
+  RunResult Run(const Program& program, const std::vector<std::string>& args);
+  // Shows the screen on the front end, at most every 16 ms unless forced.
+  void Present(bool force);
+
+ private:
+  // Serves the keyboard: until a key is there when blocking, else one look for one.
+  void ServeKeys(bool blocking);
+  void Handle(const HostEvent& event);
+
+  Keyboard& keyboard_;
+  Video& video_;
+  DisketteDrives& drives_;
+  WaitWatch& watch_;
+  FrontEnd* front_end_;
+  ScriptRunner* script_;
+  int64_t last_present_ms_ = 0;
+};
+
+}  // namespace pc

@@ -1,0 +1,42 @@
+// Runs a script's steps against the PC: an `expect` holds while its text is on the screen,
+// and the keys and disk changes after it happen once it holds.
+#pragma once
+#include <cstddef>
+#include <string>
+#include <vector>
+
+#include "pc/disk/diskette_drives.h"
+#include "pc/keyboard.h"
+#include "pc/script.h"
+#include "pc/video.h"
+
+namespace pc {
+
+// Ends the run: the script cannot go on.
+struct ScriptFailed {
+  std::string why;
+};
+
+class ScriptRunner {
+ public:
+  ScriptRunner(std::vector<ScriptStep> steps, const Video& screen, Keyboard& keyboard, DisketteDrives& drives);
+
+  // Runs every step up to the first `expect` that does not hold; throws ScriptFailed when a
+  // disk step cannot be done.
+  void Feed();
+  bool ended() const { return next_ >= steps_.size(); }
+  // Why a program that now waits for a key gets none.
+  std::string WhyStuck() const;
+
+ private:
+  bool OnScreen(const std::string& text) const;
+  [[noreturn]] void Fail(const ScriptStep& step, const std::string& why) const;
+
+  std::vector<ScriptStep> steps_;
+  size_t next_ = 0;
+  const Video& screen_;
+  Keyboard& keyboard_;
+  DisketteDrives& drives_;
+};
+
+}  // namespace pc
