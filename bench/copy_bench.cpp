@@ -60,7 +60,7 @@ void DiskToDiskCopy(benchmark::State& state) {
     pc::PcOptions options;
     options.mounts = {*pc::ParseMount("C=" + c.path, &error), *pc::ParseMount("D=" + d.path, &error)};
     options.drive_a = {*pc::ParseDiskSpec(c / "source.img", &error)};
-    options.drive_b = {*pc::ParseDiskSpec((c / "target.imd").string() + ",new", &error)};
+    options.drive_b = {*pc::ParseDiskSpec((c / "target.imd") + ",new", &error)};
     if (state.range(0) > 0)
       options.ems_pages = static_cast<uint16_t>(state.range(0));
     else
