@@ -422,6 +422,28 @@ INSTANTIATE_TEST_SUITE_P(Drives, BlankRawTest,
                                            BlankRawCase{"Dd525", "new.img", ",kind=5.25", false, 20, 9, 368640}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// ImageDisk keeps one sector size per track, the first sector's: a smaller sector is
+// saved padded with zeros, a larger one cut.
+TEST_F(DisketteDrivesTest, SectorsOfOtherSizesAreSavedAtTheFirstSectorsSize) {
+  std::string path = PathOf("mixed.imd");
+  InsertA(path + ",new");
+  SetDensity(true);
+  PutFormatTable(3, 0);
+  const uint8_t size_codes[] = {2, 1, 3};
+  for (uint32_t k = 0; k < 3; ++k) memory_.SetByte(pc::Memory::Linear(kTableSegment, 0) + k * 4 + 3, size_codes[k]);
+  ASSERT_EQ(Call(0x05, 3, 3, 0, 0, kTableSegment).ah(), 0x00);
+  EjectA();
+
+  fixtures::LoadedDisk disk = fixtures::LoadDiskImage(path);
+  ASSERT_NE(disk.Track(3, 0), nullptr);
+  ASSERT_EQ(disk.Track(3, 0)->sectors.size(), 3u);
+  std::vector<uint8_t> padded(512, 0x00);
+  std::fill_n(padded.begin(), 256, 0xF6);
+  EXPECT_EQ(disk.Sector(3, 0, 1)->data, std::vector<uint8_t>(512, 0xF6));
+  EXPECT_EQ(disk.Sector(3, 0, 2)->data, padded);
+  EXPECT_EQ(disk.Sector(3, 0, 3)->data, std::vector<uint8_t>(512, 0xF6));
+}
+
 TEST_F(DisketteDrivesTest, UntouchedBlankDiskLeavesNoFile) {
   std::string path = PathOf("never.imd");
   InsertA(path + ",new");

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <ctime>
+#include <span>
 
 namespace pc {
 
@@ -61,8 +62,32 @@ std::optional<DiskImage> Fail(std::string* error, const std::string& message) {
   return std::nullopt;
 }
 
-bool IsUniform(const std::vector<uint8_t>& data) {
+bool IsUniform(std::span<const uint8_t> data) {
   return std::adjacent_find(data.begin(), data.end(), std::not_equal_to<>()) == data.end();
+}
+
+// A record's data is the track's sector size: longer data is cut, shorter padded with zeros.
+void AppendSectorRecord(const DiskSector& sector, size_t sector_bytes, std::vector<uint8_t>& out) {
+  std::span<const uint8_t> kept(sector.data.data(), std::min(sector.data.size(), sector_bytes));
+  size_t padding = sector_bytes - kept.size();
+  bool compressed = IsUniform(kept) && (padding == 0 || kept[0] == 0);
+  out.push_back(TypeOf({compressed, sector.deleted, sector.crc_error}));
+  if (compressed) {
+    out.push_back(kept[0]);
+    return;
+  }
+  out.insert(out.end(), kept.begin(), kept.end());
+  out.insert(out.end(), padding, 0);
+}
+
+// The file's size when no sector is compressed: all it can take, reserved at once.
+size_t LargestImdBytes(const DiskImage& disk, size_t header_bytes) {
+  size_t bytes = header_bytes + 1;
+  for (const auto& [where, track] : disk.tracks) {
+    size_t sector_bytes = SectorBytes(track.sectors.empty() ? 2 : track.sectors.front().size_code);
+    bytes += 5 + track.sectors.size() * (4 + sector_bytes);
+  }
+  return bytes;
 }
 
 std::string FreshHeader() {
@@ -132,7 +157,9 @@ std::optional<DiskImage> ParseImd(const std::vector<uint8_t>& bytes, std::string
 
 std::vector<uint8_t> SerializeImd(const DiskImage& disk) {
   std::string header = disk.comment.empty() ? FreshHeader() : disk.comment;
-  std::vector<uint8_t> out(header.begin(), header.end());
+  std::vector<uint8_t> out;
+  out.reserve(LargestImdBytes(disk, header.size()));
+  out.insert(out.end(), header.begin(), header.end());
   out.push_back(kCommentEnd);
   for (const auto& entry : disk.tracks) {
     // Named apart, not bound: clang 14 lets no lambda capture a structured binding.
@@ -157,18 +184,10 @@ std::vector<uint8_t> SerializeImd(const DiskImage& disk) {
       for (const auto& s : track.sectors) out.push_back(s.head);
     size_t sector_bytes = SectorBytes(size_code);
     for (const auto& s : track.sectors) {
-      if (s.data.empty()) {
+      if (s.data.empty())
         out.push_back(0);  // data unavailable
-        continue;
-      }
-      std::vector<uint8_t> data = s.data;
-      data.resize(sector_bytes, 0);
-      bool compressed = IsUniform(data);
-      out.push_back(TypeOf({compressed, s.deleted, s.crc_error}));
-      if (compressed)
-        out.push_back(data[0]);
       else
-        out.insert(out.end(), data.begin(), data.end());
+        AppendSectorRecord(s, sector_bytes, out);
     }
   }
   return out;
