@@ -48,8 +48,8 @@ SECTIONS
     __bss_end = .;
   }
   __near_heap_start = .;
-  __near_heap_end = 0x10000 - 0x2400;
-  __handler_stack_top = 0x10000 - 0x2000;
+  __near_heap_end = 0x10000 - 0x3400;            /* 1 KB for interrupt handlers, 12 KB of stack */
+  __handler_stack_top = 0x10000 - 0x3000;
   __stack_top = 0x10000 - 0x10;
   __extra_paragraphs = (0x10000 - 0x10 - SIZEOF(.data)) / 16;
   ASSERT(__near_heap_start + 0x2000 <= __near_heap_end, "the data leave no room for the near heap")

@@ -1,15 +1,16 @@
 // TRACKDUP.EXE on DOS in DOSBox, headless: copies between BIOS drives 0 and 1, a save to
-// an image file on C: and its restore, with EMS and without, keys from TRDKEYS and the
-// final screen from TRDSCREEN.
+// an image file on C: (named in the Target dialog) and its restore, with EMS and without,
+// keys from TRDKEYS and the final screen from TRDSCREEN.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <filesystem>
 #include <regex>
-#include <sstream>
 
 #include "e2e/process_helpers.h"
+#include "support/dialog_runs.h"
 #include "support/pc_harness.h"
+#include "support/screen_dump.h"
 
 namespace {
 
@@ -18,16 +19,20 @@ using harness::PcHarness;
 
 constexpr int kDiskBytes = 1474560;
 
-std::string ConfigFile(char source, char target) {
-  std::string config;
-  for (std::string line : {std::string(1, source), std::string(1, target), std::string("1.4M"), std::string("1.4M"),
-                           std::string("Disable"), std::string("Double"), std::string("C:\\TRACKDUP.TMP"),
-                           std::string("C:\\FLOPPY.TD"), std::string("C:\\FLOPPY.TD"), std::string("00"),
-                           std::string("79")}) {
-    config += line + "\r\n";
-  }
-  return config;
+std::string ConfigFile(char source, char target, const std::string& image_file) {
+  return harness::StartSettings{.source_drive = source, .target_drive = target, .source_type = "1.4M",
+                                .target_type = "1.4M", .temp_path = "C:\\TRACKDUP.TMP", .source_file = image_file,
+                                .target_file = image_file}
+      .ConfigFile();
 }
+
+// From the menu, through a Ctrl-Break that the program's guard swallows, to the Target
+// dialog, where File and a typed name make C:\FLOPPY.TD the target; back on Copy.
+const std::string kTypedTargetFile =
+    "expect \"Start copy\"\r\nkey ctrl-break\r\nkey right\r\nkey right\r\nexpect \"Select target driver\"\r\n"
+    "key enter\r\nexpect \"Select target drive :\"\r\nkey left\r\nkey enter\r\n"
+    "expect \"Enter the filename : \"\r\ntype \"C:\\FLOPPY.TD\"\r\nkey enter\r\n"
+    "expect \"Select target driver\"\r\nkey left\r\nkey left\r\n";
 
 // The keys of one copy from the menu: Enter on Copy, a key at each disk prompt, and the
 // menu again at the end (where the script runs out and the screen is written).
@@ -38,26 +43,12 @@ std::string CopyKeys(bool source_prompt, bool target_prompt) {
   return keys + "expect \"Start copy\"\r\n";
 }
 
-// The symbols of the track map's four rows (rows 9..12, between the frame's bars).
-std::string TrackMapCells(const std::string& screen) {
-  const std::string left = "│", right = "║";
-  std::istringstream lines(screen);
-  std::string cells;
-  int row = 0;
-  for (std::string line; std::getline(lines, line);) {
-    if (++row < 9 || row > 12) continue;
-    size_t from = line.find(left);
-    size_t to = from == std::string::npos ? from : line.find(right, from);
-    if (to != std::string::npos) cells += line.substr(from + left.size(), to - from - left.size());
-  }
-  return cells;
-}
-
 int Seconds(const std::smatch& m, int index) { return std::stoi(m[index]) * 60 + std::stoi(m[index + 1]); }
 
 struct DosRun {
   const char* name;
-  char source, target;
+  char source, target;  // in TRDUP.CFG
+  bool types_target_file;  // the target becomes C:\FLOPPY.TD in the dialog
   bool ems;
   const char* result;  // the file that the run writes, in the run's folder
   bool equals_hosted_image;  // else it equals the source disk
@@ -78,8 +69,8 @@ class DosboxRun : public ::testing::TestWithParam<DosRun> {
     PcHarness::WriteFile(suite_ + "/DATA.BIN", data);
     auto made = e2e::RunIn(suite_, "mformat -i disk.img -C -f 1440 -v DOSTEST :: && MTOOLS_SKIP_CHECK=1 mcopy -i disk.img DATA.BIN ::");
     ASSERT_EQ(made.exit_status, 0) << made.err;
-    PcHarness::WriteFile(suite_ + "/TRDUP.CFG", ConfigFile('A', 'F'));
-    PcHarness::WriteFile(suite_ + "/keys.txt", CopyKeys(true, false));
+    PcHarness::WriteFile(suite_ + "/TRDUP.CFG", ConfigFile('A', 'A', "C:\\1.DAT"));
+    PcHarness::WriteFile(suite_ + "/keys.txt", kTypedTargetFile + CopyKeys(true, false));
     auto hosted = e2e::RunIn(suite_, ShellQuote(TRACKDUP_BINARY) + " --screen none --drive-a disk.img --script keys.txt");
     ASSERT_TRUE(PcHarness::Exists(suite_ + "/FLOPPY.TD")) << hosted.err;
   }
@@ -126,9 +117,12 @@ TEST_P(DosboxRun, WritesTheDiskOrFileAndEndsAtTheMenuWithTheMapAndTimers) {
   std::filesystem::copy_file(suite_ + "/disk.img", folder_ + "/a.img");
   PcHarness::WriteFile(folder_ + "/b.img", std::string(kDiskBytes, '\xF6'));  // a formatted blank disk
   if (run.source == 'F') std::filesystem::copy_file(suite_ + "/FLOPPY.TD", folder_ + "/c/FLOPPY.TD");
-  PcHarness::WriteFile(folder_ + "/c/TRDUP.CFG", ConfigFile(run.source, run.target));
+  PcHarness::WriteFile(folder_ + "/c/TRDUP.CFG",
+                       ConfigFile(run.source, run.target, run.types_target_file ? "C:\\1.DAT" : "C:\\FLOPPY.TD"));
 
-  const std::string screen = RunDosbox(run.ems, CopyKeys(run.source != 'F', run.target != 'F'));
+  const bool to_file = run.target == 'F' || run.types_target_file;
+  const std::string screen = RunDosbox(run.ems, (run.types_target_file ? kTypedTargetFile : "") +
+                                                    CopyKeys(run.source != 'F', !to_file));
   ASSERT_NE(screen.find("Start copy"), std::string::npos) << "the run did not end at the menu:\n" << screen;
 
   const std::string expected = PcHarness::ReadFile(run.equals_hosted_image ? suite_ + "/FLOPPY.TD" : suite_ + "/disk.img");
@@ -137,7 +131,7 @@ TEST_P(DosboxRun, WritesTheDiskOrFileAndEndsAtTheMenuWithTheMapAndTimers) {
   EXPECT_TRUE(written == expected) << run.result << " differs from what it should hold";
   EXPECT_FALSE(PcHarness::Exists(folder_ + "/c/TRACKDUP.TMP")) << "the temp file is deleted after the copy";
 
-  const std::string cells = TrackMapCells(screen);
+  const std::string cells = harness::TrackMapCells(screen);
   EXPECT_EQ(std::count(cells.begin(), cells.end(), 'W'), 160) << screen;
   EXPECT_EQ(cells.find_first_not_of("W "), std::string::npos) << screen;
   std::smatch timers;
@@ -151,10 +145,11 @@ TEST_P(DosboxRun, WritesTheDiskOrFileAndEndsAtTheMenuWithTheMapAndTimers) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Runs, DosboxRun,
-                         ::testing::Values(DosRun{"CopyAToBWithEms", 'A', 'B', true, "b.img", false},
-                                           DosRun{"CopyAToBWithTheTempFileOnC", 'A', 'B', false, "b.img", false},
-                                           DosRun{"SaveAToAnImageFile", 'A', 'F', true, "c/FLOPPY.TD", true},
-                                           DosRun{"RestoreTheImageFileToB", 'F', 'B', true, "b.img", false}),
+                         ::testing::Values(DosRun{"CopyAToBWithEms", 'A', 'B', false, true, "b.img", false},
+                                           DosRun{"CopyAToBWithTheTempFileOnC", 'A', 'B', false, false, "b.img", false},
+                                           DosRun{"SaveAToAnImageFileNamedInTheDialog", 'A', 'A', true, true,
+                                                  "c/FLOPPY.TD", true},
+                                           DosRun{"RestoreTheImageFileToB", 'F', 'B', false, true, "b.img", false}),
                          [](const ::testing::TestParamInfo<DosRun>& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -4,31 +4,16 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <sstream>
 
 #include "process_helpers.h"
 #include "support/pc_harness.h"
+#include "support/screen_dump.h"
 #include "tmux_session.h"
 
 namespace {
 
 bool Installed(const char* command) {
   return std::system(("command -v " + std::string(command) + " >/dev/null 2>&1").c_str()) == 0;
-}
-
-// The symbols in the track map's four rows, as the terminal shows them.
-std::string TrackMapCells(const std::string& screen) {
-  const std::string left = "│", right = "║";
-  std::istringstream lines(screen);
-  std::string line, cells;
-  for (int row = 1; std::getline(lines, line); ++row) {
-    if (row < 9 || row > 12) continue;
-    size_t from = line.find(left);
-    size_t to = from == std::string::npos ? from : line.find(right, from);
-    if (to != std::string::npos)
-      cells += line.substr(from + left.size(), to - from - left.size());
-  }
-  return cells;
 }
 
 TEST(Walkthrough, DemoCopiesDriveAToTheBlankDiskInBAndMtoolsReadsTheCopy) {
@@ -53,7 +38,7 @@ TEST(Walkthrough, DemoCopiesDriveAToTheBlankDiskInBAndMtoolsReadsTheCopy) {
   // The menu's help line comes back once the whole copy is written.
   ASSERT_TRUE(session.WaitFor("Start copy")) << session.Capture();
   const std::string after_copy = session.Capture();
-  const std::string cells = TrackMapCells(after_copy);
+  const std::string cells = harness::TrackMapCells(after_copy);
   EXPECT_EQ(std::count(cells.begin(), cells.end(), 'W'), 160) << "every track of 80 cylinders written\n" << after_copy;
   EXPECT_EQ(cells.find_first_not_of("W "), std::string::npos) << after_copy;
 
