@@ -59,7 +59,8 @@ std::unique_ptr<EmulatedPc> EmulatedPc::Create(PcOptions options, std::string* e
     }
   }
   if (opts.script) {
-    pc->script_ = std::make_unique<ScriptRunner>(std::move(*opts.script), pc->video_, pc->keyboard_, *pc->drives_);
+    pc->script_ = std::make_unique<ScriptRunner>(std::move(*opts.script), pc->video_, pc->keyboard_, *pc->drives_,
+                                                 opts.answer_unscripted_wait);
   }
   pc->run_loop_ = std::make_unique<RunLoop>(pc->vectors_, pc->keyboard_, pc->video_, *pc->drives_, pc->watch_,
                                             pc->front_end_.get(), pc->script_.get());

@@ -11,6 +11,9 @@
 #include <iostream>
 #include <sstream>
 
+#include "pc/disk/disk_report.h"
+#include "pc/jobs/init_command.h"
+#include "pc/jobs/job_run.h"
 #include "pc/printable.h"
 
 namespace pc {
@@ -21,7 +24,9 @@ constexpr const char* kUsage =
     "usage: trackdup [--drive-a DISK]... [--drive-b DISK]... [--mount L=DIR[,size=KB][,ro]]...\n"
     "                [--ems PAGES|none] [--free-memory BYTES] [--screen terminal|none]\n"
     "                [--script FILE] [--dump-screen FILE] [--clock host|virtual[=HH:MM:SS]]\n"
-    "                [--drive-speed instant|authentic|fast] [-h|--help] [--version] [--] [PROGRAM ARGS]\n"
+    "                [--drive-speed instant|authentic|fast] [--report FILE] [-h|--help] [--version]\n"
+    "                [--] [PROGRAM ARGS]\n"
+    "       trackdup copy SRC DST | save SRC FILE.TD | restore FILE.TD DST | init   [options]\n"
     "\n"
     "Runs the copier on an emulated PC with two diskette drives.\n"
     "  DISK is PATH[,new][,ro][,kind=3.5|5.25]: a raw .img/.ima, an ImageDisk .imd, any image\n"
@@ -38,7 +43,12 @@ constexpr const char* kUsage =
     "  --clock       host time, or a virtual clock that moves only with modelled time\n"
     "  --drive-speed instant (default), authentic (seek, turn and transfer times) or fast\n"
     "                (authentic times, six times faster)\n"
-    "Exit status: the program's own; 2 for a bad option; 3 when a script fails.\n";
+    "  --report      write every BIOS disk request of the run to FILE as JSON: for each drive\n"
+    "                the disks it held (path, form, kind, write_protected) and per track\n"
+    "                (cylinder, side, outcome) its requests (operation, first_sector, sectors,\n"
+    "                sectors_done, status, first_failing_sector); then totals and failed_tracks\n"
+    "Exit status: the program's own; 2 for a bad option; 3 when a script fails.\n"
+    "`trackdup copy --help` tells of the jobs.\n";
 
 bool ParseNumber(const std::string& text, uint64_t max, uint64_t& value) {
   if (text.empty() || text.size() > 10) return false;
@@ -190,14 +200,14 @@ std::optional<LaunchRequest> ParseCommandLine(const std::vector<std::string>& ar
     } else if (arg == "--script") {
       if (!value(v)) return std::nullopt;
       script_path = v;
-    } else if (arg == "--dump-screen") {
+    } else if (arg == "--dump-screen" || arg == "--report") {
       if (!value(v)) return std::nullopt;
       std::string why;
       if (!CanWriteFile(v, why)) {
-        *error = "--dump-screen: " + why;
+        *error = arg + ": " + why;
         return std::nullopt;
       }
-      request.pc_options.dump_screen_path = v;
+      (arg == "--report" ? request.report_path : request.pc_options.dump_screen_path) = v;
     } else if (arg == "--clock") {
       if (!value(v)) return std::nullopt;
       if (!ParseClock(v, request.pc_options.virtual_clock)) {
@@ -240,11 +250,36 @@ std::optional<LaunchRequest> ParseCommandLine(const std::vector<std::string>& ar
   return request;
 }
 
+namespace {
+
+int LaunchJob(const std::vector<std::string>& args, const EmulatedPc::Program& program, const std::string& program_name) {
+  if (args[0] == "init") return jobs::RunInit(args, program_name);
+  std::string error;
+  auto job = jobs::ParseJobCommandLine(args, isatty(STDOUT_FILENO) != 0, &error);
+  if (!job) {
+    std::cerr << program_name << ": " << Printable(error) << "\n";
+    return 2;
+  }
+  if (job->pc.help) {
+    std::cout << jobs::kJobUsage;
+    return 0;
+  }
+  return jobs::RunJob(*job, program, program_name);
+}
+
+}  // namespace
+
 int Launch(int argc, char** argv, const EmulatedPc::Program& program, const std::string& program_name,
            const std::string& version) {
   std::vector<std::string> args(argv + 1, argv + argc);
+  if (!args.empty() && jobs::IsJobWord(args[0])) return LaunchJob(args, program, program_name);
   std::string error;
   auto request = ParseCommandLine(args, isatty(STDOUT_FILENO) != 0, &error);
+  if (request && !request->program_args.empty() && jobs::IsJobWord(request->program_args[0])) {
+    // The copier itself ignores such a word; a job with its options in front is meant.
+    error = request->program_args[0] + " starts a job: put it first, before the options";
+    request.reset();
+  }
   if (!request) {
     std::cerr << program_name << ": " << Printable(error) << "\n";
     return 2;
@@ -269,6 +304,13 @@ int Launch(int argc, char** argv, const EmulatedPc::Program& program, const std:
     std::cerr << program_name << ": stopped: " << Printable(result.failure) << "\n" << emulated_pc->video().ScreenText();
   } else {
     std::cout << emulated_pc->video().ScreenText() << std::flush;
+    if (auto hint = jobs::HintAfterRun(emulated_pc->video().ScreenText(), program_name)) std::cerr << *hint << "\n";
+  }
+  if (!request->report_path.empty()) {
+    if (!WriteDiskReport(request->report_path, emulated_pc->drives().log(), "")) {
+      std::cerr << program_name << ": the report \"" << Printable(request->report_path) << "\" could not be written\n";
+      return 2;
+    }
   }
   return result.exit_code;
 }

@@ -11,6 +11,7 @@ namespace pc {
 struct LaunchRequest {
   PcOptions pc_options;
   std::vector<std::string> program_args;  // the DOS command line
+  std::string report_path;                // --report: every disk request of the run as JSON
   bool help = false, version = false;
 };
 
@@ -19,7 +20,8 @@ std::optional<LaunchRequest> ParseCommandLine(const std::vector<std::string>& ar
                                               std::string* error);
 
 // The whole life of the process: the exit status of the program, 2 for a bad option,
-// 3 when a script fails. --version prints the name and the version.
+// 3 when a script fails. --version prints the name and the version. A first word copy,
+// save, restore or init runs a job instead.
 int Launch(int argc, char** argv, const EmulatedPc::Program& program, const std::string& program_name,
            const std::string& version);
 

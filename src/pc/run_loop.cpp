@@ -59,7 +59,7 @@ void RunLoop::ServeKeys(bool blocking) {
   bool waiting = blocking || watch_.Waiting();
   for (;;) {
     if (script_) script_->Feed();
-    if (!keyboard_.empty()) {
+    if (!keyboard_.empty() || (waiting && script_ && script_->AnswerWait())) {
       watch_.NoteActivity();
       return;
     }

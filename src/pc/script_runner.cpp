@@ -5,8 +5,8 @@
 namespace pc {
 
 ScriptRunner::ScriptRunner(std::vector<ScriptStep> steps, const Video& screen, Keyboard& keyboard,
-                           DisketteDrives& drives)
-    : steps_(std::move(steps)), screen_(screen), keyboard_(keyboard), drives_(drives) {}
+                           DisketteDrives& drives, UnscriptedWaitAnswer answer)
+    : steps_(std::move(steps)), screen_(screen), keyboard_(keyboard), drives_(drives), answer_(std::move(answer)) {}
 
 bool ScriptRunner::OnScreen(const std::string& text) const {
   for (int row = 1; row <= Video::kRows; ++row) {
@@ -43,6 +43,14 @@ void ScriptRunner::Feed() {
     }
     ++next_;
   }
+}
+
+bool ScriptRunner::AnswerWait() {
+  if (!answer_) return false;
+  std::optional<BiosKey> key = answer_();
+  if (!key) return false;
+  keyboard_.Push(*key);
+  return true;
 }
 
 std::string ScriptRunner::WhyStuck() const {

@@ -2,6 +2,8 @@
 // and the keys and disk changes after it happen once it holds.
 #pragma once
 #include <cstddef>
+#include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -17,9 +19,14 @@ struct ScriptFailed {
   std::string why;
 };
 
+// Asked when the program waits for a key that the script has none for: the key it gives
+// answers the wait, nothing lets the script fail as usual.
+using UnscriptedWaitAnswer = std::function<std::optional<BiosKey>()>;
+
 class ScriptRunner {
  public:
-  ScriptRunner(std::vector<ScriptStep> steps, const Video& screen, Keyboard& keyboard, DisketteDrives& drives);
+  ScriptRunner(std::vector<ScriptStep> steps, const Video& screen, Keyboard& keyboard, DisketteDrives& drives,
+               UnscriptedWaitAnswer answer = nullptr);
 
   // Runs every step up to the first `expect` that does not hold; throws ScriptFailed when a
   // disk step cannot be done.
@@ -27,6 +34,8 @@ class ScriptRunner {
   bool ended() const { return next_ >= steps_.size(); }
   // Why a program that now waits for a key gets none.
   std::string WhyStuck() const;
+  // A program waits and Feed gave no key: true when the answer gave one.
+  bool AnswerWait();
 
  private:
   bool OnScreen(const std::string& text) const;
@@ -37,6 +46,7 @@ class ScriptRunner {
   const Video& screen_;
   Keyboard& keyboard_;
   DisketteDrives& drives_;
+  UnscriptedWaitAnswer answer_;
 };
 
 }  // namespace pc

@@ -77,6 +77,7 @@ TEST_F(BinaryTest, BadOptionsAndScriptsEndWithTwoAndSayWhy) {
       {"--dump-screen fresh.txt --ems lots", "--ems"},
       {"--mount ''", "expected L=DIR"},
       {"--mount E=.,size=18014398509481984", "at most 18014398509481983 KB"},
+      {"save a.img a.td", "save starts a job: put it first"},
   };
   for (const Case& c : cases) {
     auto result = RunIn(folder_, kBinary + " --screen none " + c.args);

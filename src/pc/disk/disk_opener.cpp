@@ -41,8 +41,9 @@ bool LooksFiveInch(const DiskImage& disk) {
   return !disk.tracks.empty() && !any_high && disk.CylinderCount() <= 42;
 }
 
-std::optional<OpenedDisk> Opened(std::unique_ptr<DiskMedium> medium, bool five_inch, bool read_only) {
-  return OpenedDisk{std::move(medium), five_inch, read_only};
+std::optional<OpenedDisk> Opened(std::unique_ptr<DiskMedium> medium, bool five_inch, bool read_only,
+                                 std::string form) {
+  return OpenedDisk{std::move(medium), five_inch, read_only, std::move(form)};
 }
 
 // How the path is written in a DISK text, commas doubled.
@@ -65,7 +66,8 @@ std::optional<OpenedDisk> OpenBlank(const std::string& path, bool five_inch, std
     return std::nullopt;
   }
   ImageForm form = HasRawExtension(path) ? ImageForm::kRaw : ImageForm::kImageDisk;
-  return Opened(std::make_unique<ImageMedium>(path, DiskImage{}, form, std::nullopt, five_inch), five_inch, false);
+  return Opened(std::make_unique<ImageMedium>(path, DiskImage{}, form, std::nullopt, five_inch), five_inch, false,
+                "new blank disk");
 }
 
 }  // namespace
@@ -86,7 +88,7 @@ std::optional<OpenedDisk> OpenDisk(const std::string& path, bool new_disk, std::
     bool kind = five_inch.value_or(false);
     auto medium = LibDskMedium::Open(path, "floppy", kind, error);
     if (!medium) return std::nullopt;
-    return Opened(std::move(medium), kind, false);
+    return Opened(std::move(medium), kind, false, "floppy drive");
   }
   if (!S_ISREG(info.st_mode)) {
     *error = path + ": not a diskette image";
@@ -109,17 +111,18 @@ std::optional<OpenedDisk> OpenDisk(const std::string& path, bool new_disk, std::
     }
     bool kind = five_inch.value_or(LooksFiveInch(*disk));
     return Opened(std::make_unique<ImageMedium>(path, std::move(*disk), ImageForm::kImageDisk, std::nullopt, kind),
-                  kind, read_only);
+                  kind, read_only, "ImageDisk image");
   }
   if (std::optional<RawGeometry> geometry = RawGeometryForSize(bytes.size())) {
     bool kind = five_inch.value_or(geometry->five_inch);
     return Opened(std::make_unique<ImageMedium>(path, ParseRaw(bytes, *geometry), ImageForm::kRaw, geometry, kind),
-                  kind, read_only);
+                  kind, read_only, "raw image");
   }
   bool kind = five_inch.value_or(false);
   for (const char* type : kLibDskImageTypes) {
     std::string ignored;
-    if (auto medium = LibDskMedium::Open(path, type, kind, &ignored)) return Opened(std::move(medium), kind, read_only);
+    if (auto medium = LibDskMedium::Open(path, type, kind, &ignored))
+      return Opened(std::move(medium), kind, read_only, std::string(type) + " image (LibDsk)");
   }
   *error = path + ": not a diskette image (" + std::to_string(bytes.size()) + " bytes)";
   return std::nullopt;

@@ -33,6 +33,9 @@ constexpr uint8_t kDasd360KIn360KDrive = 1, kDasd360KIn1200KDrive = 2, kDasd1200
 
 char Letter(int drive) { return static_cast<char>('A' + drive); }
 
+// CL's top two bits are cylinder bits 8 and 9.
+int CylinderOf(const Registers& regs) { return regs.ch() | ((regs.cl() & 0xC0) << 2); }
+
 }  // namespace
 
 std::optional<DiskSpec> ParseDiskSpec(std::string_view text, std::string* error) {
@@ -109,6 +112,7 @@ bool DisketteDrives::Eject(int drive, std::string* error) {
   d.disk = {};
   d.disk_spec.reset();
   d.place.reset();
+  log_.DriveEmptied(drive);
   return saved;
 }
 
@@ -119,6 +123,7 @@ bool DisketteDrives::Load(int drive, const DiskSpec& disk_spec, std::string* err
   d.disk = std::move(*disk);
   d.disk_spec = disk_spec;
   d.written = false;
+  log_.DiskInserted(drive, {disk_spec.path, d.disk.form, d.disk.five_inch, d.write_protected()});
   return true;
 }
 
@@ -217,9 +222,19 @@ void DisketteDrives::Install(InterruptVectors& vectors) {
 }
 
 void DisketteDrives::Interrupt13(Registers& regs) {
+  DiskRequest request;
+  request.drive = regs.dl();
+  request.function = regs.ah();
+  request.count = regs.al();
+  request.cylinder = CylinderOf(regs);
+  request.head = regs.dh();
+  request.first_sector = regs.cl() & 0x3F;
   uint8_t status = Serve(regs);
   regs.set_ah(status);
   regs.set_carry(status != disk_status::kOk);
+  request.status = status;
+  request.sectors_done = request.OnTrack() ? regs.al() : 0;
+  log_.Record(request);
 }
 
 uint8_t DisketteDrives::Serve(Registers& regs) {
@@ -245,8 +260,7 @@ uint8_t DisketteDrives::Serve(Registers& regs) {
   uint8_t count = regs.al();
   regs.set_al(0);
   if (!d.disk_spec) return disk_status::kTimeOut;
-  // CL's top two bits are cylinder bits 8 and 9.
-  int cylinder = regs.ch() | ((regs.cl() & 0xC0) << 2);
+  int cylinder = CylinderOf(regs);
   int head = regs.dh();
   if (head > 1) return disk_status::kBadCommand;
   if (cylinder >= kDriveCylinders) return disk_status::kSeekFailed;

@@ -10,6 +10,7 @@
 
 #include "pc/clock.h"
 #include "pc/disk/disk_opener.h"
+#include "pc/disk/disk_request_log.h"
 #include "pc/interrupt_vectors.h"
 #include "pc/memory.h"
 #include "pc/registers.h"
@@ -63,6 +64,10 @@ class DisketteDrives {
   void Install(InterruptVectors& vectors);
   void Interrupt13(Registers& regs);
 
+  // Every request of the run and the disks the drives held.
+  DiskRequestLog& log() { return log_; }
+  const DiskRequestLog& log() const { return log_; }
+
   // "A: demo.img", "B: 2/3 b.imd (write-protected)", "B: new.img (new blank disk, 3.5")",
   // "A: (no disk)".
   std::string Describe(int drive) const;
@@ -85,6 +90,7 @@ class DisketteDrives {
   DriveSpeed speed_;
   uint64_t pending_ticks_ = 0;  // modelled time not yet spent, under a millisecond
   std::unique_ptr<Drive> drives_[2];
+  DiskRequestLog log_;
 };
 
 }  // namespace pc

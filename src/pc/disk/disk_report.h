@@ -1,0 +1,46 @@
+// What the INT 13h requests of a run say about each disk: the tracks read, written,
+// formatted, verified and failed, as a JSON report, a short summary, and totals.
+#pragma once
+#include <string>
+#include <vector>
+
+#include "pc/disk/disk_request_log.h"
+
+namespace pc {
+
+struct FailedTrack {
+  int drive = 0, disk = 0, cylinder = 0, head = 0;
+  const DiskRequest* last = nullptr;  // the failed request that ends the track's story
+};
+
+// A track's outcome is that of the last request that moved it (DiskRequest::MovesTrack):
+// a write that fails and is followed by a format and a good write is a written track.
+struct DiskTotals {
+  int requests = 0;
+  int tracks_read = 0, tracks_written = 0, tracks_formatted = 0, tracks_verified = 0;
+  std::vector<FailedTrack> failed;  // by drive, cylinder and side
+  int tracks_moved = 0;             // tracks with any request that moved them
+};
+
+DiskTotals TallyDiskRequests(const DiskRequestLog& log);
+
+// "CRC error", "sector not found", ... for a BIOS status code.
+std::string DiskStatusName(uint8_t status);
+// "10h"
+std::string HexStatus(uint8_t status);
+
+// The whole log as JSON. `job` is a JSON object that describes the job, or empty.
+std::string DiskReportJson(const DiskRequestLog& log, const std::string& job);
+
+// Writes the JSON report to the file at `path`; false when it could not be written whole.
+bool WriteDiskReport(const std::string& path, const DiskRequestLog& log, const std::string& job);
+
+// "read 159, written 160, formatted 0, verified 0, failed 1 tracks" and a line for each
+// failed track, "  A: 5/1: 10h CRC error (read)".
+std::string DiskSummary(const DiskTotals& totals);
+
+// A text from outside as a JSON string, quotes included; bytes that Printable escapes
+// arrive escaped.
+std::string JsonString(const std::string& text);
+
+}  // namespace pc

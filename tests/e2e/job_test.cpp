@@ -1,0 +1,234 @@
+// Jobs on the built program: `copy`, `save`, `restore` and `init` as a shell loop runs them,
+// judged by the files they leave, their exit status, the progress line, summary and report.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "process_helpers.h"
+#include "support/disk_fixtures.h"
+#include "support/pc_harness.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using e2e::RunIn;
+using e2e::ShellQuote;
+using fixtures::Format;
+using harness::PcHarness;
+
+const std::string kBinary = ShellQuote(TRACKDUP_BINARY) + " ";
+// A settings file unlike the job's own: a job that read it would copy 360K disks from B:.
+const std::string kUsersConfig =
+    "B\r\nB\r\n360K\r\n360K\r\nEnable \r\nSide 1\r\nD:\\MINE.TMP\r\nC:\\MINE.DAT\r\nC:\\MINE.DAT\r\n03\r\n09\r\n";
+
+// Each case in a fresh folder that holds the user's own TRDUP.CFG.
+class JobTest : public ::testing::Test {
+ protected:
+  void SetUp() override { Fresh(); }
+  void TearDown() override { fs::remove_all(folder_); }
+  void Fresh() {
+    if (!folder_.empty()) fs::remove_all(folder_);
+    folder_ = e2e::MakeFolder();
+    PcHarness::WriteFile(Path("TRDUP.CFG"), kUsersConfig);
+  }
+  std::string Path(const std::string& name) const { return folder_ + "/" + name; }
+  e2e::ProcessResult Run(const std::string& args) { return RunIn(folder_, kBinary + args + " --screen none"); }
+  std::string folder_;
+};
+
+std::string LastLine(const std::string& text) {
+  size_t end = text.size() && text.back() == '\n' ? text.size() - 1 : text.size();
+  size_t begin = text.rfind('\n', end ? end - 1 : 0);
+  return text.substr(begin == std::string::npos ? 0 : begin + 1, end - (begin == std::string::npos ? 0 : begin + 1));
+}
+
+struct Step {
+  std::string command;
+  std::string summary;   // on standard output
+  std::string progress;  // the last line on standard error
+};
+
+struct JobCase {
+  const char* name;
+  Format format;
+  std::vector<Step> steps;  // each exits 0
+  std::string result;       // the disk that ends up equal to src.img
+};
+
+TEST_F(JobTest, JobsCopyEveryFormatWholeAndLeaveTheUsersSettingsAlone) {
+  const std::string none_failed = ", failed 0 tracks\n";
+  const JobCase cases[] = {
+      {"copy 360K", Format::k360K,
+       {{"copy src.img new.img", "read 80, written 80, formatted 80, verified 0" + none_failed,
+         "writing: cylinder 39, 80 of 80 tracks, 0 bad"}},
+       "new.img"},
+      {"copy 720K", Format::k720K,
+       {{"copy src.img new.img", "read 160, written 160, formatted 160, verified 0" + none_failed,
+         "writing: cylinder 79, 160 of 160 tracks, 0 bad"}},
+       "new.img"},
+      {"copy 1.2M", Format::k1200K,
+       {{"copy --type 1.2M src.img new.img", "read 160, written 160, formatted 160, verified 0" + none_failed,
+         "writing: cylinder 79, 160 of 160 tracks, 0 bad"}},
+       "new.img"},
+      {"copy 1.4M verified", Format::k1440K,
+       {{"copy --verify src.img new.img", "read 160, written 160, formatted 160, verified 160" + none_failed,
+         "writing: cylinder 79, 160 of 160 tracks, 0 bad"}},
+       "new.img"},
+      {"save and restore 1.2M", Format::k1200K,
+       {{"save src.img Disk1.td", "read 160, written 0, formatted 0, verified 0" + none_failed,
+         "reading: cylinder 79, 160 of 160 tracks, 0 bad"},
+        {"restore Disk1.td back.img", "read 0, written 160, formatted 160, verified 0" + none_failed,
+         "writing: cylinder 79, 160 of 160 tracks, 0 bad"}},
+       "back.img"},
+      {"save and restore 360K", Format::k360K,
+       {{"save --type 360k src.img Disk1.td", "read 80, written 0, formatted 0, verified 0" + none_failed,
+         "reading: cylinder 39, 80 of 80 tracks, 0 bad"},
+        {"restore Disk1.td back.img", "read 0, written 80, formatted 80, verified 0" + none_failed,
+         "writing: cylinder 39, 80 of 80 tracks, 0 bad"}},
+       "back.img"},
+  };
+  for (const JobCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    Fresh();
+    fixtures::WriteRawImage(Path("src.img"), c.format);
+    for (const Step& step : c.steps) {
+      auto result = Run(step.command);
+      ASSERT_EQ(result.exit_status, 0) << step.command << "\n" << result.err;
+      EXPECT_EQ(result.out, step.summary) << step.command;
+      EXPECT_EQ(LastLine(result.err), step.progress) << step.command << "\n" << result.err;
+    }
+    EXPECT_EQ(PcHarness::ReadFile(Path(c.result)), PcHarness::ReadFile(Path("src.img")));
+    EXPECT_EQ(PcHarness::ReadFile(Path("TRDUP.CFG")), kUsersConfig);
+    if (c.steps.size() > 1) {
+      EXPECT_TRUE(fs::exists(Path("Disk1.td"))) << "the image keeps the name it was given";
+      EXPECT_FALSE(fs::exists(Path("DISK1.TD")));
+    }
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// A 1.44M disk with a CRC error in sector 4 of cylinder 5 side 1 and cylinder 7 side 0 never
+// formatted; the copier reads on past both.
+void WriteDamagedDisk(const std::string& path) {
+  fixtures::FixtureOptions damage;
+  damage.crc_errors = {{5, 1, 4}};
+  damage.unformatted = {{7, 0}};
+  fixtures::WriteImdImage(path, Format::k1440K, damage);
+}
+
+struct FailureCase {
+  const char* name;
+  std::string command;
+  int exit_status;
+  std::string out;  // all of standard output
+  std::string err;  // a part of standard error
+};
+
+TEST_F(JobTest, DamagedSourcesFailWithTheirTracksAndBadArgumentsAreRefused) {
+  const std::string damaged = "failed 2 tracks\n  A: 5/1: 10h CRC error (read)\n  A: 7/0: 02h address mark not found (read)\n";
+  const std::string read_all = "reading: cylinder 79, 160 of 160 tracks, 2 bad\n";
+  const FailureCase cases[] = {
+      {"copy of a damaged disk", "copy bad.imd new.img", 1, "read 158, written 160, formatted 160, verified 0, " + damaged,
+       read_all},
+      {"save of a damaged disk", "save bad.imd bad.td", 1, "read 158, written 0, formatted 0, verified 0, " + damaged,
+       read_all},
+      {"write-protected target", "copy src.img protected.img", 1,
+       "read 160, written 0, formatted 0, verified 0, failed 1 tracks\n  B: 0/0: 03h write-protected (write)\n",
+       "trackdup: the copier stopped: Write-protect error! Press a key to menu.\n"},
+      {"one path", "copy src.img", 2, "", "copy takes SRC DST"},
+      {"unknown type", "copy --type 2.8M src.img new.img", 2, "", "--type: expected 360K"},
+      {"range of a probed disk", "copy --range 0-39 src.img new.img", 2, "", "--range needs --type"},
+      {"range beyond the disk", "copy --type 360K --range 0-42 src.img new.img", 2, "", "cylinders from 0 to 41"},
+      {"a drive of its own", "copy --drive-b x.img src.img new.img", 2, "", "--drive-b is not for a job"},
+      {"verify of a file", "save --verify src.img new.td", 2, "", "drop --verify"},
+      {"type of an image", "restore --type 1.4M old.td new.img", 2, "", "drop --type"},
+      {"missing source", "copy missing.img new.img", 2, "", "\"missing.img\": no such disk"},
+      {"source onto itself", "copy src.img ./src.img", 2, "", "is the source itself"},
+      {"save over a file", "save src.img old.td", 2, "", "exists; save never replaces a file"},
+      {"name DOS confuses", "save src.img trdup.cfg", 2, "", "which DOS cannot tell apart"},
+      {"restore of no image", "restore src.img new.img", 2, "", "not an image file made by save"},
+      {"report nowhere", "copy src.img new.img --report no/such/r.json", 2, "", "--report: cannot write"},
+  };
+  for (const FailureCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    Fresh();
+    fixtures::WriteRawImage(Path("src.img"), Format::k1440K);
+    WriteDamagedDisk(Path("bad.imd"));
+    fixtures::WriteRawImage(Path("protected.img"), Format::k720K);
+    fs::permissions(Path("protected.img"), fs::perms::owner_read | fs::perms::group_read);
+    PcHarness::WriteFile(Path("old.td"), "kept");
+    const std::string protected_disk = PcHarness::ReadFile(Path("protected.img"));
+    auto result = Run(c.command);
+    EXPECT_EQ(result.exit_status, c.exit_status) << result.err;
+    EXPECT_EQ(result.out, c.out) << result.err;
+    EXPECT_NE(result.err.find(c.err), std::string::npos) << result.err;
+    EXPECT_EQ(PcHarness::ReadFile(Path("old.td")), "kept");
+    EXPECT_EQ(PcHarness::ReadFile(Path("protected.img")), protected_disk);
+    EXPECT_EQ(PcHarness::ReadFile(Path("TRDUP.CFG")), kUsersConfig);
+    if (c.exit_status == 2) {
+      EXPECT_FALSE(fs::exists(Path("new.img")) || fs::exists(Path("new.td"))) << "a refused job makes nothing";
+    }
+  }
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(JobTest, InitMakesTheDefaultsOnceAndTheMissingFileHintsAtIt) {
+  fs::remove(Path("TRDUP.CFG"));
+  auto missing = RunIn(folder_, kBinary + "--screen none");
+  EXPECT_EQ(missing.out, "Configation file (TRDUP.CFG) not found!\n");
+  EXPECT_EQ(missing.err, "trackdup: run `trackdup init` to make one\n");
+
+  auto made = RunIn(folder_, kBinary + "init");
+  EXPECT_EQ(made.exit_status, 0) << made.err;
+  EXPECT_EQ(PcHarness::ReadFile(Path("TRDUP.CFG")), harness::DefaultConfigFile());
+
+  PcHarness::WriteFile(Path("TRDUP.CFG"), kUsersConfig);
+  auto again = RunIn(folder_, kBinary + "init");
+  EXPECT_EQ(again.exit_status, 2);
+  EXPECT_NE(again.err.find("init never replaces it"), std::string::npos) << again.err;
+  EXPECT_EQ(PcHarness::ReadFile(Path("TRDUP.CFG")), kUsersConfig);
+}
+
+// The report's failed tracks and the requests behind one, as jq reads them.
+TEST_F(JobTest, ReportNamesEveryFailedTrackAndItsRequests) {
+  WriteDamagedDisk(Path("bad.imd"));
+  auto saved = Run("save bad.imd bad.td --report report.json");
+  EXPECT_EQ(saved.exit_status, 1) << saved.err;
+  EXPECT_EQ(saved.out, "") << "the report takes the summary's place";
+  auto failed = RunIn(folder_, "jq -r '.job.exit_status, (.totals.failed_tracks[] | \"\\(.drive) \\(.cylinder)/\\(.side) "
+                               "\\(.operation) \\(.status)\"), (.drives[0].disks[0].tracks[] | select(.cylinder == 5 and "
+                               ".side == 1) | .requests[] | select(.sectors > 1) | \"\\(.sectors_done) \\(.first_failing_sector)\")' "
+                               "report.json");
+  ASSERT_EQ(failed.exit_status, 0) << failed.err;
+  EXPECT_EQ(failed.out, "1\nA: 5/1 read 10h\nA: 7/0 read 02h\n3 4\n");
+}
+
+}  // namespace
+
+namespace {
+
+// A run at the menu writes the same report: the PC, not the job, keeps the requests.
+TEST_F(JobTest, InteractiveRunsReportTheirRequestsToo) {
+  WriteDamagedDisk(Path("bad.imd"));
+  PcHarness::WriteFile(Path("TRDUP.CFG"),
+                       "A\r\nB\r\n1.4M\r\n1.4M\r\nDisable\r\nDouble\r\nD:\\TRACKDUP.TMP\r\nC:\\1.DAT\r\nC:\\1.DAT\r\n00\r\n79\r\n");
+  PcHarness::WriteFile(Path("keys.txt"),
+                       "expect \"Start copy\"\nkey enter\nexpect \"Insert the source disk\"\nkey enter\n"
+                       "expect \"Insert the target disk\"\nkey enter\nexpect \"Start copy\"\nkey esc\n"
+                       "expect \"Press <Esc> to DOS\"\nkey esc\n");
+  auto run = RunIn(folder_, kBinary + "--screen none --drive-a bad.imd --drive-b new.img,new --script keys.txt "
+                                      "--report run.json");
+  EXPECT_EQ(run.exit_status, 0) << run.err;
+  auto failed = RunIn(folder_, "jq -r '(.drives[] | .drive + \" \" + .disks[0].path), "
+                               "(.totals.failed_tracks[] | \"\\(.drive) \\(.cylinder)/\\(.side) \\(.status)\")' run.json");
+  ASSERT_EQ(failed.exit_status, 0) << failed.err;
+  EXPECT_EQ(failed.out, "A: bad.imd\nB: new.img\nA: 5/1 10h\nA: 7/0 02h\n");
+}
+
+}  // namespace
