@@ -1,62 +1,108 @@
 #!/usr/bin/env bash
-# Times a whole 1.44 MB disk-to-disk copy (raw image in A: onto a new blank ImageDisk disk
-# in B:, instant drives): in process with Google Benchmark, then as a headless process run
-# with a script, next to LibDsk's dsktrans converting the same image and dd copying it.
-#   scripts/bench.sh [RUNS per process timing, default 20]
+# Measures a headless 1.44 MB disk-to-disk copy (a raw image in A: onto a new raw disk in B:,
+# instant drives, typed by a script) against dsktrans and dd on the same image, a start-up
+# with and without a disk, a save to a TD file, the in-process copy (Google Benchmark), the
+# copy's peak RSS and the terminal's bytes per frame, and prints a table.
+#   scripts/bench.sh [PAIRS, default 21]
+# Whole processes are timed in interleaved pairs (the two commands run one after the other,
+# the order swapped every pair) and each figure is the median and the min of the pair-by-pair
+# ratios, which a busy machine disturbs far less than any single time. Every output is
+# checked before anything is timed.
 set -euo pipefail
 repo=$(cd "$(dirname "$0")/.." && pwd)
-runs=${1:-20}
+pairs=${1:-21}
 build=$repo/build-bench
 
-cmake -S "$repo" -B "$build" -DCMAKE_BUILD_TYPE=Release -DTRACKDUP_BENCH=ON -DTRACKDUP_TESTS=OFF >/dev/null
-cmake --build "$build" -j "$(nproc)" --target trackdup copy_bench >/dev/null
-"$build/bench/copy_bench"
+targets=(trackdup copy_bench)
+[ -f "$repo/bench/frame_bytes.cpp" ] && targets+=(frame_bytes)
+log=$(mktemp)
+{ cmake -S "$repo" -B "$build" -DCMAKE_BUILD_TYPE=Release -DTRACKDUP_BENCH=ON -DTRACKDUP_TESTS=OFF &&
+  cmake --build "$build" -j "$(nproc)" --target "${targets[@]}"; } >"$log" 2>&1 || { cat "$log"; exit 1; }
+rm -f "$log"
+trackdup=$build/trackdup
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-mkdir "$work/d"
-head -c 1474560 /dev/urandom >"$work/source.img"
-printf 'A\r\nB\r\n1.4M\r\n1.4M\r\nDisable\r\nDouble\r\nD:\\TRACKDUP.TMP\r\nC:\\1.DAT\r\nC:\\1.DAT\r\n00\r\n79\r\n' >"$work/TRDUP.CFG"
-cat >"$work/copy.txt" <<'SCRIPT'
-expect "Start copy"
-key enter
-expect "Insert the source disk and press a key"
-key enter
-expect "Insert the target disk and press a key"
-key enter
-expect "Start copy"
+cd "$work"
+mkdir copy save start d
+head -c 1474560 /dev/urandom >source.img
+settings() { # TARGET-DRIVE IMAGE-FILE: the settings file of a 1.44M copy from A:
+  printf '%s\r\n' A "$1" 1.4M 1.4M Disable Double 'D:\TRACKDUP.TMP' 'C:\1.DAT' "$2" 00 79
+}
+settings B 'C:\1.DAT' >copy/TRDUP.CFG
+settings F 'C:\FLOPPY.TD' >save/TRDUP.CFG
+cp copy/TRDUP.CFG start/TRDUP.CFG
+leave='expect "Start copy"
 key esc
 expect "Press <Esc> to DOS , <Enter> to menu."
-key esc
-SCRIPT
+key esc'
+printf '%s\n' 'expect "Start copy"' 'key enter' 'expect "Insert the source disk and press a key"' 'key enter' \
+  'expect "Insert the target disk and press a key"' 'key enter' "$leave" >copy.txt
+printf '%s\n' 'expect "Start copy"' 'key enter' 'expect "Insert the source disk and press a key"' 'key enter' \
+  "$leave" >save.txt
+printf '%s\n' "$leave" >start.txt
 
-# Milliseconds per run of the command given, over $runs runs; $1 is removed before each run.
-time_runs() {
-  local output=$1
-  shift
-  local start end
-  start=$(date +%s%N)
-  for _ in $(seq "$runs"); do
-    rm -f "$output"
-    "$@" >/dev/null 2>&1
-  done
-  end=$(date +%s%N)
-  [ -s "$output" ] || { echo "bench.sh: $1 left no $output" >&2; exit 1; }
-  echo $(((end - start) / runs / 1000)) # microseconds
+# The virtual clock lets the 200 ms beep before the target prompt pass without a sleep.
+headless=("$trackdup" --screen none --clock virtual --mount "D=$work/d")
+copy() { rm -f copy/target.img && (cd copy && "${headless[@]}" --script ../copy.txt --drive-a ../source.img --drive-b target.img,new); }
+save() { rm -f save/FLOPPY.TD && (cd save && "${headless[@]}" --script ../save.txt --drive-a ../source.img); }
+start_with_disk() { (cd start && "${headless[@]}" --script ../start.txt --drive-a ../source.img); }
+start_without_disk() { (cd start && "${headless[@]}" --script ../start.txt); }
+dsktrans_copy() { rm -f dsktrans.img && dsktrans -itype raw -otype raw -format ibm1440 source.img dsktrans.img >/dev/null 2>&1; }
+dd_copy() { rm -f dd.img && dd if=source.img of=dd.img bs=9216 status=none; }
+
+fail() { echo "bench.sh: $*" >&2; exit 1; }
+copy && cmp -s source.img copy/target.img || fail "the copy's target differs from the source"
+dsktrans_copy && cmp -s source.img dsktrans.img || fail "dsktrans's copy differs from the source"
+dd_copy && cmp -s source.img dd.img || fail "dd's copy differs from the source"
+save || fail "the save to a TD file failed"
+# A TD file: a 200-byte header, then per track its 9216 bytes and a 14-byte trailer.
+[ "$(stat -c %s save/FLOPPY.TD)" -eq $((200 + 160 * 9230)) ] || fail "FLOPPY.TD has the wrong size"
+for track in $(seq 0 159); do
+  cmp -s -n 9216 -i $((200 + track * 9230)):$((track * 9216)) save/FLOPPY.TD source.img ||
+    fail "FLOPPY.TD's track $track differs from the source"
+done
+start_with_disk && start_without_disk || fail "a start-up failed"
+
+# Microseconds one run of the function named takes.
+micros() {
+  local start=${EPOCHREALTIME/./}
+  "$1" >/dev/null 2>&1 || fail "$1 failed while timed"
+  echo $((${EPOCHREALTIME/./} - start))
+}
+# "median min" of the ratios time($1) / time($2) over $pairs interleaved pairs.
+ratio() {
+  local i a b
+  for i in $(seq "$pairs"); do
+    if ((i % 2)); then a=$(micros "$1"); b=$(micros "$2"); else b=$(micros "$2"); a=$(micros "$1"); fi
+    echo "$a $b"
+  done | awk '{ print $1 / $2 }' | sort -g | awk '{ r[NR] = $1 } END { printf "%.2f %.2f\n", r[int((NR + 1) / 2)], r[1] }'
+}
+row() { # LABEL TARGET "median min"
+  read -r median min <<<"$3"
+  printf '  %-40s %6s %6s   %s\n' "$1" "$median" "$min" "$2"
 }
 
-cd "$work"
-# The virtual clock lets the 200 ms beep before the target prompt pass without a sleep.
-trackdup_us=$(time_runs target.imd "$build/trackdup" --screen none --clock virtual --script copy.txt \
-  --mount "D=$work/d" --drive-a source.img --drive-b target.imd,new)
-beeping_us=$(time_runs target.imd "$build/trackdup" --screen none --script copy.txt \
-  --mount "D=$work/d" --drive-a source.img --drive-b target.imd,new)
-dsktrans_us=$(time_runs out.imd dsktrans -itype raw -otype imd -format pcw1440 source.img out.imd)
-dd_us=$(time_runs out.img dd if=source.img of=out.img bs=9216 status=none)
+echo "ratios of whole processes, $pairs interleaved pairs:"
+printf '  %-40s %6s %6s   %s\n' "" median min target
+row "copy / dsktrans raw->raw" "<= 0.6" "$(ratio copy dsktrans_copy)"
+row "copy / dd bs=9216" "<= 3" "$(ratio copy dd_copy)"
+row "start-up with a 1.44M disk / without" "<= 1.5" "$(ratio start_with_disk start_without_disk)"
+row "save to a TD file / dd bs=9216" "" "$(ratio save dd_copy)"
 
-awk -v t="$trackdup_us" -v b="$beeping_us" -v k="$dsktrans_us" -v d="$dd_us" -v n="$runs" 'BEGIN {
-  printf "\nwhole process, mean of %d runs:\n", n
-  printf "  trackdup copy A: -> blank B:  %8.2f ms   (host clock, with the beep: %.2f ms)\n", t / 1000, b / 1000
-  printf "  dsktrans raw -> imd           %8.2f ms   trackdup / dsktrans = %.2f\n", k / 1000, t / k
-  printf "  dd bs=9216                    %8.2f ms   trackdup / dd       = %.2f\n", d / 1000, t / d
-}'
+rss=$( (cd copy && rm -f target.img && /usr/bin/time -f %M "${headless[@]}" --script ../copy.txt \
+  --drive-a ../source.img --drive-b target.img,new) 2>&1 >/dev/null | tail -n 1)
+echo
+printf '  %-40s %6s KB      %s\n' "peak RSS of the copy" "$rss" "<= 8192 KB"
+
+echo
+echo "in-process copy onto a new ImageDisk disk (Google Benchmark, median of 5):"
+"$build/bench/copy_bench" --benchmark_repetitions=5 --benchmark_report_aggregates_only=true 2>/dev/null |
+  grep -E '_median|^Benchmark' || true
+
+echo
+if [ -x "$build/bench/frame_bytes" ]; then
+  "$build/bench/frame_bytes"
+else
+  echo "terminal bytes per frame: not measured (no bench/frame_bytes)"
+fi

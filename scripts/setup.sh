@@ -2,7 +2,7 @@
 # Installs the Debian packages that building and testing Trackdup needs, when they are missing.
 set -euo pipefail
 
-packages=(build-essential cmake pkg-config libgtest-dev libgmock-dev libbenchmark-dev
+packages=(build-essential cmake pkg-config libgtest-dev libgmock-dev libbenchmark-dev time
           libdsk4-dev libdsk-utils libncurses-dev zlib1g-dev libbz2-dev tmux mtools
           clang libclang-rt-14-dev lintian dosbox g++-multilib jq)
 missing=()
