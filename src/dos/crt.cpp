@@ -1,5 +1,6 @@
 // The text-screen facility on a real PC: cells written into B800, the BIOS cursor, INT 16h
 // keys, the speaker through the timer's channel 2, and waits through INT 15h.
+#include "dos/crt.h"
 #include "dos/key_script.h"
 #include "dos/real_mode.h"
 #include "pc/pc.h"
@@ -164,7 +165,6 @@ uint8_t ReadKey() {
 
 namespace dos {
 
-// Colour text mode 80 x 25, the cursor where DOS left it.
 void StartScreen() {
   pc::Registers regs;
   regs.set_ah(0x0F);

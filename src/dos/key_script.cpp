@@ -51,9 +51,7 @@ bool ExpectHolds(const std::string& text) {
     if (!why.empty()) dump += std::string(why) + "\r\n";
     WriteWholeFile(screen_path, dump);
   }
-  if (!why.empty()) {
-    WriteStdout(std::string("TRDKEYS: " + std::string(why) + "\r\n").c_str());
-  }
+  if (!why.empty()) WriteStdout(("TRDKEYS: " + std::string(why) + "\r\n").c_str());
   Exit(why.empty() ? 0 : 1);
 }
 

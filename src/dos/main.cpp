@@ -3,6 +3,8 @@
 #include <string>
 #include <vector>
 
+#include "dos/crt.h"
+#include "dos/dos_calls.h"
 #include "dos/key_script.h"
 #include "dos/real_mode.h"
 #include "pc/pc.h"
@@ -13,8 +15,6 @@ extern char CriticalErrorEntry[];
 }
 
 namespace dos {
-
-void StartScreen();
 
 namespace {
 

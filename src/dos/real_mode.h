@@ -48,8 +48,6 @@ inline uint16_t NearOffset(const void* pointer) {
   return static_cast<uint16_t>(reinterpret_cast<uintptr_t>(pointer));
 }
 
-// Writes text to standard output through DOS.
-void WriteStdout(const char* text);
 // Ends the program with the exit code, after giving back the vectors that DOS does not.
 [[noreturn]] void Exit(uint8_t code);
 // A fault the program cannot go on from: a line on standard output and exit code 255.
