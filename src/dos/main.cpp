@@ -63,6 +63,7 @@ std::vector<std::string> Arguments() {
 }  // namespace
 
 void Exit(uint8_t code) {
+  GiveBackEms();
   if (break_saved) SetVector(kBreakVector, break_segment, break_offset);
   pc::Registers regs;
   regs.set_ah(0x4C);

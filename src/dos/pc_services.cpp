@@ -30,6 +30,24 @@ void RaiseDos(Registers& regs) {
   }
 }
 
+// EMS pages stay taken when a program ends without giving them back (a script's end, a
+// fault): the handles the program holds are kept here so that its exit can free them.
+constexpr uint8_t kEmsAllocate = 0x43, kEmsRelease = 0x45;
+uint16_t ems_handles[4];
+int ems_handle_count = 0;
+
+void RaiseEms(Registers& regs) {
+  const uint8_t function = regs.ah();
+  RaiseInterrupt(0x67, &regs);
+  if (regs.ah() != 0) return;
+  if (function == kEmsAllocate && ems_handle_count < 4) ems_handles[ems_handle_count++] = regs.dx;
+  if (function == kEmsRelease) {
+    for (int i = 0; i < ems_handle_count; ++i) {
+      if (ems_handles[i] == regs.dx) ems_handles[i] = ems_handles[--ems_handle_count];
+    }
+  }
+}
+
 }  // namespace
 
 void Intr(uint8_t number, Registers& regs) {
@@ -37,6 +55,8 @@ void Intr(uint8_t number, Registers& regs) {
   dos::NoteProgramActivity();
   if (number == 0x21) {
     RaiseDos(regs);
+  } else if (number == 0x67) {
+    RaiseEms(regs);
   } else {
     RaiseInterrupt(number, &regs);
   }
@@ -133,6 +153,16 @@ FarPtr StaticData(uint16_t bytes) {
 }
 
 }  // namespace pc
+
+void dos::GiveBackEms() {
+  while (pc::ems_handle_count > 0) {
+    pc::Registers regs;
+    regs.set_ah(pc::kEmsRelease);
+    regs.dx = pc::ems_handles[pc::ems_handle_count - 1];
+    pc::RaiseEms(regs);
+    if (regs.ah() != 0) --pc::ems_handle_count;  // a manager that refuses: nothing more to do
+  }
+}
 
 // Called by the interrupt entries with the frame they left on the interrupted stack:
 // di si bp sp bx dx cx ax es ds slot ip cs flags, one word each.

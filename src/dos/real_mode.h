@@ -48,7 +48,9 @@ inline uint16_t NearOffset(const void* pointer) {
   return static_cast<uint16_t>(reinterpret_cast<uintptr_t>(pointer));
 }
 
-// Ends the program with the exit code, after giving back the vectors that DOS does not.
+// Frees the EMS handles that the program still holds.
+void GiveBackEms();
+// Ends the program with the exit code, after giving back what DOS does not: EMS and INT 1Bh.
 [[noreturn]] void Exit(uint8_t code);
 // A fault the program cannot go on from: a line on standard output and exit code 255.
 [[noreturn]] void Abort(const char* why);

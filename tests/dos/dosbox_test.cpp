@@ -55,7 +55,48 @@ struct DosRun {
 };
 void PrintTo(const DosRun& run, std::ostream* out) { *out << run.name; }
 
-class DosboxRun : public ::testing::TestWithParam<DosRun> {
+class DosboxTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    folder_ = e2e::MakeFolder();
+    std::filesystem::create_directory(folder_ + "/c");
+    std::filesystem::create_directory(folder_ + "/home");
+  }
+  void TearDown() override { std::filesystem::remove_all(folder_); }
+
+  // Runs TRACKDUP.EXE in DOSBox on a.img (drive 0) and b.img (drive 1) with C: on the
+  // run's folder c/, and gives the screen it wrote at the end; `runs` are the DOS command
+  // lines that run it.
+  std::string RunDosbox(bool ems, const std::string& keys,
+                        const std::vector<std::string>& runs = {"set TRDSCREEN=C:\\SCREEN.TXT", "TRACKDUP.EXE"}) {
+    PcHarness::WriteFile(folder_ + "/c/KEYS.TXT", keys);
+    std::filesystem::copy_file(TRACKDUP_DOS_PROGRAM, folder_ + "/c/TRACKDUP.EXE");
+    PcHarness::WriteFile(folder_ + "/dosbox.conf", std::string("[sdl]\noutput=surface\n[cpu]\ncore=dynamic\ncycles=max\n") +
+                                                       "[mixer]\nnosound=true\n[dos]\nems=" +
+                                                       (ems ? "true" : "false") + "\n");
+    std::string command = "HOME=" + ShellQuote(folder_ + "/home") +
+                          " SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy timeout 120 " + ShellQuote(DOSBOX_PROGRAM) +
+                          " -conf dosbox.conf";
+    std::vector<std::string> lines = {"mount c " + folder_ + "/c", "imgmount 0 " + folder_ + "/a.img -t floppy -fs none",
+                                      "imgmount 1 " + folder_ + "/b.img -t floppy -fs none", "c:",
+                                      "set TRDKEYS=C:\\KEYS.TXT"};
+    lines.insert(lines.end(), runs.begin(), runs.end());
+    lines.push_back("exit");
+    for (const std::string& line : lines) command += " -c " + ShellQuote(line);
+    auto result = e2e::RunIn(folder_, command);
+    EXPECT_EQ(result.exit_status, 0) << "DOSBox ended by the time-out or a fault";
+    return Screen("SCREEN.TXT");
+  }
+  std::string Screen(const std::string& name) const {
+    std::string screen = PcHarness::ReadFile(folder_ + "/c/" + name);
+    screen.erase(std::remove(screen.begin(), screen.end(), '\r'), screen.end());
+    return screen;
+  }
+
+  std::string folder_;
+};
+
+class DosboxRun : public DosboxTest, public ::testing::WithParamInterface<DosRun> {
  protected:
   // One FAT disk full of data, and the image file that the hosted build saves it to.
   static void SetUpTestSuite() {
@@ -76,39 +117,7 @@ class DosboxRun : public ::testing::TestWithParam<DosRun> {
   }
   static void TearDownTestSuite() { std::filesystem::remove_all(suite_); }
 
-  void SetUp() override {
-    folder_ = e2e::MakeFolder();
-    std::filesystem::create_directory(folder_ + "/c");
-    std::filesystem::create_directory(folder_ + "/home");
-  }
-  void TearDown() override { std::filesystem::remove_all(folder_); }
-
-  // Runs TRACKDUP.EXE in DOSBox on a.img (drive 0) and b.img (drive 1) with C: on the
-  // run's folder c/, and gives the screen it wrote at the end.
-  std::string RunDosbox(bool ems, const std::string& keys) {
-    PcHarness::WriteFile(folder_ + "/c/KEYS.TXT", keys);
-    std::filesystem::copy_file(TRACKDUP_DOS_PROGRAM, folder_ + "/c/TRACKDUP.EXE");
-    PcHarness::WriteFile(folder_ + "/dosbox.conf", std::string("[sdl]\noutput=surface\n[cpu]\ncore=dynamic\ncycles=max\n") +
-                                                       "[mixer]\nnosound=true\n[dos]\nems=" +
-                                                       (ems ? "true" : "false") + "\n");
-    std::string command = "HOME=" + ShellQuote(folder_ + "/home") +
-                          " SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy timeout 120 " + ShellQuote(DOSBOX_PROGRAM) +
-                          " -conf dosbox.conf";
-    for (std::string line : {"mount c " + folder_ + "/c", "imgmount 0 " + folder_ + "/a.img -t floppy -fs none",
-                             "imgmount 1 " + folder_ + "/b.img -t floppy -fs none", std::string("c:"),
-                             std::string("set TRDKEYS=C:\\KEYS.TXT"), std::string("set TRDSCREEN=C:\\SCREEN.TXT"),
-                             std::string("TRACKDUP.EXE"), std::string("exit")}) {
-      command += " -c " + ShellQuote(line);
-    }
-    auto result = e2e::RunIn(folder_, command);
-    EXPECT_EQ(result.exit_status, 0) << "DOSBox ended by the time-out or a fault";
-    std::string screen = PcHarness::ReadFile(folder_ + "/c/SCREEN.TXT");
-    screen.erase(std::remove(screen.begin(), screen.end(), '\r'), screen.end());
-    return screen;
-  }
-
   static std::string suite_;
-  std::string folder_;
 };
 std::string DosboxRun::suite_;
 
@@ -151,5 +160,22 @@ INSTANTIATE_TEST_SUITE_P(Runs, DosboxRun,
                                                   "c/FLOPPY.TD", true},
                                            DosRun{"RestoreTheImageFileToB", 'F', 'B', false, true, "b.img", false}),
                          [](const ::testing::TestParamInfo<DosRun>& info) { return std::string(info.param.name); });
+
+// A program that a script ends holds EMS no more: the same session's next run finds as many
+// pages free as the first did.
+TEST_F(DosboxTest, ARunEndedByItsScriptGivesItsEmsPagesBack) {
+  for (const char* disk : {"/a.img", "/b.img"}) PcHarness::WriteFile(folder_ + disk, std::string(kDiskBytes, '\xF6'));
+  PcHarness::WriteFile(folder_ + "/c/TRDUP.CFG", ConfigFile('A', 'B', "C:\\1.DAT"));
+  const std::string second = RunDosbox(true, "expect \"Start copy\"\r\n",
+                                       {"set TRDSCREEN=C:\\FIRST.TXT", "TRACKDUP.EXE", "set TRDSCREEN=C:\\SCREEN.TXT",
+                                        "TRACKDUP.EXE"});
+  const std::string first = Screen("FIRST.TXT");
+  const std::regex memory("Free memory : \\d+/(\\d+)K");
+  std::smatch first_total, second_total;
+  ASSERT_TRUE(std::regex_search(first, first_total, memory)) << first;
+  ASSERT_TRUE(std::regex_search(second, second_total, memory)) << second;
+  EXPECT_GT(std::stoi(first_total[1]), 640) << "DOSBox offers EMS:\n" << first;
+  EXPECT_EQ(second_total[1], first_total[1]) << second;
+}
 
 }  // namespace
