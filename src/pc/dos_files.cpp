@@ -17,6 +17,7 @@
 #include <utility>
 
 #include "pc/comma_list.h"
+#include "pc/host_lock.h"
 
 #include "pc/dos.h"
 
@@ -151,17 +152,6 @@ uint64_t FolderBytes(const std::string& folder) {
       total += static_cast<uint64_t>(st.st_size);
   }
   return total;
-}
-
-// Writers of one file exclude each other across processes and handles alike: an open file
-// description lock, which the host drops when the descriptor closes. True when the lock is
-// held, or the host file system keeps no locks (nothing better can be done there).
-bool LockForWriting(int fd) {
-  struct flock lock {};
-  lock.l_type = F_WRLCK;
-  lock.l_whence = SEEK_SET;
-  if (fcntl(fd, F_OFD_SETLK, &lock) == 0) return true;
-  return errno != EAGAIN && errno != EACCES;
 }
 
 ssize_t ReadFully(int fd, uint8_t* to, size_t count) {

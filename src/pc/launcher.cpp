@@ -15,10 +15,12 @@
 #include "pc/jobs/init_command.h"
 #include "pc/jobs/job_run.h"
 #include "pc/printable.h"
+#include "pc/stop_signals.h"
 
 namespace pc {
 
 namespace {
+
 
 constexpr const char* kUsage =
     "usage: trackdup [--drive-a DISK]... [--drive-b DISK]... [--mount L=DIR[,size=KB][,ro]]...\n"
@@ -47,7 +49,9 @@ constexpr const char* kUsage =
     "                the disks it held (path, form, kind, write_protected) and per track\n"
     "                (cylinder, side, outcome) its requests (operation, first_sector, sectors,\n"
     "                sectors_done, status, first_failing_sector); then totals and failed_tracks\n"
-    "Exit status: the program's own; 2 for a bad option; 3 when a script fails.\n"
+    "Exit status: the program's own; 2 for a bad option or disk; 3 when a script fails;\n"
+    "4 when a changed disk could not be saved to its file; 128+N when ended by signal N\n"
+    "(SIGHUP, SIGTERM, SIGINT, SIGQUIT: the disks are saved first).\n"
     "`trackdup copy --help` tells of the jobs.\n";
 
 bool ParseNumber(const std::string& text, uint64_t max, uint64_t& value) {
@@ -292,6 +296,8 @@ int Launch(int argc, char** argv, const EmulatedPc::Program& program, const std:
     std::cout << program_name << " " << version << "\n";
     return 0;
   }
+  // From here on a signal to end the process ends it in order, with the disks saved.
+  CatchStopSignals();
   auto emulated_pc = EmulatedPc::Create(std::move(request->pc_options), &error);
   if (!emulated_pc) {
     std::cerr << program_name << ": " << Printable(error) << "\n";
@@ -299,6 +305,12 @@ int Launch(int argc, char** argv, const EmulatedPc::Program& program, const std:
   }
   RunResult result = emulated_pc->Run(program, request->program_args);
   emulated_pc->Shutdown();
+  const bool all_saved = emulated_pc->drives().all_saved();
+  if (int signal_number = StopSignal()) {
+    std::cerr << program_name << ": ended by " << strsignal(signal_number)
+              << (all_saved ? "; every changed disk is saved\n" : "\n");
+    return all_saved ? 128 + signal_number : kExitDiskNotSaved;
+  }
   // What the program left on the screen stays readable, as it did on DOS.
   if (result.script_failed) {
     std::cerr << program_name << ": stopped: " << Printable(result.failure) << "\n" << emulated_pc->video().ScreenText();
@@ -312,7 +324,7 @@ int Launch(int argc, char** argv, const EmulatedPc::Program& program, const std:
       return 2;
     }
   }
-  return result.exit_code;
+  return all_saved ? result.exit_code : kExitDiskNotSaved;
 }
 
 }  // namespace pc

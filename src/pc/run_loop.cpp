@@ -2,6 +2,8 @@
 
 #include <chrono>
 
+#include "pc/stop_signals.h"
+
 namespace pc {
 
 namespace {
@@ -58,11 +60,16 @@ void RunLoop::Handle(const HostEvent& event) {
 void RunLoop::ServeKeys(bool blocking) {
   bool waiting = blocking || watch_.Waiting();
   for (;;) {
+    // A program polls the keys between tracks and waits for them at every question, so a
+    // signal to end the process is seen here within a track or a frame.
+    if (int signal_number = StopSignal()) throw ProgramTerminated{128 + signal_number};
     if (script_) script_->Feed();
     if (!keyboard_.empty() || (waiting && script_ && script_->AnswerWait())) {
       watch_.NoteActivity();
       return;
     }
+    // Whatever the program wrote is on the host before it waits for the person at the keys.
+    if (waiting) drives_.SaveChanged();
     if (!front_end_) {
       if (!waiting) {
         watch_.NoteEmptyPoll();

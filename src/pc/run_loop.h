@@ -15,7 +15,8 @@
 
 namespace pc {
 
-// Ends the run from deep inside the PC with this exit code (the PC's own Ctrl-Break).
+// Ends the run from deep inside the PC with this exit code (the PC's own Ctrl-Break, or a
+// signal that asks the process to end: 128 + its number, as a shell reports it).
 struct ProgramTerminated {
   int exit_code;
 };

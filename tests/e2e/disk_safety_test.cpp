@@ -2,6 +2,10 @@
 // image files, its exit status, what it says, and the bytes left on the host.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 
@@ -67,16 +71,19 @@ TEST_F(DiskSafetyTest, DisksThatAreNotThereOrNotDisksAreRefusedBeforeAnythingSta
       {"folder", "folder: not a diskette image"},
       {"target.img,nwe", "unknown disk option \"nwe\""},
   };
+  std::filesystem::create_directory(Path("tmp"));
   for (const Case& c : cases) {
     Write("TRDUP.CFG", CopyConfig('A', 'B'));
     Write("keys.txt", kCopyThenLeave);
-    auto result = Run("--script keys.txt --drive-a " + e2e::ShellQuote(c.drive_a) + " --drive-b target.img");
+    auto result = e2e::RunIn(folder_, "TMPDIR=tmp " + kBinary + " --screen none --script keys.txt --drive-a " +
+                                          e2e::ShellQuote(c.drive_a) + " --drive-b target.img");
     EXPECT_EQ(result.exit_status, 2) << c.drive_a;
     EXPECT_NE(result.err.find(c.says), std::string::npos) << c.drive_a << ": " << result.err;
     EXPECT_EQ(result.out, "") << "nothing started for " << c.drive_a;
-    EXPECT_EQ(Read("target.img"), target) << c.drive_a;
+    EXPECT_TRUE(Read("target.img") == target) << c.drive_a;
   }
-  EXPECT_EQ(FolderNames(), (std::vector<std::string>{"TRDUP.CFG", "folder", "keys.txt", "target.img"}));
+  EXPECT_EQ(FolderNames(), (std::vector<std::string>{"TRDUP.CFG", "folder", "keys.txt", "target.img", "tmp"}));
+  EXPECT_TRUE(std::filesystem::is_empty(Path("tmp"))) << "the private D: folder is removed";
 }
 
 TEST_F(DiskSafetyTest, NewTargetIsADiskOfTheSourcesKind) {
@@ -102,7 +109,7 @@ TEST_F(DiskSafetyTest, NewTargetIsADiskOfTheSourcesKind) {
     auto result = Run("--script keys.txt --drive-a " + a + " --drive-b " + b);
     ASSERT_EQ(result.exit_status, 0) << result.err;
     if (c.target.ends_with(".img")) {
-      EXPECT_EQ(Read(c.target), Read("source.img"));
+      EXPECT_TRUE(Read(c.target) == Read("source.img")) << Read(c.target).size() << " bytes";
     } else {
       const FormatFacts& facts = *std::find_if(AllFormats().begin(), AllFormats().end(),
                                                [&](const FormatFacts& f) { return f.format == c.format; });
@@ -113,6 +120,74 @@ TEST_F(DiskSafetyTest, NewTargetIsADiskOfTheSourcesKind) {
         EXPECT_EQ(track.sectors.size(), static_cast<size_t>(facts.sectors)) << where.cylinder << "/" << where.head;
     }
   }
+}
+
+// A host folder without room: the old image stays as it was, nothing is left beside it, and
+// the exit status says the copy is not saved.
+TEST_F(DiskSafetyTest, SaveThatDoesNotFitLeavesTheOldImageAndSaysWhy) {
+  for (bool new_target : {false, true}) {
+    SCOPED_TRACE(new_target ? "new target" : "existing target");
+    std::filesystem::remove(Path("target.img"));
+    fixtures::WriteRawImage(Path("source.img"), Format::k1440K);
+    if (!new_target) Write("target.img", std::string(1474560, '\xE5'));
+    const std::string before = Read("target.img");
+    Write("TRDUP.CFG", CopyConfig('A', 'B'));
+    Write("keys.txt", kCopyThenLeave);
+    // 512-byte blocks: room for TRDUP.CFG, not for a disk.
+    auto result = e2e::RunIn(folder_, "ulimit -f 200 && " + kBinary + " --screen none --script keys.txt" +
+                                          " --drive-a source.img --drive-b target.img" + (new_target ? ",new" : ""));
+    EXPECT_EQ(result.exit_status, 4) << result.err;
+    EXPECT_NE(result.err.find("B: target.img could not be saved: cannot write"), std::string::npos) << result.err;
+    EXPECT_NE(result.err.find("File too large"), std::string::npos) << result.err;
+    EXPECT_TRUE(Read("target.img") == before);
+    EXPECT_EQ(std::filesystem::exists(Path("target.img")), !new_target);
+    std::vector<std::string> expected = {"TRDUP.CFG", "keys.txt", "source.img"};
+    if (!new_target) expected.push_back("target.img");
+    EXPECT_EQ(FolderNames(), expected);
+  }
+}
+
+// One writer per image: the other drive, or another process holding the image's lock (as
+// this program and emulators take it), keeps a second writer out.
+TEST_F(DiskSafetyTest, ImageInUseForWritingIsRefused) {
+  fixtures::WriteRawImage(Path("source.img"), Format::k1440K);
+  Write("target.img", std::string(1474560, '\xE5'));
+  const std::string before = Read("target.img");
+  Write("TRDUP.CFG", CopyConfig('A', 'B'));
+  Write("keys.txt", kCopyThenLeave);
+  auto both_drives = Run("--script keys.txt --drive-a target.img --drive-b target.img");
+  EXPECT_EQ(both_drives.exit_status, 2);
+  EXPECT_NE(both_drives.err.find("target.img is in use"), std::string::npos) << both_drives.err;
+
+  int holder = open(Path("target.img").c_str(), O_RDWR);
+  struct flock lock {};
+  lock.l_type = F_WRLCK;
+  ASSERT_EQ(fcntl(holder, F_OFD_SETLK, &lock), 0);
+  auto second = Run("--script keys.txt --drive-a source.img --drive-b target.img");
+  EXPECT_EQ(second.exit_status, 2);
+  EXPECT_NE(second.err.find("target.img is in use"), std::string::npos) << second.err;
+  Write("leave.txt", "expect \"Start copy\"\nkey esc\nexpect \"Press <Esc> to DOS\"\nkey esc\n");
+  auto reader = Run("--script leave.txt --drive-a target.img,ro");
+  EXPECT_EQ(reader.exit_status, 0) << "a write-protected disk needs no lock: " << reader.err;
+  close(holder);
+  EXPECT_TRUE(Read("target.img") == before);
+}
+
+// A symlinked image is saved into the file the link points to; the link stays a link.
+TEST_F(DiskSafetyTest, SymlinkedImageIsSavedThroughItsLink) {
+  fixtures::WriteRawImage(Path("source.img"), Format::k720K);
+  std::filesystem::create_directory(Path("store"));
+  Write("store/disk.img", std::string(737280, '\xE5'));
+  std::filesystem::create_symlink("store/disk.img", Path("link.img"));
+  Write("TRDUP.CFG", CopyConfig('A', 'B'));
+  Write("keys.txt", kCopyThenLeave);
+  auto result = Run("--script keys.txt --drive-a source.img --drive-b link.img");
+  ASSERT_EQ(result.exit_status, 0) << result.err;
+  EXPECT_TRUE(std::filesystem::is_symlink(Path("link.img")));
+  EXPECT_TRUE(Read("store/disk.img") == Read("source.img"));
+  std::vector<std::string> store;
+  for (const auto& entry : std::filesystem::directory_iterator(Path("store"))) store.push_back(entry.path().filename());
+  EXPECT_EQ(store, std::vector<std::string>{"disk.img"}) << "nothing left beside the file";
 }
 
 }  // namespace

@@ -19,21 +19,31 @@ TmuxSession::TmuxSession(const std::string& command) {
   started_ = std::system(start.c_str()) == 0;
 }
 
-TmuxSession::~TmuxSession() { std::system((tmux_ + " kill-server 2>/dev/null").c_str()); }
+TmuxSession::~TmuxSession() { Close(); }
+
+void TmuxSession::Close() { std::system((tmux_ + " kill-server 2>/dev/null").c_str()); }
 
 void TmuxSession::SendKeys(const std::string& keys) {
   std::system((tmux_ + " send-keys -t t " + keys).c_str());
 }
 
-std::string TmuxSession::Capture() const {
+namespace {
+std::string Output(const std::string& command) {
   std::string text;
-  FILE* pipe = popen((tmux_ + " capture-pane -p -t t 2>/dev/null").c_str(), "r");
+  FILE* pipe = popen(command.c_str(), "r");
   if (!pipe) return text;
   char buffer[4096];
   size_t n;
   while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) text.append(buffer, n);
   pclose(pipe);
   return text;
+}
+}  // namespace
+
+std::string TmuxSession::Capture() const { return Output(tmux_ + " capture-pane -p -t t 2>/dev/null"); }
+
+std::string TmuxSession::Query(const std::string& format) const {
+  return Output(tmux_ + " display-message -p -t t " + ShellQuote(format) + " 2>/dev/null");
 }
 
 bool TmuxSession::WaitFor(const std::string& text, int seconds) const {

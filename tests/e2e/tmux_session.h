@@ -12,6 +12,10 @@ class TmuxSession {
   bool started() const { return started_; }
   void SendKeys(const std::string& keys);  // tmux key names, e.g. "Right" "Escape" "Enter"
   std::string Capture() const;
+  // A tmux format of the pane, e.g. "#{cursor_flag}" (1 while the cursor shows).
+  std::string Query(const std::string& format) const;
+  // Closes the terminal, as a person closing its window: the program gets SIGHUP.
+  void Close();
   // Waits (up to `seconds`) until the terminal shows `text`; false if it never does.
   bool WaitFor(const std::string& text, int seconds = 20) const;
 

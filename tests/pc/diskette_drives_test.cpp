@@ -529,6 +529,58 @@ TEST_F(DisketteDrivesTest, DiskChangeSavesTheDiskThatComesOut) {
   EXPECT_EQ(Call(0x04, 1, 0, 1, 0).ah(), 0x02) << "the new blank disk is in";
 }
 
+TEST_F(DisketteDrivesTest, ChangedDiskIsOnTheHostAfterEachSaveAndUnchangedOneIsNotRewritten) {
+  std::string path = Fixture(Format::k720K, Image::kRaw);
+  InsertA(path);
+  SetDensity(false);
+  struct stat before {};
+  ASSERT_EQ(stat(path.c_str(), &before), 0);
+  drives_->SaveChanged();
+  struct stat after {};
+  ASSERT_EQ(stat(path.c_str(), &after), 0);
+  EXPECT_EQ(after.st_ino, before.st_ino) << "nothing written, nothing saved";
+  PutBufferSector(0, std::vector<uint8_t>(512, 0x99));
+  ASSERT_EQ(Call(0x03, 1, 2, 3, 1).ah(), 0x00);
+  drives_->SaveChanged();
+  EXPECT_EQ(fixtures::LoadDiskImage(path).Sector(2, 1, 3)->data, std::vector<uint8_t>(512, 0x99));
+  EXPECT_TRUE(drives_->all_saved());
+}
+
+// A file changed on the host after it was loaded (or made where a new disk was to be) is
+// kept as it is; the disk goes to NAME.trackdup-1 and the report says so.
+TEST_F(DisketteDrivesTest, FileChangedOnTheHostIsKeptAndTheDiskGoesBesideIt) {
+  for (bool new_disk : {false, true}) {
+    SCOPED_TRACE(new_disk ? "new disk" : "loaded image");
+    std::filesystem::remove_all(folder_);
+    std::filesystem::create_directories(folder_);
+    std::string path = PathOf("disk.img");
+    if (new_disk) {
+      InsertA(path + ",new");
+      SetDensity(false);
+      ASSERT_EQ(FormatTrack(2, 1), 0x00);
+    } else {
+      fixtures::WriteRawImage(path, Format::k720K);
+      InsertA(path);
+      SetDensity(false);
+    }
+    PutBufferSector(0, std::vector<uint8_t>(512, 0x99));
+    ASSERT_EQ(Call(0x03, 1, 2, 1, 1).ah(), 0x00);
+    const std::string host_bytes(737280, 'h');
+    std::ofstream(path, std::ios::binary) << host_bytes;
+    testing::internal::CaptureStderr();
+    drives_->Shutdown();
+    const std::string told = testing::internal::GetCapturedStderr();
+    EXPECT_TRUE(fixtures::ReadFileBytes(path) == std::vector<uint8_t>(host_bytes.begin(), host_bytes.end()));
+    EXPECT_EQ(fixtures::LoadDiskImage(path + ".trackdup-1").Sector(2, 1, 1)->data, std::vector<uint8_t>(512, 0x99));
+    EXPECT_NE(told.find(path + " was changed on the host since it was loaded and is kept as it is; the disk is saved to " +
+                        path + ".trackdup-1"),
+              std::string::npos)
+        << told;
+    EXPECT_FALSE(drives_->all_saved());
+    Rebuild(pc::DriveSpeed::kInstant);
+  }
+}
+
 TEST_F(DisketteDrivesTest, ShutdownSavesEveryDisk) {
   std::string path = Fixture(Format::k720K, Image::kImd);
   InsertA(path);

@@ -286,15 +286,17 @@ TEST_F(TerminalOnPty, ShowsTheScreenAfterGrowingAndTranslatesKeys) {
   EXPECT_NE(output_.find("\x1b[?1049l"), std::string::npos) << "terminal not given back";
 }
 
-TEST_F(TerminalOnPty, GivesTheTerminalBackWhenTerminated) {
+// The signals that ask the process to end are handled by the launcher, with the disks saved
+// (tests/e2e/stop_signals_test.cpp); a crash still gives the terminal back here.
+TEST_F(TerminalOnPty, GivesTheTerminalBackWhenItCrashes) {
   Start(100, 30, [](FrontEnd& front_end, int) {
     const std::array<uint8_t, 4000> video = ScreenWithBoxCorner();
     front_end.Present({video.data(), 1, 1, false, ""});
-    std::raise(SIGTERM);
+    std::raise(SIGABRT);
   });
   ASSERT_TRUE(WaitForOutput("╔═A☺")) << output_;
   const int status = Finish();
-  EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << status;
+  EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGABRT) << status;
   EXPECT_NE(output_.find("\x1b[?1049l"), std::string::npos) << "terminal not given back";
 }
 

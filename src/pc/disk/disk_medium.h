@@ -30,6 +30,8 @@ constexpr bool RateReadable(DataRate recorded, DataRate selected) {
   return (recorded == DataRate::k500kbps) == (selected == DataRate::k500kbps);
 }
 
+enum class SaveOutcome { kSaved, kSavedElsewhere, kFailed };
+
 struct SectorAddress {
   uint8_t cylinder = 0, head = 0, number = 0, size_code = 2;
 };
@@ -47,9 +49,10 @@ class DiskMedium {
   virtual uint8_t FormatTrack(int cylinder, int head, DataRate rate,
                               std::span<const SectorAddress> sectors) = 0;
 
-  // Saves what was written (nothing when nothing was) and lets go of the disk.
-  // False and a message when the disk could not be saved.
-  virtual bool Close(std::string* error) = 0;
+  // Puts what was written since the last save on the host (nothing when nothing was).
+  // kSavedElsewhere and kFailed come with a message: where the disk went instead, or why
+  // it could not be saved (what was written is then kept for the next try).
+  virtual SaveOutcome Save(std::string* message) = 0;
 };
 
 }  // namespace pc

@@ -6,9 +6,8 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 
+#include "pc/disk/host_image_file.h"
 #include "pc/disk/image_medium.h"
 #include "pc/disk/imagedisk_format.h"
 #include "pc/disk/libdsk_medium.h"
@@ -66,15 +65,15 @@ std::optional<OpenedDisk> OpenBlank(const std::string& path, bool five_inch, std
     return std::nullopt;
   }
   ImageForm form = HasRawExtension(path) ? ImageForm::kRaw : ImageForm::kImageDisk;
-  return Opened(std::make_unique<ImageMedium>(path, DiskImage{}, form, std::nullopt, five_inch), five_inch, false,
-                "new blank disk");
+  return Opened(std::make_unique<ImageMedium>(HostImageFile::ToMake(path), DiskImage{}, form, std::nullopt, five_inch),
+                five_inch, false, "new blank disk");
 }
 
 }  // namespace
 
-std::optional<OpenedDisk> OpenDisk(const std::string& path, bool new_disk, std::optional<bool> five_inch,
-                                   std::string* error) {
-  if (new_disk) return OpenBlank(path, five_inch.value_or(false), error);
+std::optional<OpenedDisk> OpenDisk(const DiskSpec& disk, std::optional<bool> five_inch, std::string* error) {
+  const std::string& path = disk.path;
+  if (disk.new_disk) return OpenBlank(path, five_inch.value_or(false), error);
   struct stat info {};
   if (stat(path.c_str(), &info) != 0) {
     if (errno == ENOENT)
@@ -94,28 +93,26 @@ std::optional<OpenedDisk> OpenDisk(const std::string& path, bool new_disk, std::
     *error = path + ": not a diskette image";
     return std::nullopt;
   }
-  // Checked on the bits, not by access(), so that running as root changes nothing.
-  bool read_only = (info.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0;
-  std::ifstream in(path, std::ios::binary);
-  std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (!in.good() && !in.eof()) {
-    *error = path + ": cannot be read";
-    return std::nullopt;
-  }
+  std::vector<uint8_t> bytes;
+  std::optional<HostImageFile> file = HostImageFile::Open(path, disk.write_protected, &bytes, error);
+  if (!file) return std::nullopt;
+  bool read_only = !disk.write_protected && !file->writable();
 
   if (LooksLikeImd(bytes)) {
-    std::optional<DiskImage> disk = ParseImd(bytes, error);
-    if (!disk) {
+    std::optional<DiskImage> image = ParseImd(bytes, error);
+    if (!image) {
       *error = path + ": " + *error;
       return std::nullopt;
     }
-    bool kind = five_inch.value_or(LooksFiveInch(*disk));
-    return Opened(std::make_unique<ImageMedium>(path, std::move(*disk), ImageForm::kImageDisk, std::nullopt, kind),
+    bool kind = five_inch.value_or(LooksFiveInch(*image));
+    return Opened(std::make_unique<ImageMedium>(std::move(*file), std::move(*image), ImageForm::kImageDisk,
+                                                std::nullopt, kind),
                   kind, read_only, "ImageDisk image");
   }
   if (std::optional<RawGeometry> geometry = RawGeometryForSize(bytes.size())) {
     bool kind = five_inch.value_or(geometry->five_inch);
-    return Opened(std::make_unique<ImageMedium>(path, ParseRaw(bytes, *geometry), ImageForm::kRaw, geometry, kind),
+    return Opened(std::make_unique<ImageMedium>(std::move(*file), ParseRaw(bytes, *geometry), ImageForm::kRaw,
+                                                geometry, kind),
                   kind, read_only, "raw image");
   }
   bool kind = five_inch.value_or(false);

@@ -6,20 +6,20 @@
 #include <string>
 
 #include "pc/disk/disk_medium.h"
+#include "pc/disk/disk_spec.h"
 
 namespace pc {
 
 struct OpenedDisk {
   std::unique_ptr<DiskMedium> medium;
   bool five_inch = false;       // the kind of drive the disk belongs in
-  bool host_read_only = false;  // the host file has no write permission
+  bool host_read_only = false;  // the host file cannot be written
   std::string form;             // what the path holds, in words: "raw image", "new blank disk", ...
 };
 
 // `five_inch` overrides the kind the disk suggests (a new disk without it is 3.5-inch).
 // A new disk is a blank one at a path that must not exist; any other path must hold a disk.
 // Nothing and a message when the path holds nothing a drive could take.
-std::optional<OpenedDisk> OpenDisk(const std::string& path, bool new_disk, std::optional<bool> five_inch,
-                                   std::string* error);
+std::optional<OpenedDisk> OpenDisk(const DiskSpec& disk, std::optional<bool> five_inch, std::string* error);
 
 }  // namespace pc

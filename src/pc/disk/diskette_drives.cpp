@@ -7,7 +7,6 @@
 #include <iostream>
 #include <vector>
 
-#include "pc/comma_list.h"
 #include "pc/disk/disk_medium.h"
 #include "pc/disk/disk_opener.h"
 #include "pc/printable.h"
@@ -38,39 +37,14 @@ int CylinderOf(const Registers& regs) { return regs.ch() | ((regs.cl() & 0xC0) <
 
 }  // namespace
 
-std::optional<DiskSpec> ParseDiskSpec(std::string_view text, std::string* error) {
-  std::vector<std::string> fields = SplitCommaList(text);
-  DiskSpec disk_spec;
-  disk_spec.path = fields.front();
-  if (disk_spec.path.empty()) {
-    *error = "a disk needs a path";
-    return std::nullopt;
-  }
-  for (size_t i = 1; i < fields.size(); ++i) {
-    const std::string& option = fields[i];
-    if (option == "ro") {
-      disk_spec.write_protected = true;
-    } else if (option == "new") {
-      disk_spec.new_disk = true;
-    } else if (option == "kind=3.5") {
-      disk_spec.kind = DiskSpec::Kind::kInch35;
-    } else if (option == "kind=5.25") {
-      disk_spec.kind = DiskSpec::Kind::kInch525;
-    } else {
-      *error = "unknown disk option \"" + option + "\" (new, ro, kind=3.5 or kind=5.25; a comma in a name is ,,)";
-      return std::nullopt;
-    }
-  }
-  return disk_spec;
-}
-
 struct DisketteDrives::Drive {
   std::vector<DiskSpec> line;            // every disk given for this drive, in order
   std::optional<size_t> place;           // where the disk in the drive stands in the line
   std::optional<bool> first_five_inch;   // the kind of the line's first disk
   std::optional<DiskSpec> disk_spec;     // the disk in the drive
   OpenedDisk disk;
-  bool written = false;  // something was written or formatted since the disk went in
+  bool written = false;      // something was written or formatted since the disk went in
+  bool save_failed = false;  // the last save did not reach the host
   bool high_density = true;
   int head_cylinder = 0;
 
@@ -97,23 +71,48 @@ std::optional<OpenedDisk> DisketteDrives::Open(int drive, const DiskSpec& disk_s
   if (disk_spec.kind == DiskSpec::Kind::kInch525) five_inch = true;
   // A new disk is meant for what the other drive holds: a copy of a 1.2M disk is a 1.2M disk.
   if (disk_spec.new_disk && !five_inch) five_inch = drives_[1 - drive]->first_five_inch;
-  return OpenDisk(disk_spec.path, disk_spec.new_disk, five_inch, error);
+  return OpenDisk(disk_spec, five_inch, error);
 }
 
-bool DisketteDrives::Eject(int drive, std::string* error) {
+bool DisketteDrives::SaveDisk(int drive) {
   Drive& d = *drives_[drive];
   if (!d.disk_spec) return true;
-  bool saved = d.disk.medium->Close(error);
-  if (!saved) *error = std::string(1, Letter(drive)) + ": " + d.disk_spec->path + " not saved: " + *error;
+  std::string message;
+  SaveOutcome outcome = d.disk.medium->Save(&message);
+  d.save_failed = outcome == SaveOutcome::kFailed;
+  if (outcome == SaveOutcome::kSaved) return true;
+  all_saved_ = false;
+  std::string report = std::string(1, Letter(drive)) + ": " +
+                       (d.save_failed ? d.disk_spec->path + " could not be saved: " + message : message);
+  if (reports_.empty() || reports_.back() != report) Report(report);
+  return !d.save_failed;
+}
+
+void DisketteDrives::SaveChanged() {
+  for (int drive = 0; drive < 2; ++drive) SaveDisk(drive);
+}
+
+void DisketteDrives::Drop(int drive) {
+  Drive& d = *drives_[drive];
   // A new disk that now has its file is that file when it comes round again.
   std::error_code ignored;
-  if (d.place && d.disk_spec->new_disk && std::filesystem::exists(d.disk_spec->path, ignored))
+  if (d.place && d.disk_spec && d.disk_spec->new_disk && std::filesystem::exists(d.disk_spec->path, ignored))
     d.line[*d.place].new_disk = false;
   d.disk = {};
   d.disk_spec.reset();
   d.place.reset();
+  d.save_failed = false;
   log_.DriveEmptied(drive);
-  return saved;
+}
+
+bool DisketteDrives::Eject(int drive, std::string* error) {
+  if (!SaveDisk(drive)) {
+    // Taking it out would lose what was written; it stays in for the next try.
+    *error = reports_.back() + "; the disk stays in the drive";
+    return false;
+  }
+  Drop(drive);
+  return true;
 }
 
 bool DisketteDrives::Load(int drive, const DiskSpec& disk_spec, std::string* error) {
@@ -157,37 +156,33 @@ void DisketteDrives::InsertNextInLine(int drive) {
   if (d.line.empty()) return;
   size_t next = d.place ? (*d.place + 1) % d.line.size() : 0;
   std::string error;
-  if (!Eject(drive, &error)) Warn(error);
+  if (!Eject(drive, &error)) return;
   // After the last disk the first comes round again; one that cannot be opened is passed by.
   for (size_t tried = 0; tried < d.line.size(); ++tried, next = (next + 1) % d.line.size()) {
     if (Load(drive, d.line[next], &error)) {
       d.place = next;
       return;
     }
-    Warn(error);
+    Report(error);
   }
 }
 
 bool DisketteDrives::Insert(int drive, const std::optional<DiskSpec>& disk, std::string* error) {
-  std::string save_error;
-  bool saved = Eject(drive, &save_error);
-  if (disk && !Load(drive, *disk, error)) return false;
-  if (!saved) *error = save_error;
-  return saved;
+  return Eject(drive, error) && (!disk || Load(drive, *disk, error));
 }
 
 void DisketteDrives::Shutdown() {
   for (int drive = 0; drive < 2; ++drive) {
-    std::string error;
-    if (!Eject(drive, &error)) Warn(error);
+    SaveDisk(drive);
+    Drop(drive);
     drives_[drive]->line.clear();
   }
+  // Told once the terminal is given back, so that the person who started the PC reads it.
+  for (const std::string& report : reports_) std::cerr << "trackdup: " << Printable(report) << "\n";
+  reports_.clear();
 }
 
-void DisketteDrives::Warn(const std::string& message) {
-  // No caller to hand this to; the person at the terminal must learn of a lost save.
-  std::cerr << "trackdup: " << Printable(message) << "\n";
-}
+void DisketteDrives::Report(const std::string& message) { reports_.push_back(message); }
 
 std::string DisketteDrives::Describe(int drive) const {
   const Drive& d = *drives_[drive];
@@ -197,6 +192,7 @@ std::string DisketteDrives::Describe(int drive) const {
   text += Printable(d.disk_spec->path);
   if (d.disk_spec->new_disk && !d.written) text += d.disk.five_inch ? " (new blank disk, 5.25\")" : " (new blank disk, 3.5\")";
   if (d.write_protected()) text += " (write-protected)";
+  if (d.save_failed) text += " (NOT SAVED)";
   return text;
 }
 

@@ -11,22 +11,12 @@
 #include "pc/clock.h"
 #include "pc/disk/disk_opener.h"
 #include "pc/disk/disk_request_log.h"
+#include "pc/disk/disk_spec.h"
 #include "pc/interrupt_vectors.h"
 #include "pc/memory.h"
 #include "pc/registers.h"
 
 namespace pc {
-
-// PATH[,new][,ro][,kind=3.5|5.25] as given to --drive-a, --drive-b and the script's `disk`.
-struct DiskSpec {
-  enum class Kind { kFromDisk, kInch35, kInch525 };
-  std::string path;
-  bool new_disk = false;  // a blank disk to be made at a path that holds nothing yet
-  bool write_protected = false;
-  Kind kind = Kind::kFromDisk;
-};
-// Nothing and a message in *error when the text is malformed.
-std::optional<DiskSpec> ParseDiskSpec(std::string_view text, std::string* error);
 
 // The INT 13h functions (AH) the drives serve.
 namespace int13 {
@@ -37,6 +27,10 @@ constexpr uint8_t kVerifySectors = 0x04;
 constexpr uint8_t kFormatTrack = 0x05;
 constexpr uint8_t kSetDasdType = 0x17;  // AL: the disk and drive pair a format is for
 }  // namespace int13
+
+// The exit status when a changed disk did not reach its own file (the report says where it
+// went, or why it could not be saved); it outweighs every other.
+constexpr int kExitDiskNotSaved = 4;
 
 // kFast spends a sixth of the authentic time: the map still fills at a pace a person follows.
 enum class DriveSpeed { kInstant, kAuthentic, kFast };
@@ -57,7 +51,7 @@ class DisketteDrives {
   // after the last one the first comes round again.
   void InsertNextInLine(int drive);
   // The script's `disk`: puts this disk (or none) into the drive now. False and a message
-  // when the new disk cannot be opened or the old one could not be saved.
+  // when the new disk cannot be opened or the old one could not be saved (it then stays in).
   bool Insert(int drive, const std::optional<DiskSpec>& disk, std::string* error);
 
   // INT 13h: the functions of int13 on DL = 0 or 1.
@@ -72,15 +66,23 @@ class DisketteDrives {
   // "A: (no disk)".
   std::string Describe(int drive) const;
 
-  // Writes back and closes both disks (also done by the destructor).
+  // Puts every changed disk on the host; the PC does so whenever the program waits for a key.
+  void SaveChanged();
+  // Writes back and closes both disks (also done by the destructor), then tells on standard
+  // error what did not go as it should: disks saved elsewhere or not at all, disks passed by.
   void Shutdown();
+  // Every changed disk went to its own file; when not, the process ends with kExitDiskNotSaved.
+  bool all_saved() const { return all_saved_; }
 
  private:
   struct Drive;
   std::optional<OpenedDisk> Open(int drive, const DiskSpec& disk, std::string* error) const;
   bool Load(int drive, const DiskSpec& disk, std::string* error);
-  bool Eject(int drive, std::string* error);  // false when the write-back failed
-  static void Warn(const std::string& message);
+  bool SaveDisk(int drive);  // false when what was written is nowhere on the host
+  // Takes the disk out once it is saved; false and why when it could not be, and it stays in.
+  bool Eject(int drive, std::string* error);
+  void Drop(int drive);
+  void Report(const std::string& message);
   uint8_t Serve(Registers& regs);  // the status for AH
   uint8_t Format(Drive& drive, int cylinder, int head, uint8_t count, uint32_t table);
   void SpendTrackTime(Drive& drive, int cylinder);
@@ -91,6 +93,8 @@ class DisketteDrives {
   uint64_t pending_ticks_ = 0;  // modelled time not yet spent, under a millisecond
   std::unique_ptr<Drive> drives_[2];
   DiskRequestLog log_;
+  std::vector<std::string> reports_;  // told at shutdown
+  bool all_saved_ = true;
 };
 
 }  // namespace pc

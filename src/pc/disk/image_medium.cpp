@@ -1,44 +1,15 @@
 #include "pc/disk/image_medium.h"
 
-#include <sys/stat.h>
-
 #include <algorithm>
-#include <cstring>
-#include <fstream>
 #include <utility>
 
 #include "pc/disk/imagedisk_format.h"
 
 namespace pc {
 
-namespace {
-
-bool WriteWholeFile(const std::string& path, const std::vector<uint8_t>& bytes, std::string* error) {
-  // Written beside the image and renamed over it, so a failed save leaves the old file whole.
-  std::string temporary = path + ".saving";
-  {
-    std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-    if (!out.flush()) {
-      *error = "cannot write " + temporary;
-      return false;
-    }
-  }
-  struct stat original {};
-  if (stat(path.c_str(), &original) == 0) chmod(temporary.c_str(), original.st_mode & 07777);
-  if (std::rename(temporary.c_str(), path.c_str()) != 0) {
-    *error = "cannot replace " + path + ": " + std::strerror(errno);
-    std::remove(temporary.c_str());
-    return false;
-  }
-  return true;
-}
-
-}  // namespace
-
-ImageMedium::ImageMedium(std::string path, DiskImage disk, ImageForm form,
+ImageMedium::ImageMedium(HostImageFile file, DiskImage disk, ImageForm form,
                          std::optional<RawGeometry> raw_geometry, bool five_inch)
-    : path_(std::move(path)),
+    : file_(std::move(file)),
       disk_(std::move(disk)),
       form_(form),
       raw_geometry_(raw_geometry),
@@ -123,12 +94,14 @@ uint8_t ImageMedium::FormatTrack(int cylinder, int head, DataRate rate, std::spa
   return disk_status::kOk;
 }
 
-bool ImageMedium::Close(std::string* error) {
-  if (!changed_) return true;
-  changed_ = false;
+SaveOutcome ImageMedium::Save(std::string* message) {
+  if (!changed_) return SaveOutcome::kSaved;
   std::vector<uint8_t> bytes =
       form_ == ImageForm::kRaw ? SerializeRaw(disk_, *raw_geometry_) : SerializeImd(disk_);
-  return WriteWholeFile(path_, bytes, error);
+  std::optional<HostImageFile::Saved> saved = file_.Save(bytes, message);
+  if (!saved) return SaveOutcome::kFailed;
+  changed_ = false;
+  return *saved == HostImageFile::Saved::kInPlace ? SaveOutcome::kSaved : SaveOutcome::kSavedElsewhere;
 }
 
 }  // namespace pc

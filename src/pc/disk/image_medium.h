@@ -5,6 +5,7 @@
 
 #include "pc/disk/disk_image.h"
 #include "pc/disk/disk_medium.h"
+#include "pc/disk/host_image_file.h"
 #include "pc/disk/raw_format.h"
 
 namespace pc {
@@ -14,8 +15,8 @@ enum class ImageForm { kImageDisk, kRaw };
 class ImageMedium : public DiskMedium {
  public:
   // A raw image without geometry is a blank one: its first formatted track fixes it.
-  ImageMedium(std::string path, DiskImage disk, ImageForm form,
-              std::optional<RawGeometry> raw_geometry, bool five_inch);
+  ImageMedium(HostImageFile file, DiskImage disk, ImageForm form, std::optional<RawGeometry> raw_geometry,
+              bool five_inch);
 
   uint8_t ReadSector(int cylinder, int head, uint8_t number, DataRate rate,
                      std::span<uint8_t, kBiosSectorBytes> data) override;
@@ -23,7 +24,7 @@ class ImageMedium : public DiskMedium {
                       std::span<const uint8_t, kBiosSectorBytes> data) override;
   uint8_t FormatTrack(int cylinder, int head, DataRate rate,
                       std::span<const SectorAddress> sectors) override;
-  bool Close(std::string* error) override;
+  SaveOutcome Save(std::string* message) override;
 
  private:
   // The sector the controller finds, or nothing with the status in *status.
@@ -31,7 +32,7 @@ class ImageMedium : public DiskMedium {
   bool RawCanHold(int cylinder, int head, DataRate rate, std::span<const SectorAddress> sectors,
                   const RawGeometry& geometry) const;
 
-  std::string path_;
+  HostImageFile file_;
   DiskImage disk_;
   ImageForm form_;
   std::optional<RawGeometry> raw_geometry_;

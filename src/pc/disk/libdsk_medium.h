@@ -21,13 +21,17 @@ class LibDskMedium : public DiskMedium {
                       std::span<const uint8_t, kBiosSectorBytes> data) override;
   uint8_t FormatTrack(int cylinder, int head, DataRate rate,
                       std::span<const SectorAddress> sectors) override;
-  bool Close(std::string* error) override;
+  // LibDsk writes its images back when they are closed: a save closes and opens again.
+  SaveOutcome Save(std::string* message) override;
 
  private:
   struct Handle;
-  LibDskMedium(std::unique_ptr<Handle> handle, bool five_inch);
+  LibDskMedium(std::unique_ptr<Handle> handle, std::string path, std::string type, bool five_inch);
+  uint8_t Changing(int result);  // the status of a write or format, noting the change
   std::unique_ptr<Handle> handle_;
+  std::string path_, type_;
   bool five_inch_;
+  bool changed_ = false;
 };
 
 // LibDsk's error numbers as BIOS diskette status codes.

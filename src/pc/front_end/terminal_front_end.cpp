@@ -168,10 +168,12 @@ CellLook LookOfAttribute(uint8_t attribute, ColourDepth depth) {
 
 namespace {
 
-// Lets the signal handlers and the exit hook give the terminal back whatever the way out.
+// Lets the crash handlers and the exit hook give the terminal back whatever the way out.
+// The signals that ask the process to end are the launcher's (stop_signals.h): they end it
+// in order, with the disks saved.
 volatile std::sig_atomic_t g_curses_active = 0;
 
-constexpr std::array<int, 4> kFatalSignals = {SIGTERM, SIGHUP, SIGSEGV, SIGABRT};
+constexpr std::array<int, 2> kFatalSignals = {SIGSEGV, SIGABRT};
 
 void LeaveCurses() {
   if (g_curses_active) {

@@ -18,6 +18,7 @@
 #include "pc/jobs/job_script.h"
 #include "pc/jobs/progress_line.h"
 #include "pc/printable.h"
+#include "pc/stop_signals.h"
 
 namespace pc::jobs {
 
@@ -258,6 +259,7 @@ int RunJob(const JobRequest& job, const EmulatedPc::Program& program, const std:
     bool show_progress = !options.terminal;
 
     std::string error;
+    CatchStopSignals();
     auto emulated_pc = EmulatedPc::Create(std::move(options), &error);
     if (!emulated_pc) throw Refused{error};
     running = emulated_pc.get();
@@ -281,6 +283,8 @@ int RunJob(const JobRequest& job, const EmulatedPc::Program& program, const std:
       stopped = "no track was copied";
     }
     int status = stopped.empty() && totals.failed.empty() ? 0 : 1;
+    if (int signal_number = StopSignal()) status = 128 + signal_number;
+    if (!emulated_pc->drives().all_saved()) status = kExitDiskNotSaved;
     if (!stopped.empty()) std::cerr << program_name << ": " << Printable(stopped) << "\n";
     for (size_t i = 1; i < messages.size(); ++i) std::cerr << program_name << ": then: " << Printable(messages[i]) << "\n";
     if (job.pc.report_path.empty()) {

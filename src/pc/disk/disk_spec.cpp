@@ -1,0 +1,35 @@
+#include "pc/disk/disk_spec.h"
+
+#include <vector>
+
+#include "pc/comma_list.h"
+
+namespace pc {
+
+std::optional<DiskSpec> ParseDiskSpec(std::string_view text, std::string* error) {
+  std::vector<std::string> fields = SplitCommaList(text);
+  DiskSpec disk_spec;
+  disk_spec.path = fields.front();
+  if (disk_spec.path.empty()) {
+    *error = "a disk needs a path";
+    return std::nullopt;
+  }
+  for (size_t i = 1; i < fields.size(); ++i) {
+    const std::string& option = fields[i];
+    if (option == "ro") {
+      disk_spec.write_protected = true;
+    } else if (option == "new") {
+      disk_spec.new_disk = true;
+    } else if (option == "kind=3.5") {
+      disk_spec.kind = DiskSpec::Kind::kInch35;
+    } else if (option == "kind=5.25") {
+      disk_spec.kind = DiskSpec::Kind::kInch525;
+    } else {
+      *error = "unknown disk option \"" + option + "\" (new, ro, kind=3.5 or kind=5.25; a comma in a name is ,,)";
+      return std::nullopt;
+    }
+  }
+  return disk_spec;
+}
+
+}  // namespace pc

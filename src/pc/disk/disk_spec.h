@@ -1,0 +1,20 @@
+// A disk as the PC's options name it: PATH[,new][,ro][,kind=3.5|5.25], as given to
+// --drive-a, --drive-b and the script's `disk`.
+#pragma once
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace pc {
+
+struct DiskSpec {
+  enum class Kind { kFromDisk, kInch35, kInch525 };
+  std::string path;
+  bool new_disk = false;  // a blank disk to be made at a path that holds nothing yet
+  bool write_protected = false;
+  Kind kind = Kind::kFromDisk;
+};
+// Nothing and a message in *error when the text is malformed.
+std::optional<DiskSpec> ParseDiskSpec(std::string_view text, std::string* error);
+
+}  // namespace pc

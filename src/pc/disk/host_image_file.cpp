@@ -1,0 +1,206 @@
+#include "pc/disk/host_image_file.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <functional>
+#include <string_view>
+#include <utility>
+
+#include "pc/host_lock.h"
+
+namespace pc {
+
+namespace {
+
+std::string Reason() { return std::strerror(errno); }
+
+bool WriteAll(int fd, std::span<const uint8_t> bytes) {
+  while (!bytes.empty()) {
+    ssize_t done = write(fd, bytes.data(), bytes.size());
+    if (done < 0 && errno == EINTR) continue;
+    if (done <= 0) return false;
+    bytes = bytes.subspan(static_cast<size_t>(done));
+  }
+  return true;
+}
+
+bool ReadAll(int fd, std::vector<uint8_t>* bytes) {
+  bytes->clear();
+  uint8_t block[65536];
+  for (;;) {
+    ssize_t got = read(fd, block, sizeof block);
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) return false;
+    if (got == 0) return true;
+    bytes->insert(bytes->end(), block, block + got);
+  }
+}
+
+size_t HashOf(std::span<const uint8_t> bytes) {
+  return std::hash<std::string_view>{}(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+}
+
+// The file the path names, symlinks followed, or the path itself when it names nothing yet.
+std::string Target(const std::string& path) {
+  char resolved[PATH_MAX];
+  return realpath(path.c_str(), resolved) ? std::string(resolved) : path;
+}
+
+mode_t NewFileMode() {
+  mode_t mask = umask(0);
+  umask(mask);
+  return 0666 & ~mask;
+}
+
+// NAME.trackdup-N, the first N that names nothing.
+std::string FreeNameBeside(const std::string& target) {
+  for (int n = 1;; ++n) {
+    std::string name = target + ".trackdup-" + std::to_string(n);
+    struct stat info {};
+    if (lstat(name.c_str(), &info) != 0 && errno == ENOENT) return name;
+  }
+}
+
+}  // namespace
+
+bool HostImageFile::Identity::operator==(const Identity& other) const {
+  return device == other.device && inode == other.inode && size == other.size &&
+         modified.tv_sec == other.modified.tv_sec && modified.tv_nsec == other.modified.tv_nsec;
+}
+
+HostImageFile::Identity HostImageFile::IdentityOf(const struct stat& info) {
+  return {info.st_dev, info.st_ino, info.st_size, info.st_mtim};
+}
+
+HostImageFile::HostImageFile(std::string path, std::string target, int lock_fd, mode_t mode, bool writable)
+    : path_(std::move(path)), target_(std::move(target)), lock_fd_(lock_fd), mode_(mode), writable_(writable) {}
+
+HostImageFile::HostImageFile(HostImageFile&& other) noexcept { *this = std::move(other); }
+
+HostImageFile& HostImageFile::operator=(HostImageFile&& other) noexcept {
+  if (this == &other) return *this;
+  if (lock_fd_ >= 0) close(lock_fd_);
+  path_ = std::move(other.path_);
+  target_ = std::move(other.target_);
+  lock_fd_ = std::exchange(other.lock_fd_, -1);
+  loaded_ = other.loaded_;
+  content_hash_ = other.content_hash_;
+  mode_ = other.mode_;
+  writable_ = other.writable_;
+  return *this;
+}
+
+HostImageFile::~HostImageFile() {
+  if (lock_fd_ >= 0) close(lock_fd_);
+}
+
+std::optional<HostImageFile> HostImageFile::Open(const std::string& path, bool write_protected,
+                                                 std::vector<uint8_t>* bytes, std::string* error) {
+  struct stat info {};
+  if (stat(path.c_str(), &info) != 0) {
+    *error = path + ": " + Reason();
+    return std::nullopt;
+  }
+  // Checked on the bits, not by access(), so that running as root changes nothing.
+  bool writable = !write_protected && (info.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) != 0;
+  int fd = open(path.c_str(), (writable ? O_RDWR : O_RDONLY) | O_CLOEXEC | O_NOCTTY);
+  if (fd < 0 && writable && errno == EACCES) {
+    writable = false;
+    fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
+  }
+  if (fd < 0) {
+    *error = path + ": " + Reason();
+    return std::nullopt;
+  }
+  HostImageFile file(path, Target(path), fd, 0, writable);
+  if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+    *error = path + ": not a diskette image";
+    return std::nullopt;
+  }
+  if (writable && !LockForWriting(fd)) {
+    *error = path + " is in use: another process (or the other drive) has it open for writing";
+    return std::nullopt;
+  }
+  if (!ReadAll(fd, bytes)) {
+    *error = path + ": cannot be read: " + Reason();
+    return std::nullopt;
+  }
+  file.loaded_ = IdentityOf(info);
+  file.content_hash_ = HashOf(*bytes);
+  file.mode_ = info.st_mode & 07777;
+  return file;
+}
+
+HostImageFile HostImageFile::ToMake(const std::string& path) {
+  return HostImageFile(path, path, -1, NewFileMode(), true);
+}
+
+bool HostImageFile::WriteReplacement(const std::string& destination, std::span<const uint8_t> bytes,
+                                     std::string* error) {
+  std::string temporary = destination + ".saving-XXXXXX";
+  int fd = mkostemp(temporary.data(), O_CLOEXEC);
+  if (fd < 0) {
+    *error = "cannot make a temporary file beside " + destination + ": " + Reason();
+    return false;
+  }
+  // The new file carries the lock before it takes the name, so the image is never unlocked.
+  bool written = fchmod(fd, mode_) == 0 && WriteAll(fd, bytes) && fsync(fd) == 0 && LockForWriting(fd);
+  struct stat info {};
+  if (written) written = fstat(fd, &info) == 0;
+  if (!written || rename(temporary.c_str(), destination.c_str()) != 0) {
+    *error = "cannot write " + destination + ": " + Reason();
+    unlink(temporary.c_str());
+    close(fd);
+    return false;
+  }
+  // The rename itself is on the disk only once the folder is.
+  std::string folder = std::filesystem::path(destination).parent_path().string();
+  int folder_fd = open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (folder_fd >= 0) {
+    fsync(folder_fd);
+    close(folder_fd);
+  }
+  if (lock_fd_ >= 0) close(lock_fd_);
+  lock_fd_ = fd;
+  loaded_ = IdentityOf(info);
+  content_hash_ = HashOf(bytes);
+  target_ = destination;
+  return true;
+}
+
+bool HostImageFile::Unchanged(const struct stat& info) const {
+  if (!loaded_ || !(IdentityOf(info) == *loaded_)) return false;
+  int fd = open(target_.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
+  if (fd < 0) return false;
+  std::vector<uint8_t> bytes;
+  bool read = ReadAll(fd, &bytes);
+  close(fd);
+  return read && HashOf(bytes) == content_hash_;
+}
+
+std::optional<HostImageFile::Saved> HostImageFile::Save(std::span<const uint8_t> bytes, std::string* message) {
+  struct stat info {};
+  bool changed_on_host = false;
+  if (stat(target_.c_str(), &info) == 0) {
+    changed_on_host = !Unchanged(info);
+  } else if (errno != ENOENT) {
+    *message = "cannot reach " + target_ + ": " + Reason();
+    return std::nullopt;
+  }
+  std::string destination = changed_on_host ? FreeNameBeside(target_) : target_;
+  std::string kept = target_;
+  if (!WriteReplacement(destination, bytes, message)) return std::nullopt;
+  if (!changed_on_host) return Saved::kInPlace;
+  *message = kept + " was changed on the host since it was loaded and is kept as it is; the disk is saved to " +
+             destination;
+  return Saved::kBeside;
+}
+
+}  // namespace pc

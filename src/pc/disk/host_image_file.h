@@ -1,0 +1,66 @@
+// The host file behind a disk image while the disk is in a drive. It is read once, locked
+// against a second writer while the disk is writable (an OFD lock, as emulators lock their
+// images), and saved whole and atomically: a temporary file beside it, fsync, rename, fsync
+// of the folder, into the file a symlink points to. A file changed on the host since it was
+// read is never overwritten: the disk then goes to NAME.trackdup-N beside it.
+#pragma once
+#include <sys/stat.h>
+#include <sys/types.h>
+
+#include <cstdint>
+#include <ctime>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+namespace pc {
+
+class HostImageFile {
+ public:
+  // Reads an existing regular file into *bytes. It is writable unless `write_protected` or
+  // its write bits are clear; a writable one is locked, and one that another open (another
+  // process, or the other drive) holds locked is refused as in use.
+  static std::optional<HostImageFile> Open(const std::string& path, bool write_protected,
+                                           std::vector<uint8_t>* bytes, std::string* error);
+  // A file that does not exist yet; the first save makes it.
+  static HostImageFile ToMake(const std::string& path);
+
+  HostImageFile(HostImageFile&& other) noexcept;
+  HostImageFile& operator=(HostImageFile&& other) noexcept;
+  ~HostImageFile();
+
+  bool writable() const { return writable_; }
+  const std::string& path() const { return path_; }
+
+  enum class Saved { kInPlace, kBeside };
+  // Replaces the file with `bytes`. kBeside when the file had changed on the host: the
+  // bytes went to a file beside it, named in *message. Nothing, and the reason in *message,
+  // when nothing could be saved; a temporary file is never left behind.
+  std::optional<Saved> Save(std::span<const uint8_t> bytes, std::string* message);
+
+ private:
+  struct Identity {
+    dev_t device = 0;
+    ino_t inode = 0;
+    off_t size = 0;
+    timespec modified{};
+    bool operator==(const Identity& other) const;
+  };
+  static Identity IdentityOf(const struct stat& info);
+  HostImageFile(std::string path, std::string target, int lock_fd, mode_t mode, bool writable);
+  // The file at target_ is what was read or last saved: same file, time and bytes (a
+  // rewrite within the file system's time granularity shows only in the bytes).
+  bool Unchanged(const struct stat& info) const;
+  bool WriteReplacement(const std::string& destination, std::span<const uint8_t> bytes, std::string* error);
+
+  std::string path_;    // as the user named it
+  std::string target_;  // where the bytes go: symlinks followed, or the file beside
+  int lock_fd_ = -1;    // the open file that holds the lock
+  std::optional<Identity> loaded_;  // of the file as read or last saved; nothing: no file yet
+  size_t content_hash_ = 0;
+  mode_t mode_ = 0;
+  bool writable_ = false;
+};
+
+}  // namespace pc

@@ -1,0 +1,17 @@
+#include "pc/host_lock.h"
+
+#include <fcntl.h>
+
+#include <cerrno>
+
+namespace pc {
+
+bool LockForWriting(int fd) {
+  struct flock lock {};
+  lock.l_type = F_WRLCK;
+  lock.l_whence = SEEK_SET;
+  if (fcntl(fd, F_OFD_SETLK, &lock) == 0) return true;
+  return errno != EAGAIN && errno != EACCES;
+}
+
+}  // namespace pc
