@@ -8,9 +8,8 @@
 #include <regex>
 
 #include "e2e/process_helpers.h"
-#include "support/dialog_runs.h"
+#include "support/copier.h"
 #include "support/pc_harness.h"
-#include "support/screen_dump.h"
 
 namespace {
 

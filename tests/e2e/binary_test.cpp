@@ -5,6 +5,7 @@
 #include <fstream>
 
 #include "process_helpers.h"
+#include "support/copier.h"
 #include "support/pc_harness.h"
 
 namespace {

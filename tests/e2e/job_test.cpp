@@ -5,6 +5,7 @@
 #include <filesystem>
 
 #include "process_helpers.h"
+#include "support/copier.h"
 #include "support/disk_fixtures.h"
 #include "support/pc_harness.h"
 

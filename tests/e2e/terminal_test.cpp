@@ -6,6 +6,7 @@
 #include <fstream>
 
 #include "process_helpers.h"
+#include "support/copier.h"
 #include "support/pc_harness.h"
 #include "tmux_session.h"
 

@@ -4,17 +4,6 @@
 
 namespace harness {
 
-std::string StartSettings::ConfigFile() const {
-  auto two_digits = [](int value) { return std::string{char('0' + value / 10), char('0' + value % 10)}; };
-  std::string text;
-  for (const std::string& line : {std::string(1, source_drive), std::string(1, target_drive), source_type, target_type,
-                                  verify, sides, temp_path, source_file, target_file, two_digits(start_track),
-                                  two_digits(end_track)}) {
-    text += line + "\r\n";
-  }
-  return text;
-}
-
 pc::RunResult RunFrom(PcHarness& h, const StartSettings& start) {
   PcHarness::WriteFile(h.CPath("TRDUP.CFG"), start.ConfigFile());
   return h.Run();

@@ -1,21 +1,13 @@
-// Runs of the program for the dialog tests: the settings it starts from, written as the
-// configuration file, and the script and screen pieces those tests share.
+// Runs of the program for the dialog tests: from settings written as the configuration
+// file, with the script and screen pieces those tests share.
 #pragma once
 #include <string>
 
 #include "pc/emulated_pc.h"
+#include "support/copier.h"
 #include "support/pc_harness.h"
 
 namespace harness {
-
-struct StartSettings {
-  char source_drive = 'A', target_drive = 'A';
-  std::string source_type = "1.2M", target_type = "1.2M", verify = "Disable", sides = "Double";
-  std::string temp_path = "D:\\TRACKDUP.TMP", source_file = "C:\\1.DAT", target_file = "C:\\1.DAT";
-  int start_track = 0, end_track = 79;
-
-  std::string ConfigFile() const;  // the eleven lines of TRDUP.CFG
-};
 
 // Writes `start` as TRDUP.CFG on C: and runs the program with the harness's script.
 pc::RunResult RunFrom(PcHarness& h, const StartSettings& start);

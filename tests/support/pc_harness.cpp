@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include "pc/cp437.h"
+#include "support/copier.h"
 #include "shell/trackdup_main.h"
 
 namespace harness {
@@ -19,10 +20,6 @@ std::string MakeTempFolder(const char* tag) {
   return pattern;
 }
 }  // namespace
-
-std::string DefaultConfigFile() {
-  return "A\r\nA\r\n1.2M\r\n1.2M\r\nDisable\r\nDouble\r\nD:\\TRACKDUP.TMP\r\nC:\\1.DAT\r\nC:\\1.DAT\r\n00\r\n79\r\n";
-}
 
 PcHarness::PcHarness(PcSetup setup)
     : setup_(std::move(setup)), c_folder_(MakeTempFolder("c")), d_folder_(MakeTempFolder("d")) {

@@ -10,9 +10,6 @@
 
 namespace harness {
 
-// The configuration file as the program writes it with every setting at its default.
-std::string DefaultConfigFile();
-
 struct PcSetup {
   std::string script{};  // the script's text: expect / key / type / disk lines
   uint32_t free_memory = 566000;

@@ -11,6 +11,7 @@
 #include "copy/progress_display.h"
 #include "pc/pc.h"
 #include "settings/settings.h"
+#include "support/copier.h"
 #include "system/disk_test_helpers.h"
 
 namespace {
@@ -23,33 +24,24 @@ using disk_test::Image;
 using disk_test::PutDisk;
 using harness::PcHarness;
 
-constexpr uint8_t kRedOnGrey = 0x74, kBlueOnGrey = 0x71, kWhiteOnBlue = 0x1F;
+using harness::Answer;
+using harness::StartSettings;
+using harness::TrackColour;
+using harness::TrackSymbol;
+using namespace harness::attribute;
 
-struct CopyConfig {
-  char source = 'A', target = 'B';
-  std::string source_type = "1.4M", target_type = "1.4M", verify = "Disable", sides = "Double";
-  std::string temp = "D:\\TRACKDUP.TMP";
-  int start = 0, end = 79;
-  std::string Text() const {
-    auto two_digits = [](int v) { return std::string{char('0' + v / 10), char('0' + v % 10)}; };
-    const std::string lines[] = {std::string(1, source), std::string(1, target), source_type, target_type, verify, sides,
-                                 temp, "C:\\1.DAT", "C:\\1.DAT", two_digits(start), two_digits(end)};
-    std::string text;
-    for (const std::string& line : lines) text += line + "\r\n";
-    return text;
-  }
-};
+// What the copy tests start from: a 1.44M copy from A: to B:.
+const StartSettings kCopyStart{.target_drive = 'B', .source_type = "1.4M", .target_type = "1.4M"};
 
-const std::string kStartCopy = "expect \"Start copy\"\nkey enter\nexpect \"Insert the source disk and press a key\"\nkey enter\n";
-const std::string kInsertTarget = "expect \"Insert the target disk and press a key\"\nkey enter\n";
-std::string Answer(const std::string& text) { return "expect \"" + text + "\"\nkey enter\n"; }
+const std::string kStartCopy = Answer("Start copy") + Answer("Insert the source disk and press a key");
+const std::string kInsertTarget = Answer("Insert the target disk and press a key");
 const std::string kWholeCopy = kStartCopy + kInsertTarget;
 
 // Runs the program with this configuration and script until it is back at the menu after
 // the copy, with the screen as the copy left it; then takes the disks out so the images
 // on C: hold what was written.
-void RunCopy(PcHarness& h, const CopyConfig& config, const std::string& script) {
-  PcHarness::WriteFile(h.CPath("TRDUP.CFG"), config.Text());
+void RunCopy(PcHarness& h, const StartSettings& config, const std::string& script) {
+  PcHarness::WriteFile(h.CPath("TRDUP.CFG"), config.ConfigFile());
   h.setup().script = script + "expect \"Start copy\"\n";
   h.RunUntilWaiting();
   h.pc().drives().Shutdown();
@@ -61,12 +53,6 @@ std::string PutFormattedBlank(PcHarness& h, const std::string& name, fixtures::F
   return name;
 }
 
-// The screen cell of a track in the map.
-std::string Cell(PcHarness& h, int cylinder, int side) { return h.Text(15 + cylinder / 2, 9 + 2 * (cylinder % 2) + side, 1); }
-uint8_t CellAttribute(PcHarness& h, int cylinder, int side) {
-  return h.Attribute(15 + cylinder / 2, 9 + 2 * (cylinder % 2) + side);
-}
-
 std::string Timer(PcHarness& h, int row) { return h.Text(59, row, 5); }
 int TimerSeconds(PcHarness& h, int row) {
   const std::string t = Timer(h, row);
@@ -76,15 +62,15 @@ int TimerSeconds(PcHarness& h, int row) {
 void ExpectEveryCell(PcHarness& h, int last_cylinder, const std::string& symbol) {
   int wrong = 0;
   for (int cylinder = 0; cylinder <= last_cylinder; ++cylinder) {
-    for (int side = 0; side < 2; ++side) wrong += Cell(h, cylinder, side) != symbol;
+    for (int side = 0; side < 2; ++side) wrong += TrackSymbol(h, cylinder, side) != symbol;
   }
   EXPECT_EQ(wrong, 0) << "cells not showing " << symbol << "\n" << h.Dump();
 }
 
-CopyConfig ConfigFor(const FormatFacts& facts) {
-  CopyConfig config;
+StartSettings ConfigFor(const FormatFacts& facts) {
+  StartSettings config = kCopyStart;
   config.source_type = config.target_type = std::string(facts.type);
-  config.end = facts.end_track;
+  config.end_track = facts.end_track;
   return config;
 }
 
@@ -103,7 +89,7 @@ TEST(DiskToDisk, CopiesEachFormatOntoFormattedAndBlankDisks) {
       std::string target_name = target == Target::kFormatted ? PutFormattedBlank(h, "target.img", facts.format) : "target.imd";
       h.setup().drive_a = {source};
       h.setup().drive_b = {target_name + (target == Target::kFormatted ? "" : ",new")};
-      CopyConfig config = ConfigFor(facts);
+      StartSettings config = ConfigFor(facts);
       if (target == Target::kBlankVerified) config.verify = "Enable ";
       RunCopy(h, config, kWholeCopy);
 
@@ -112,7 +98,7 @@ TEST(DiskToDisk, CopiesEachFormatOntoFormattedAndBlankDisks) {
       ExpectDiskOfFormat(h.CPath(target_name), facts);
       EXPECT_EQ(PcHarness::ReadFile(h.CPath(source)), source_bytes) << "the source stays byte-identical";
       ExpectEveryCell(h, facts.end_track, "W");
-      EXPECT_EQ(CellAttribute(h, 0, 0), kRedOnGrey);
+      EXPECT_EQ(TrackColour(h, 0, 0), kRedOnGrey);
       EXPECT_EQ(Requests(h, 0x02), tracks + 2) << "one read per track, and the first sector of each drive";
       bool blank = target != Target::kFormatted;
       EXPECT_EQ(Requests(h, 0x03), blank ? 2 * tracks : tracks) << "a blank track is written, formatted, written";
@@ -165,8 +151,8 @@ TEST(DiskToDisk, SameTargetUnderEveryMixOfTiers) {
     h.setup().ems_pages = c.ems_pages;
     h.setup().drive_a = {PutDisk(h, "source.img", facts.format, Image::kRaw)};
     h.setup().drive_b = {PutFormattedBlank(h, "target.img", facts.format)};
-    CopyConfig config = ConfigFor(facts);
-    config.end = c.end;
+    StartSettings config = ConfigFor(facts);
+    config.end_track = c.end;
     RunCopy(h, config, kWholeCopy);
     ExpectPatternDisk(h.CPath("target.img"), facts, 0, c.end);
     EXPECT_FALSE(PcHarness::Exists(h.DPath("TRACKDUP.TMP")));
@@ -185,9 +171,9 @@ TEST(DiskToDisk, TempFileTakesOneRecordPerTrackBeyondMemoryWithoutEms) {
   h.setup().ems_pages = std::nullopt;  // N = 24: cylinders 25 to 79 go to the temp file
   h.setup().drive_a = {PutDisk(h, "source.img", fixtures::Format::k720K, Image::kRaw)};
   h.setup().drive_b = {PutFormattedBlank(h, "target.img", fixtures::Format::k720K)};
-  CopyConfig config = ConfigFor(AllFormats()[2]);
+  StartSettings config = ConfigFor(AllFormats()[2]);
   // Stop at the target prompt to see the temp file the read phase left.
-  PcHarness::WriteFile(h.CPath("TRDUP.CFG"), config.Text());
+  PcHarness::WriteFile(h.CPath("TRDUP.CFG"), config.ConfigFile());
   h.setup().script = kStartCopy;
   h.RunUntilWaiting();
   EXPECT_EQ(h.Text(5, 24, 38), "Insert the target disk and press a key");
@@ -200,8 +186,8 @@ TEST(DiskToDisk, AToAWithTheDiskChangedAtTheTargetPrompt) {
   std::string source = PutDisk(h, "source.imd", facts.format, Image::kImd);
   std::string source_bytes = PcHarness::ReadFile(h.CPath(source));
   h.setup().drive_a = {source};
-  CopyConfig config = ConfigFor(facts);
-  config.target = 'A';
+  StartSettings config = ConfigFor(facts);
+  config.target_drive = 'A';
   RunCopy(h, config,
           kStartCopy + "expect \"Insert the target disk and press a key\"\ndisk A: " + h.CPath("target.imd") + ",new\nkey enter\n");
   ExpectPatternDisk(h.CPath("target.imd"), facts);
@@ -214,11 +200,11 @@ TEST(AutoSource, ProbesEachFormatAndPutsTheTypesBack) {
     PcHarness h;
     h.setup().drive_a = {PutDisk(h, "source.imd", facts.format, Image::kImd)};
     h.setup().drive_b = {"target.imd,new"};
-    CopyConfig config;
+    StartSettings config = kCopyStart;
     config.source_type = "Auto";
     config.target_type = facts.type == "1.2M" ? "360K" : "1.2M";
-    config.start = 5;
-    config.end = 20;
+    config.start_track = 5;
+    config.end_track = 20;
     std::string found = "Type : " + std::string(facts.type);
     // While the copy runs, both ends show the found type.
     std::string script = kStartCopy + "expect \"Source drive : A  ,  " + found + "\"\nexpect \"Target drive : B  ,  " + found +
@@ -250,12 +236,12 @@ TEST(AutoSource, NoFormatFoundStopsWithAMessageAndReadsNothing) {
     h.setup().drive_a = c.drive_a;
     h.setup().drive_b = {PutFormattedBlank(h, "target.img", fixtures::Format::k1440K)};
     std::string target_bytes = PcHarness::ReadFile(h.CPath("target.img"));
-    CopyConfig config;
+    StartSettings config = kCopyStart;
     config.source_type = "Auto";
     config.target_type = "720K";
-    config.start = 5;
-    config.end = 20;
-    PcHarness::WriteFile(h.CPath("TRDUP.CFG"), config.Text());
+    config.start_track = 5;
+    config.end_track = 20;
+    PcHarness::WriteFile(h.CPath("TRDUP.CFG"), config.ConfigFile());
     h.setup().script = kStartCopy;
     h.RunUntilWaiting();
     EXPECT_EQ(h.Text(5, 25, static_cast<int>(c.message.size()) + 1), c.message + " ");
@@ -280,11 +266,11 @@ TEST(AutoSource, NoFormatFoundStopsWithAMessageAndReadsNothing) {
 TEST(SourceType, ThatNamesNoFormatIsRefusedLikeAFailedProbe) {
   PcHarness h;
   h.setup().drive_a = {PutDisk(h, "source.img", fixtures::Format::k1440K, Image::kRaw)};
-  CopyConfig config;
+  StartSettings config = kCopyStart;
   config.source_type = "1.44";
   RunCopy(h, config, kStartCopy + Answer("Unknown disk type! Press a key to menu."));
   EXPECT_EQ(Requests(h, 0x00) + Requests(h, 0x02), 0u) << "the drive is not touched";
-  EXPECT_EQ(Cell(h, 0, 0), " ");
+  EXPECT_EQ(TrackSymbol(h, 0, 0), " ");
 }
 
 // ---------------------------------------------------------------------------------------
@@ -300,7 +286,7 @@ TEST(BadSectors, ACrcErrorMarksTheTrackAndTheCopyGoesOn) {
   EXPECT_EQ(TrackMap.at(5, 1), '#');
   EXPECT_EQ(TrackMap.at(5, 0), 'R');
   EXPECT_EQ(TrackMap.at(6, 0), 'R');
-  EXPECT_EQ(Cell(h, 5, 1), "W") << "written like any other track";
+  EXPECT_EQ(TrackSymbol(h, 5, 1), "W") << "written like any other track";
   fixtures::LoadedDisk target = fixtures::LoadDiskImage(h.CPath("target.img"));
   for (int sector = 1; sector <= 2; ++sector) {
     EXPECT_EQ(target.Sector(5, 1, sector)->data, fixtures::PatternSector(5, 1, sector)) << "read before the error";
@@ -314,12 +300,12 @@ TEST(BadSectors, TheReadMarkIsShownAtTheTargetPrompt) {
   fixtures::FixtureOptions options;
   options.crc_errors = {{5, 1, 3}};
   h.setup().drive_a = {PutDisk(h, "source.imd", fixtures::Format::k1440K, Image::kImd, options)};
-  PcHarness::WriteFile(h.CPath("TRDUP.CFG"), ConfigFor(AllFormats()[0]).Text());
+  PcHarness::WriteFile(h.CPath("TRDUP.CFG"), ConfigFor(AllFormats()[0]).ConfigFile());
   h.setup().script = kStartCopy;
   h.RunUntilWaiting();
-  EXPECT_EQ(Cell(h, 5, 1), "#");
-  EXPECT_EQ(CellAttribute(h, 5, 1), kBlueOnGrey);
-  EXPECT_EQ(Cell(h, 5, 0), "R");
+  EXPECT_EQ(TrackSymbol(h, 5, 1), "#");
+  EXPECT_EQ(TrackColour(h, 5, 1), kBlueOnGrey);
+  EXPECT_EQ(TrackSymbol(h, 5, 0), "R");
 }
 
 struct StopCase {
@@ -349,10 +335,10 @@ TEST(Stops, EachStopShowsItsMessageAndLeavesNoTempFile) {
     std::string target = PutFormattedBlank(h, "target.img", fixtures::Format::k1440K);
     std::string target_bytes = PcHarness::ReadFile(h.CPath(target));
     h.setup().drive_b = {target + (c.write_protected_target ? ",ro" : "")};
-    CopyConfig config = ConfigFor(AllFormats()[0]);
-    config.temp = c.temp;
+    StartSettings config = ConfigFor(AllFormats()[0]);
+    config.temp_path = c.temp;
     // Stop at the message, then let the run end.
-    PcHarness::WriteFile(h.CPath("TRDUP.CFG"), config.Text());
+    PcHarness::WriteFile(h.CPath("TRDUP.CFG"), config.ConfigFile());
     h.setup().script = kStartCopy + (c.reaches_target ? kInsertTarget : "");
     h.RunUntilWaiting();
     EXPECT_EQ(h.Text(5, 25, static_cast<int>(c.message.size())), c.message) << h.Dump();
@@ -373,7 +359,7 @@ TEST(Stops, EachStopShowsItsMessageAndLeavesNoTempFile) {
     EXPECT_FALSE(PcHarness::Exists(h.DPath("TRACKDUP.TMP")));
     if (c.empty_source) {
       EXPECT_EQ(TrackMap.at(0, 0), '#');
-      EXPECT_EQ(Cell(h, 0, 0), "#");
+      EXPECT_EQ(TrackSymbol(h, 0, 0), "#");
       EXPECT_EQ(Requests(h, 0x02), 2u) << "the first sector, then the first track, then nothing";
     }
   }
@@ -387,7 +373,7 @@ TEST(Stops, EscDuringTheReadPhaseStopsAfterTheCurrentTrack) {
           kStartCopy + "expect \"RRRRRRRRRRR\"\nkey esc\n" + Answer("User aborted! Press a key to menu."));
   EXPECT_EQ(TrackMap.at(20, 0), 'R');
   EXPECT_EQ(TrackMap.at(20, 1), ' ');
-  EXPECT_EQ(Cell(h, 20, 1), " ");
+  EXPECT_EQ(TrackSymbol(h, 20, 1), " ");
   EXPECT_EQ(Requests(h, 0x02), 1u + 41u);
   EXPECT_EQ(Requests(h, 0x03), 0u);
   EXPECT_FALSE(PcHarness::Exists(h.DPath("TRACKDUP.TMP")));
@@ -405,7 +391,7 @@ TEST(Stops, EscDuringTheWritePhaseStopsAfterTheCurrentTrack) {
   EXPECT_EQ(target.Track(10, 1), nullptr) << "not formatted or written";
   EXPECT_EQ(target.tracks.size(), 21u);
   ExpectPatternDisk(h.CPath("target.imd"), AllFormats()[0], 0, 9);
-  EXPECT_EQ(Cell(h, 10, 1), "R");
+  EXPECT_EQ(TrackSymbol(h, 10, 1), "R");
   EXPECT_FALSE(PcHarness::Exists(h.DPath("TRACKDUP.TMP")));
 }
 
@@ -433,7 +419,7 @@ TEST(TypeMismatch, AsksAndWritesAsTheSourceTypeOrNothing) {
     PcHarness h;
     h.setup().drive_a = {PutDisk(h, "source.img", fixtures::Format::k1440K, Image::kRaw)};
     h.setup().drive_b = {"target.imd,new,kind=3.5"};
-    CopyConfig config = ConfigFor(AllFormats()[0]);
+    StartSettings config = ConfigFor(AllFormats()[0]);
     config.target_type = "720K";
     RunCopy(h, config,
             kStartCopy + kInsertTarget + Answer("Error! Drive type not the same!") + "expect \"<Enter> = continuous , <Esc> = exit to main\"\nkey " +

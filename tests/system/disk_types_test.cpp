@@ -8,6 +8,7 @@
 #include "pc/pc.h"
 #include "settings/settings.h"
 #include "shell/trackdup_main.h"
+#include "support/copier.h"
 #include "system/disk_test_helpers.h"
 
 namespace {
@@ -18,7 +19,7 @@ using disk_test::Image;
 using disk_test::PutDisk;
 using harness::PcHarness;
 
-constexpr uint8_t kYellowOnGrey = 0x7E, kBlueOnGrey = 0x71;
+using namespace harness::attribute;
 
 fixtures::FixtureOptions Unformatted31() {
   fixtures::FixtureOptions options;

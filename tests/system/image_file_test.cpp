@@ -16,6 +16,7 @@
 #include "pc/cp437.h"
 #include "settings/settings.h"
 #include "shell/trackdup_main.h"
+#include "support/copier.h"
 #include "support/disk_fixtures.h"
 #include "support/pc_harness.h"
 
@@ -25,7 +26,10 @@ using fixtures::Format;
 using harness::PcHarness;
 
 constexpr size_t kHeaderBytes = 200, kMapOffset = 3, kReservedOffset = 167;
-constexpr uint8_t kRedOnGrey = 0x74, kBlueOnGrey = 0x71, kLightBlueOnGrey = 0x79;
+using harness::Answer;
+using harness::StartSettings;
+using harness::TrackCell;
+using namespace harness::attribute;
 
 struct FormatInfo {
   Format format;
@@ -50,7 +54,8 @@ const FormatInfo& Info(Format format) {
   return kFormats[0];
 }
 
-// TRDUP.CFG, line by line.
+// The settings of an image copy: from A: to an image file on C:, both 1.44M, unless a test
+// says otherwise.
 struct Config {
   char source = 'A', target = 'F';
   std::string source_type = "1.4M", target_type = "1.4M";
@@ -58,12 +63,10 @@ struct Config {
   int start = 0, end = 79;
 
   std::string Text() const {
-    auto two_digits = [](int v) { return std::string{char('0' + v / 10), char('0' + v % 10)}; };
-    std::string lines[] = {std::string(1, source), std::string(1, target), source_type, target_type, "Disable",
-                           "Double", temp, source_file, target_file, two_digits(start), two_digits(end)};
-    std::string text;
-    for (const std::string& line : lines) text += line + "\r\n";
-    return text;
+    return StartSettings{.source_drive = source, .target_drive = target, .source_type = source_type,
+                         .target_type = target_type, .temp_path = temp, .source_file = source_file,
+                         .target_file = target_file, .start_track = start, .end_track = end}
+        .ConfigFile();
   }
 };
 
@@ -74,9 +77,8 @@ std::string CopyScript(const Config& config, const std::string& during) {
   const char* prompt = config.source != 'F'   ? "Insert the source disk and press a key"
                        : config.target != 'F' ? "Insert the target disk and press a key"
                                               : "Press a key when ready";
-  return std::string("expect \"Start copy\"\nkey enter\nexpect \"") + prompt + "\"\nkey enter\n" + during;
+  return Answer("Start copy") + Answer(prompt) + during;
 }
-std::string Answer(const std::string& message) { return "expect \"" + message + "\"\nkey enter\n"; }
 
 // The copy, then the program's end, with every disk image written back.
 void RunCopy(PcHarness& h, const Config& config, const std::string& during = "") {
@@ -367,7 +369,7 @@ TEST(ImageRead, MapBytesOutsideTheSymbolsAreDrawnInRedAsGlyphs) {
   EXPECT_EQ(std::string(TrackMap.cells, kMapCells), map);
   for (int cell = 0; cell < 10; ++cell) {
     int cylinder = cell / 2, side = cell % 2;
-    int column = 15 + cylinder / 2, row = 9 + 2 * (cylinder % 2) + side;
+    const auto [column, row] = TrackCell(cylinder, side);
     SCOPED_TRACE("map byte " + std::to_string(odd_bytes[cell]));
     EXPECT_EQ(h.Attribute(column, row), kRedOnGrey);
     std::string shown = h.Text(column, row, 1);

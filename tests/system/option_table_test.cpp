@@ -13,18 +13,23 @@
 #include "settings/settings.h"
 #include "shell/screen_kit.h"
 #include "shell/trackdup_main.h"
+#include "support/copier.h"
 #include "support/pc_harness.h"
 
 namespace {
 
 using harness::PcHarness;
 
-constexpr uint8_t kBlueOnGrey = 0x71;
+using harness::StartSettings;
+using namespace harness::attribute;
 
 std::string ConfigFile(char source, char target, const std::string& source_type, const std::string& sides = "Double",
-                       const std::string& temp = "D:\\TRACKDUP.TMP", const std::string& range = "00\r\n79") {
-  return std::string(1, source) + "\r\n" + target + "\r\n" + source_type + "\r\n1.4M\r\nEnable \r\n" + sides + "\r\n" +
-         temp + "\r\nC:\\SRC.IMG\r\nC:\\DST.IMG\r\n" + range + "\r\n";
+                       const std::string& temp = "D:\\TRACKDUP.TMP", int start = 0, int end = 79) {
+  return StartSettings{.source_drive = source, .target_drive = target, .source_type = source_type,
+                       .target_type = "1.4M", .verify = "Enable ", .sides = sides, .temp_path = temp,
+                       .source_file = "C:\\SRC.IMG", .target_file = "C:\\DST.IMG", .start_track = start,
+                       .end_track = end}
+      .ConfigFile();
 }
 
 // The program up to its menu, from this configuration file.
@@ -128,7 +133,7 @@ TEST(OptionTable, FileEndsBringTheRangeAndTheSidesIntoLine) {
   };
   for (const Case& c : cases) {
     PcHarness h;
-    RunToMenu(h, ConfigFile(c.source, c.target, c.source_type, c.sides, "D:\\T.TMP", "10\r\n20"));
+    RunToMenu(h, ConfigFile(c.source, c.target, c.source_type, c.sides, "D:\\T.TMP", 10, 20));
     SCOPED_TRACE(std::string(1, c.source) + c.target + " " + c.source_type);
     EXPECT_EQ(h.Text(10, 17, 34), (c.source_line + std::string(34, ' ')).substr(0, 34));
     EXPECT_EQ(h.Text(10, 18, 36), (c.target_line + std::string(36, ' ')).substr(0, 36));

@@ -9,14 +9,14 @@
 #include <vector>
 
 #include "pc/pc.h"
+#include "support/copier.h"
 #include "support/pc_harness.h"
 
 namespace {
 
 using harness::PcHarness;
 
-constexpr uint8_t kBlackOnGrey = 0x70, kBlueOnGrey = 0x71, kRedOnGrey = 0x74, kLightBlueOnGrey = 0x79;
-constexpr uint8_t kYellowOnGrey = 0x7E;
+using namespace harness::attribute;
 
 std::string Repeat(const std::string& piece, int times) {
   std::string text;

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "settings/settings.h"
+#include "support/copier.h"
 #include "support/dialog_runs.h"
 
 namespace {
@@ -13,7 +14,7 @@ using harness::PcHarness;
 using harness::StartSettings;
 using harness::ExpectRowsCleared, harness::Padded, harness::TypeLine;
 
-constexpr uint8_t kWhiteOnBlue = 0x1F, kBlackOnCyan = 0x30, kWhiteOnCyan = 0x3F;
+using namespace harness::attribute;
 
 const std::string kSource = "key right\nexpect \"Select source driver\"\nkey enter\nexpect \"Select source drive :\"\n";
 const std::string kTarget =

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "settings/settings.h"
+#include "support/copier.h"
 #include "support/dialog_runs.h"
 
 namespace {
@@ -13,7 +14,7 @@ using harness::ExpectRowsCleared, harness::Padded, harness::TypeLine;
 using harness::PcHarness;
 using harness::StartSettings;
 
-constexpr uint8_t kWhiteOnBlue = 0x1F, kBlackOnCyan = 0x30, kWhiteOnCyan = 0x3F;
+using namespace harness::attribute;
 
 const std::string kVerify =
     "key right\nkey right\nkey right\nexpect \"Verify when formatting\"\nkey enter\nexpect \"Disk verify :\"\n";

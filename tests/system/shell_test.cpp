@@ -4,13 +4,14 @@
 
 #include "pc/pc.h"
 #include "shell/trackdup_main.h"
+#include "support/copier.h"
 #include "support/pc_harness.h"
 
 namespace {
 
 using harness::PcHarness;
 
-constexpr uint8_t kWhiteOnBlue = 0x1F, kBlackOnCyan = 0x30, kWhiteOnCyan = 0x3F, kBlackOnGrey = 0x70;
+using namespace harness::attribute;
 
 const char* const kLeave = "key esc\nexpect \"Press <Esc> to DOS , <Enter> to menu.\"\nkey esc\n";
 
