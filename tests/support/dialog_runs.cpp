@@ -37,7 +37,14 @@ void ExpectRowsCleared(const PcHarness& h, const std::string& help) {
 
 void ExpectPrompt(const PcHarness& h, const std::string& prompt) {
   EXPECT_EQ(h.Row(24), Padded("    " + prompt));
-  EXPECT_EQ(h.Attribute(5, 24), 0x30) << "black on cyan";
+  EXPECT_EQ(h.Attribute(5, 24), attribute::kBlackOnCyan);
+}
+
+void ExpectPromptAfter(const std::string& keys, const std::string& prompt) {
+  SCOPED_TRACE(keys);
+  PcHarness h({.script = keys});
+  RunFromUntilWaiting(h, {});
+  ExpectPrompt(h, prompt);
 }
 
 }  // namespace harness

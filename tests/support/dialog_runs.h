@@ -26,5 +26,7 @@ std::string Padded(const std::string& text);
 void ExpectRowsCleared(const PcHarness& h, const std::string& help);
 // A dialog's question: the prompt row holds `prompt` from column 5, black on cyan.
 void ExpectPrompt(const PcHarness& h, const std::string& prompt);
+// The same, from the default settings after the script `keys`.
+void ExpectPromptAfter(const std::string& keys, const std::string& prompt);
 
 }  // namespace harness

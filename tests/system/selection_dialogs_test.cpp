@@ -87,11 +87,7 @@ TEST(SelectionDialogs, PromptsStandOnRow24WithTheChoicesInPlace) {
       {kSource + kToTypeLine, "Select drive type : 1.2M  1.4M  360K  720K  Auto"},
       {kTarget + kToTypeLine, "Select drive type : 1.2M  1.4M  360K  720K"},
   };
-  for (const Case& c : cases) {
-    PcHarness h({.script = c.keys});
-    RunFromUntilWaiting(h, {});
-    harness::ExpectPrompt(h, c.prompt);
-  }
+  for (const Case& c : cases) harness::ExpectPromptAfter(c.keys, c.prompt);
 }
 
 TEST(SelectionDialogs, ATypeSetsTheWholeDiskAsTheCopyRange) {

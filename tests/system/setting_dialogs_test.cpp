@@ -60,11 +60,7 @@ TEST(TwoWayChoices, PromptsStandOnRow24) {
       {kSide, "Select side : Double or Single"},
       {kSide + kSideNumber, "Select side : 0 or 1"},
   };
-  for (const Case& c : cases) {
-    PcHarness h({.script = c.keys});
-    RunFromUntilWaiting(h, {});
-    harness::ExpectPrompt(h, c.prompt);
-  }
+  for (const Case& c : cases) harness::ExpectPromptAfter(c.keys, c.prompt);
 }
 
 TEST(VerifyDialog, EnterTakesTheCurrentChoiceAndEscKeepsTheOldValue) {
