@@ -25,6 +25,7 @@ std::unique_ptr<EmulatedPc> EmulatedPc::Create(PcOptions options, std::string* e
   }
   std::unique_ptr<EmulatedPc> pc(new EmulatedPc(std::move(options)));
   PcOptions& opts = pc->options_;
+  pc->temp_folders_ = opts.temp_folders;
 
   // C: is the current folder unless mounted otherwise; D: a private temp folder.
   auto mounted = [&](char letter) {

@@ -27,6 +27,7 @@ namespace pc {
 struct PcOptions {
   std::vector<DiskSpec> drive_a, drive_b;
   std::vector<Mount> mounts;  // C: and D: are added when missing
+  std::vector<std::string> temp_folders;  // the run's own host folders, removed with D:'s at shutdown
   std::optional<uint16_t> ems_pages = 64;  // nothing: no manager at all
   uint32_t free_memory = 566000;           // at most Heap::MaxFreeBytes()
   bool terminal = false;  // the ncursesw screen; headless otherwise

@@ -244,6 +244,7 @@ int RunJob(const JobRequest& job, const EmulatedPc::Program& program, const std:
 
     PcOptions options = job.pc.pc_options;
     options.mounts = {{'C', c_folder.path(), std::nullopt, false}};
+    options.temp_folders = {c_folder.path()};  // the PC removes it also when it ends on a signal
     if (!plan.image_folder.empty()) options.mounts.push_back({kImageDrive, plan.image_folder, std::nullopt, false});
     if (plan.drive_a) options.drive_a = {*plan.drive_a};
     if (plan.drive_b) options.drive_b = {*plan.drive_b};

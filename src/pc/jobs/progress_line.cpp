@@ -26,9 +26,10 @@ std::string ProgressLine::Text() const {
 
 void ProgressLine::Show() {
   std::string text = Text();
+  if (text == shown_) return;
   if (in_place_) {
     out_ << "\r" << text << "\x1b[K" << std::flush;
-  } else if (text != shown_) {
+  } else {
     out_ << text << "\n" << std::flush;
   }
   shown_ = text;
