@@ -22,7 +22,8 @@ const char* const kJobUsage =
     "written, formatted, verified and failed (unless --report is given).\n"
     "init writes the default TRDUP.CFG in the current folder; it never replaces one.\n"
     "Exit status: 0 every track came across; 1 a track failed or the copier stopped with a\n"
-    "message (on stderr); 2 bad arguments or files.\n";
+    "message (on stderr); 2 bad arguments or files; 4 a changed disk could not be saved to its\n"
+    "file; 128+N ended by signal N (the disks saved first).\n";
 
 namespace {
 
