@@ -190,4 +190,22 @@ TEST_F(DiskSafetyTest, SymlinkedImageIsSavedThroughItsLink) {
   EXPECT_EQ(store, std::vector<std::string>{"disk.img"}) << "nothing left beside the file";
 }
 
+// A copy onto an existing raw image of another format reformats it, as a real drive would:
+// the target ends up the source's size and bytes.
+TEST_F(DiskSafetyTest, CopyOntoARawImageOfAnotherFormatReformatsIt) {
+  const std::pair<Format, Format> cases[] = {{Format::k1440K, Format::k720K}, {Format::k720K, Format::k1440K}};
+  for (const auto& [source, target] : cases) {
+    SCOPED_TRACE(std::to_string(fixtures::GeometryOf(source).RawBytes()) + " onto " +
+                 std::to_string(fixtures::GeometryOf(target).RawBytes()));
+    fixtures::WriteRawImage(Path("source.img"), source);
+    Write("target.img", std::string(fixtures::GeometryOf(target).RawBytes(), '\xE5'));
+    Write("TRDUP.CFG", CopyConfig('A', 'B'));
+    Write("keys.txt", kCopyThenLeave);
+    auto result = Run("--script keys.txt --drive-a source.img --drive-b target.img");
+    EXPECT_EQ(result.exit_status, 0) << result.err;
+    const std::string copy = Read("target.img");
+    EXPECT_TRUE(copy == Read("source.img")) << copy.size() << " bytes";
+  }
+}
+
 }  // namespace

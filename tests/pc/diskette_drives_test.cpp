@@ -401,8 +401,6 @@ TEST_P(BlankRawTest, FirstFormatFixesTheGeometryOfTheNewFile) {
   ASSERT_EQ(FormatTrack(c.cylinder, 1), 0x00);
   PutBufferSector(0, PatternSector(c.cylinder, 1, c.sectors));
   ASSERT_EQ(Call(0x03, 1, c.cylinder, c.sectors, 1).ah(), 0x00);
-  SetDensity(!c.high_density);
-  EXPECT_EQ(FormatTrack(0, 0), 0x20) << "a raw image holds one geometry only";
   EjectA();
 
   std::vector<uint8_t> bytes = fixtures::ReadFileBytes(path);
@@ -453,17 +451,51 @@ TEST_F(DisketteDrivesTest, UntouchedBlankDiskLeavesNoFile) {
   EXPECT_FALSE(std::filesystem::exists(path));
 }
 
-TEST_F(DisketteDrivesTest, RawImageRefusesATrackOfAnotherGeometry) {
+// Formatting the first track of a raw image in another geometry reformats the disk, as a
+// real drive would: the other tracks are unformatted until they are formatted too.
+TEST_F(DisketteDrivesTest, ReformattingTheFirstTrackLaysARawImageOutAfresh) {
+  std::string path = Fixture(Format::k720K, Image::kRaw);
+  InsertA(path);
+  SetDensity(true);
+  ASSERT_EQ(FormatTrack(0, 0), 0x00);
+  EXPECT_EQ(Call(0x04, 18, 0, 1, 0).ah(), 0x00);
+  EXPECT_EQ(Call(0x04, 1, 0, 1, 1).ah(), 0x02) << "the rest of the disk is unformatted";
+  SetDensity(false);
+  EXPECT_EQ(Call(0x04, 1, 5, 1, 0).ah(), 0x02) << "no old double-density track is left";
+  SetDensity(true);
+  ASSERT_EQ(FormatTrack(79, 1), 0x00);
+  PutBufferSector(0, PatternSector(79, 1, 18));
+  ASSERT_EQ(Call(0x03, 1, 79, 18, 1).ah(), 0x00);
+  EjectA();
+  std::vector<uint8_t> bytes = fixtures::ReadFileBytes(path);
+  ASSERT_EQ(bytes.size(), 1474560u);
+  EXPECT_EQ(std::vector<uint8_t>(bytes.end() - 512, bytes.end()), PatternSector(79, 1, 18));
+  EXPECT_EQ(bytes[0], 0xF6);
+  EXPECT_EQ(bytes[18 * 512], 0x00) << "a track never formatted again is saved as zeros";
+  EXPECT_TRUE(drives_->all_saved());
+}
+
+// A raw file holds one geometry: a disk whose tracks no longer share one is kept as
+// ImageDisk beside it, and the raw file stays as it was.
+TEST_F(DisketteDrivesTest, RawImageWithTracksOfMixedGeometryIsSavedAsImageDiskBesideIt) {
   std::string path = Fixture(Format::k720K, Image::kRaw);
   std::vector<uint8_t> before = fixtures::ReadFileBytes(path);
   InsertA(path);
   SetDensity(true);
-  EXPECT_EQ(FormatTrack(0, 0), 0x20);
-  SetDensity(false);
-  EXPECT_EQ(Call(0x02, 1, 0, 1, 0).ah(), 0x00);
-  EXPECT_EQ(BufferSector(0), PatternSector(0, 0, 1));
-  EjectA();
+  ASSERT_EQ(FormatTrack(5, 1), 0x00);
+  PutBufferSector(0, std::vector<uint8_t>(512, 0x42));
+  ASSERT_EQ(Call(0x03, 1, 5, 18, 1).ah(), 0x00);
+  testing::internal::CaptureStderr();
+  drives_->Shutdown();
+  const std::string told = testing::internal::GetCapturedStderr();
   EXPECT_EQ(fixtures::ReadFileBytes(path), before);
+  fixtures::LoadedDisk kept = fixtures::LoadDiskImage(path + ".trackdup-1.imd");
+  EXPECT_EQ(kept.Sector(5, 1, 18)->data, std::vector<uint8_t>(512, 0x42));
+  EXPECT_EQ(kept.Track(5, 1)->rate_kbps, 500);
+  EXPECT_EQ(kept.Sector(5, 0, 9)->data, PatternSector(5, 0, 9));
+  EXPECT_EQ(kept.Track(5, 0)->rate_kbps, 250);
+  EXPECT_NE(told.find("the disk is saved as ImageDisk to " + path + ".trackdup-1.imd"), std::string::npos) << told;
+  EXPECT_FALSE(drives_->all_saved());
 }
 
 TEST_F(DisketteDrivesTest, DoubleDensityFormatOfAnHdDiskTakesNineSectors) {

@@ -59,10 +59,10 @@ mode_t NewFileMode() {
   return 0666 & ~mask;
 }
 
-// NAME.trackdup-N, the first N that names nothing.
-std::string FreeNameBeside(const std::string& target) {
+// NAME.trackdup-N with the suffix, the first N that names nothing.
+std::string FreeNameBeside(const std::string& target, const std::string& suffix) {
   for (int n = 1;; ++n) {
-    std::string name = target + ".trackdup-" + std::to_string(n);
+    std::string name = target + ".trackdup-" + std::to_string(n) + suffix;
     struct stat info {};
     if (lstat(name.c_str(), &info) != 0 && errno == ENOENT) return name;
   }
@@ -194,13 +194,20 @@ std::optional<HostImageFile::Saved> HostImageFile::Save(std::span<const uint8_t>
     *message = "cannot reach " + target_ + ": " + Reason();
     return std::nullopt;
   }
-  std::string destination = changed_on_host ? FreeNameBeside(target_) : target_;
+  std::string destination = changed_on_host ? FreeNameBeside(target_, "") : target_;
   std::string kept = target_;
   if (!WriteReplacement(destination, bytes, message)) return std::nullopt;
   if (!changed_on_host) return Saved::kInPlace;
   *message = kept + " was changed on the host since it was loaded and is kept as it is; the disk is saved to " +
              destination;
   return Saved::kBeside;
+}
+
+bool HostImageFile::SaveBeside(std::span<const uint8_t> bytes, const std::string& suffix, std::string* message) {
+  std::string destination = FreeNameBeside(target_, suffix);
+  if (!WriteReplacement(destination, bytes, message)) return false;
+  *message = destination;
+  return true;
 }
 
 }  // namespace pc

@@ -38,6 +38,9 @@ class HostImageFile {
   // bytes went to a file beside it, named in *message. Nothing, and the reason in *message,
   // when nothing could be saved; a temporary file is never left behind.
   std::optional<Saved> Save(std::span<const uint8_t> bytes, std::string* message);
+  // Leaves the file as it is and saves `bytes` to NAME.trackdup-N`suffix` beside it, which
+  // every later save then replaces. The new file's name in *message, or why it failed.
+  bool SaveBeside(std::span<const uint8_t> bytes, const std::string& suffix, std::string* message);
 
  private:
   struct Identity {

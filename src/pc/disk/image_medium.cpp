@@ -53,31 +53,7 @@ uint8_t ImageMedium::WriteSector(int cylinder, int head, uint8_t number, DataRat
   return disk_status::kOk;
 }
 
-bool ImageMedium::RawCanHold(int cylinder, int head, DataRate rate, std::span<const SectorAddress> sectors,
-                             const RawGeometry& geometry) const {
-  if (cylinder >= geometry.cylinders || head >= geometry.heads ||
-      static_cast<int>(sectors.size()) != geometry.sectors ||
-      (rate == DataRate::k500kbps) != (geometry.rate == DataRate::k500kbps))
-    return false;
-  std::vector<int> numbers;
-  for (const auto& s : sectors) {
-    if (s.cylinder != cylinder || s.head != head || s.size_code != 2) return false;
-    numbers.push_back(s.number);
-  }
-  std::sort(numbers.begin(), numbers.end());
-  for (size_t i = 0; i < numbers.size(); ++i)
-    if (numbers[i] != static_cast<int>(i) + 1) return false;
-  return true;
-}
-
 uint8_t ImageMedium::FormatTrack(int cylinder, int head, DataRate rate, std::span<const SectorAddress> sectors) {
-  if (form_ == ImageForm::kRaw) {
-    // A raw file has room for its one geometry only.
-    std::optional<RawGeometry> geometry =
-        raw_geometry_ ? raw_geometry_ : RawGeometryForTrack(static_cast<int>(sectors.size()), rate, five_inch_);
-    if (!geometry || !RawCanHold(cylinder, head, rate, sectors, *geometry)) return disk_status::kControllerFailure;
-    raw_geometry_ = geometry;
-  }
   DiskTrack track;
   track.rate = rate;
   for (const auto& address : sectors) {
@@ -89,6 +65,15 @@ uint8_t ImageMedium::FormatTrack(int cylinder, int head, DataRate rate, std::spa
     sector.data.assign(SectorBytes(sector.size_code), kFormatFiller);
     track.sectors.push_back(std::move(sector));
   }
+  if (form_ == ImageForm::kRaw) {
+    // The first track formatted in another geometry is a reformat, as on a real drive: the
+    // disk is laid out afresh in it, every other track unformatted until it is formatted.
+    std::optional<RawGeometry> geometry = RawGeometryForTrack(static_cast<int>(sectors.size()), rate, five_inch_);
+    bool fits = geometry && RawHoldsTrack(track, {cylinder, head}, *geometry);
+    bool reformat = fits && raw_geometry_ && cylinder == 0 && head == 0 && *geometry != *raw_geometry_;
+    if (reformat) disk_.tracks.clear();
+    if (fits && (reformat || !raw_geometry_)) raw_geometry_ = geometry;
+  }
   disk_.tracks[{cylinder, head}] = std::move(track);
   changed_ = true;
   return disk_status::kOk;
@@ -96,6 +81,16 @@ uint8_t ImageMedium::FormatTrack(int cylinder, int head, DataRate rate, std::spa
 
 SaveOutcome ImageMedium::Save(std::string* message) {
   if (!changed_) return SaveOutcome::kSaved;
+  if (form_ == ImageForm::kRaw && !(raw_geometry_ && RawHoldsDisk(disk_, *raw_geometry_))) {
+    // Only ImageDisk holds what was written; the raw file is left as it was.
+    std::string kept = file_.path();
+    if (!file_.SaveBeside(SerializeImd(disk_), ".imd", message)) return SaveOutcome::kFailed;
+    form_ = ImageForm::kImageDisk;
+    changed_ = false;
+    *message = kept + " now holds tracks that no raw image can (of another geometry than the rest); " + kept +
+               " is kept as it was and the disk is saved as ImageDisk to " + *message;
+    return SaveOutcome::kSavedElsewhere;
+  }
   std::vector<uint8_t> bytes =
       form_ == ImageForm::kRaw ? SerializeRaw(disk_, *raw_geometry_) : SerializeImd(disk_);
   std::optional<HostImageFile::Saved> saved = file_.Save(bytes, message);

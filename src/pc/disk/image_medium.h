@@ -29,8 +29,6 @@ class ImageMedium : public DiskMedium {
  private:
   // The sector the controller finds, or nothing with the status in *status.
   DiskSector* Locate(int cylinder, int head, uint8_t number, DataRate rate, uint8_t* status);
-  bool RawCanHold(int cylinder, int head, DataRate rate, std::span<const SectorAddress> sectors,
-                  const RawGeometry& geometry) const;
 
   HostImageFile file_;
   DiskImage disk_;

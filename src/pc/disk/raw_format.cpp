@@ -39,6 +39,26 @@ std::optional<RawGeometry> RawGeometryForTrack(int sectors, DataRate rate, bool 
   return std::nullopt;
 }
 
+bool RawHoldsTrack(const DiskTrack& track, TrackAddress where, const RawGeometry& geometry) {
+  if (where.cylinder >= geometry.cylinders || where.head >= geometry.heads || track.frequency_modulation ||
+      static_cast<int>(track.sectors.size()) != geometry.sectors ||
+      (track.rate == DataRate::k500kbps) != (geometry.rate == DataRate::k500kbps))
+    return false;
+  std::vector<bool> seen(static_cast<size_t>(geometry.sectors) + 1, false);
+  for (const DiskSector& s : track.sectors) {
+    if (s.cylinder != where.cylinder || s.head != where.head || s.size_code != 2 || s.number < 1 ||
+        s.number > geometry.sectors || seen[s.number])
+      return false;
+    seen[s.number] = true;
+  }
+  return true;
+}
+
+bool RawHoldsDisk(const DiskImage& disk, const RawGeometry& geometry) {
+  return std::all_of(disk.tracks.begin(), disk.tracks.end(),
+                     [&](const auto& entry) { return RawHoldsTrack(entry.second, entry.first, geometry); });
+}
+
 DiskImage ParseRaw(const std::vector<uint8_t>& bytes, const RawGeometry& geometry) {
   DiskImage disk;
   size_t offset = 0;

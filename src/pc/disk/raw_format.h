@@ -22,6 +22,11 @@ std::optional<RawGeometry> RawGeometryForSize(size_t bytes);
 // The geometry a track of this many sectors at this rate makes, in this kind of drive.
 std::optional<RawGeometry> RawGeometryForTrack(int sectors, DataRate rate, bool five_inch);
 
+// A raw image of this geometry can hold the track at `where`: its sectors 1..n of 512 bytes,
+// their address fields where they lie, at the geometry's density.
+bool RawHoldsTrack(const DiskTrack& track, TrackAddress where, const RawGeometry& geometry);
+bool RawHoldsDisk(const DiskImage& disk, const RawGeometry& geometry);
+
 DiskImage ParseRaw(const std::vector<uint8_t>& bytes, const RawGeometry& geometry);
 // Sectors the disk does not have (tracks never formatted) are written as zeros.
 std::vector<uint8_t> SerializeRaw(const DiskImage& disk, const RawGeometry& geometry);
