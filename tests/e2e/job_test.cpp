@@ -196,18 +196,20 @@ TEST_F(JobTest, InitMakesTheDefaultsOnceAndTheMissingFileHintsAtIt) {
   EXPECT_EQ(PcHarness::ReadFile(Path("TRDUP.CFG")), kUsersConfig);
 }
 
-// The report's failed tracks and the requests behind one, as jq reads them.
+// The report's failed tracks and the requests behind one, as jq reads them; a name with a
+// quote and a control byte still makes a file jq parses.
 TEST_F(JobTest, ReportNamesEveryFailedTrackAndItsRequests) {
-  WriteDamagedDisk(Path("bad.imd"));
-  auto saved = Run("save bad.imd bad.td --report report.json");
+  const std::string source = "bad \"one\"\x01.imd";
+  WriteDamagedDisk(Path(source));
+  auto saved = Run("save " + ShellQuote(source) + " bad.td --report report.json");
   EXPECT_EQ(saved.exit_status, 1) << saved.err;
   EXPECT_EQ(saved.out, "") << "the report takes the summary's place";
-  auto failed = RunIn(folder_, "jq -r '.job.exit_status, (.totals.failed_tracks[] | \"\\(.drive) \\(.cylinder)/\\(.side) "
+  auto failed = RunIn(folder_, "jq -r '.drives[0].disks[0].path, .job.exit_status, (.totals.failed_tracks[] | \"\\(.drive) \\(.cylinder)/\\(.side) "
                                "\\(.operation) \\(.status)\"), (.drives[0].disks[0].tracks[] | select(.cylinder == 5 and "
                                ".side == 1) | .requests[] | select(.sectors > 1) | \"\\(.sectors_done) \\(.first_failing_sector)\")' "
                                "report.json");
   ASSERT_EQ(failed.exit_status, 0) << failed.err;
-  EXPECT_EQ(failed.out, "1\nA: 5/1 read 10h\nA: 7/0 read 02h\n3 4\n");
+  EXPECT_EQ(failed.out, "bad \"one\"\\x01.imd\n1\nA: 5/1 read 10h\nA: 7/0 read 02h\n3 4\n");
 }
 
 }  // namespace

@@ -57,7 +57,7 @@ std::string DosName(const std::string& path) {
 
 void CheckSource(const std::string& path) {
   std::error_code ignored;
-  if (!IsDevice(path) && !fs::exists(path, ignored)) throw Refused{Shown(path) + ": no such disk"};
+  if (!fs::exists(path, ignored)) throw Refused{Shown(path) + ": no such disk"};
 }
 
 // Tracks of a whole disk of this type, or of the disk in the image when the type is Auto.
