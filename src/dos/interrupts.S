@@ -66,9 +66,11 @@ RaiseInterrupt:
 
 // Interrupt entries for C++ handlers: slot n enters at HandlerEntries + 4 * n (push the
 // slot, short jump). The common part saves the interrupted registers on the interrupted
-// stack, moves to a stack of its own in the program's data segment (the interrupted SS may be
-// DOS's or the BIOS's) and calls DispatchHandler(frame segment, frame offset), which reads
-// and writes that frame. An entry while one is running returns at once.
+// stack, all 32 bits of them and FS (the C++ code uses both, and an interrupt can come
+// between any two of its instructions), moves to a stack of its own in the program's data
+// segment (the interrupted SS may be DOS's or the BIOS's) and calls
+// DispatchHandler(frame segment, frame offset), which reads and writes that frame. An entry
+// while one is running returns at once.
         .globl HandlerEntries
 HandlerEntries:
         .irp slot, 0, 1, 2, 3
@@ -79,7 +81,8 @@ HandlerEntries:
 .Lhandler_common:
         pushw %ds
         pushw %es
-        pushaw                          // frame: di si bp sp bx dx cx ax es ds slot ip cs flags
+        pushw %fs
+        pushal                          // frame: edi esi ebp esp ebx edx ecx eax fs es ds slot ip cs flags
         cmpb $0, %cs:.Lhandler_busy
         jne .Lhandler_return
         movb $1, %cs:.Lhandler_busy
@@ -100,7 +103,8 @@ HandlerEntries:
         movl %cs:.Lsaved_esp, %esp
         movb $0, %cs:.Lhandler_busy
 .Lhandler_return:
-        popaw
+        popal
+        popw %fs
         popw %es
         popw %ds
         addw $2, %sp

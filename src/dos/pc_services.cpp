@@ -164,33 +164,34 @@ void dos::GiveBackEms() {
   }
 }
 
-// Called by the interrupt entries with the frame they left on the interrupted stack:
-// di si bp sp bx dx cx ax es ds slot ip cs flags, one word each.
+// Called by the interrupt entries with the frame they left on the interrupted stack: the
+// eight 32-bit registers of PUSHAD, then FS ES DS, the slot and the interrupt's IP CS flags.
 extern "C" void DispatchHandler(uint16_t frame_segment, uint16_t frame_offset) {
-  auto word = [&](int index) { return dos::FarWord(frame_segment, static_cast<uint16_t>(frame_offset + 2 * index)); };
-  auto set_word = [&](int index, uint16_t value) {
+  enum Word { kDi = 0, kSi = 2, kBp = 4, kBx = 8, kDx = 10, kCx = 12, kAx = 14, kEs = 17, kDs = 18, kSlot = 19, kFlags = 22 };
+  auto word = [&](Word index) { return dos::FarWord(frame_segment, static_cast<uint16_t>(frame_offset + 2 * index)); };
+  auto set_word = [&](Word index, uint16_t value) {
     dos::SetFarWord(frame_segment, static_cast<uint16_t>(frame_offset + 2 * index), value);
   };
   pc::Registers regs;
-  regs.di = word(0);
-  regs.si = word(1);
-  regs.bp = word(2);
-  regs.bx = word(4);
-  regs.dx = word(5);
-  regs.cx = word(6);
-  regs.ax = word(7);
-  regs.es = word(8);
-  regs.ds = word(9);
-  regs.flags = word(13);
-  pc::handlers[word(10)](regs);
-  set_word(0, regs.di);
-  set_word(1, regs.si);
-  set_word(2, regs.bp);
-  set_word(4, regs.bx);
-  set_word(5, regs.dx);
-  set_word(6, regs.cx);
-  set_word(7, regs.ax);
-  set_word(8, regs.es);
-  set_word(9, regs.ds);
-  set_word(13, regs.flags);
+  regs.di = word(kDi);
+  regs.si = word(kSi);
+  regs.bp = word(kBp);
+  regs.bx = word(kBx);
+  regs.dx = word(kDx);
+  regs.cx = word(kCx);
+  regs.ax = word(kAx);
+  regs.es = word(kEs);
+  regs.ds = word(kDs);
+  regs.flags = word(kFlags);
+  pc::handlers[word(kSlot)](regs);
+  set_word(kDi, regs.di);
+  set_word(kSi, regs.si);
+  set_word(kBp, regs.bp);
+  set_word(kBx, regs.bx);
+  set_word(kDx, regs.dx);
+  set_word(kCx, regs.cx);
+  set_word(kAx, regs.ax);
+  set_word(kEs, regs.es);
+  set_word(kDs, regs.ds);
+  set_word(kFlags, regs.flags);
 }
