@@ -61,7 +61,7 @@ std::unique_ptr<EmulatedPc> EmulatedPc::Create(PcOptions options, std::string* e
   }
   if (opts.script) {
     pc->script_ = std::make_unique<ScriptRunner>(std::move(*opts.script), pc->video_, pc->keyboard_, *pc->drives_,
-                                                 opts.answer_unscripted_wait);
+                                                 opts.script_hooks);
   }
   pc->run_loop_ = std::make_unique<RunLoop>(pc->vectors_, pc->keyboard_, pc->video_, *pc->drives_, pc->watch_,
                                             pc->front_end_.get(), pc->script_.get());
@@ -76,7 +76,7 @@ void EmulatedPc::Shutdown() {
   if (front_end_) front_end_->Restore();
   if (!options_.dump_screen_path.empty()) {
     std::ofstream dump(options_.dump_screen_path, std::ios::binary);
-    for (int row = 1; row <= Video::kRows; ++row) dump << video_.RowText(row) << '\n';
+    dump << video_.AllRows();
   }
   if (drives_) drives_->Shutdown();
   dos_.reset();

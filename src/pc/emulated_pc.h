@@ -32,7 +32,7 @@ struct PcOptions {
   uint32_t free_memory = 566000;           // at most Heap::MaxFreeBytes()
   bool terminal = false;  // the ncursesw screen; headless otherwise
   std::optional<std::vector<ScriptStep>> script;
-  UnscriptedWaitAnswer answer_unscripted_wait;  // with a script only
+  ScriptHooks script_hooks;  // with a script only
   std::string dump_screen_path;
   std::optional<TimeOfDay> virtual_clock;  // nothing: the host clock
   DriveSpeed drive_speed = DriveSpeed::kInstant;

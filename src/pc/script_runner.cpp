@@ -5,8 +5,8 @@
 namespace pc {
 
 ScriptRunner::ScriptRunner(std::vector<ScriptStep> steps, const Video& screen, Keyboard& keyboard,
-                           DisketteDrives& drives, UnscriptedWaitAnswer answer)
-    : steps_(std::move(steps)), screen_(screen), keyboard_(keyboard), drives_(drives), answer_(std::move(answer)) {}
+                           DisketteDrives& drives, ScriptHooks hooks)
+    : steps_(std::move(steps)), screen_(screen), keyboard_(keyboard), drives_(drives), hooks_(std::move(hooks)) {}
 
 bool ScriptRunner::OnScreen(const std::string& text) const {
   for (int row = 1; row <= Video::kRows; ++row) {
@@ -24,6 +24,7 @@ void ScriptRunner::Feed() {
     const ScriptStep& step = steps_[next_];
     if (step.kind == ScriptStep::Kind::kExpect) {
       if (!OnScreen(step.text)) break;
+      if (hooks_.expect_held) hooks_.expect_held();
     } else if (step.kind == ScriptStep::Kind::kKey) {
       keyboard_.Push(step.key);
     } else if (step.kind == ScriptStep::Kind::kType) {
@@ -46,8 +47,8 @@ void ScriptRunner::Feed() {
 }
 
 bool ScriptRunner::AnswerWait() {
-  if (!answer_) return false;
-  std::optional<BiosKey> key = answer_();
+  if (!hooks_.answer_unscripted_wait) return false;
+  std::optional<BiosKey> key = hooks_.answer_unscripted_wait();
   if (!key) return false;
   keyboard_.Push(*key);
   return true;

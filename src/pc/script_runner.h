@@ -19,14 +19,19 @@ struct ScriptFailed {
   std::string why;
 };
 
-// Asked when the program waits for a key that the script has none for: the key it gives
-// answers the wait, nothing lets the script fail as usual.
-using UnscriptedWaitAnswer = std::function<std::optional<BiosKey>()>;
+// What a caller that runs a script of its own (a job) learns and decides while it runs.
+struct ScriptHooks {
+  // Asked when the program waits for a key that the script has none for: the key it gives
+  // answers the wait, nothing lets the script fail as usual.
+  std::function<std::optional<BiosKey>()> answer_unscripted_wait;
+  // Told each time an `expect` holds, the screen showing its text.
+  std::function<void()> expect_held;
+};
 
 class ScriptRunner {
  public:
   ScriptRunner(std::vector<ScriptStep> steps, const Video& screen, Keyboard& keyboard, DisketteDrives& drives,
-               UnscriptedWaitAnswer answer = nullptr);
+               ScriptHooks hooks = {});
 
   // Runs every step up to the first `expect` that does not hold; throws ScriptFailed when a
   // disk step cannot be done.
@@ -46,7 +51,7 @@ class ScriptRunner {
   const Video& screen_;
   Keyboard& keyboard_;
   DisketteDrives& drives_;
-  UnscriptedWaitAnswer answer_;
+  ScriptHooks hooks_;
 };
 
 }  // namespace pc

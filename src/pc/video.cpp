@@ -93,6 +93,12 @@ std::string Video::RowText(int row) const {
   return text;
 }
 
+std::string Video::AllRows() const {
+  std::string out;
+  for (int row = 1; row <= kRows; ++row) out += RowText(row) + "\n";
+  return out;
+}
+
 std::string Video::ScreenText() const {
   std::vector<std::string> rows;
   for (int row = 1; row <= kRows; ++row) {

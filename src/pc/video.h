@@ -46,6 +46,8 @@ class Video {
   std::string RowText(int row) const;  // one row of 80 characters, as UTF-8
   // The rows, trailing blanks cut, trailing blank rows left out, as UTF-8.
   std::string ScreenText() const;
+  // Every row whole, each ended by a line break: the form of a screen dump.
+  std::string AllRows() const;
 
  private:
   static uint32_t CellAddress(int column, int row);

@@ -2,9 +2,11 @@
 // judged by the files they leave, their exit status, the progress line, summary and report.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 
 #include "process_helpers.h"
+#include "support/copier.h"
 #include "support/copier.h"
 #include "support/disk_fixtures.h"
 #include "support/pc_harness.h"
@@ -232,6 +234,22 @@ TEST_F(JobTest, InteractiveRunsReportTheirRequestsToo) {
                                "(.totals.failed_tracks[] | \"\\(.drive) \\(.cylinder)/\\(.side) \\(.status)\")' run.json");
   ASSERT_EQ(failed.exit_status, 0) << failed.err;
   EXPECT_EQ(failed.out, "A: bad.imd\nB: new.img\nA: 5/1 10h\nA: 7/0 02h\n");
+}
+
+}  // namespace
+
+namespace {
+
+// Leaving clears the screen; a job's dump shows the copy as the last question found it.
+TEST_F(JobTest, ScreenDumpShowsTheFinishedCopy) {
+  fixtures::WriteRawImage(Path("src.img"), Format::k360K);
+  auto saved = Run("save src.img disk.td --dump-screen screen.txt");
+  ASSERT_EQ(saved.exit_status, 0) << saved.err;
+  const std::string screen = PcHarness::ReadFile(Path("screen.txt"));
+  const std::string cells = harness::TrackMapCells(screen);
+  EXPECT_EQ(std::count(cells.begin(), cells.end(), 'W'), 80) << screen;
+  EXPECT_EQ(cells.find_first_not_of("W \n"), std::string::npos) << screen;
+  EXPECT_NE(screen.find("Press <Esc> to DOS , <Enter> to menu."), std::string::npos) << screen;
 }
 
 }  // namespace

@@ -251,12 +251,16 @@ int RunJob(const JobRequest& job, const EmulatedPc::Program& program, const std:
     options.script = JobScript(job.kind);
     const EmulatedPc* running = nullptr;
     std::vector<std::string> messages;
-    options.answer_unscripted_wait = [&]() -> std::optional<BiosKey> {
+    options.script_hooks.answer_unscripted_wait = [&]() -> std::optional<BiosKey> {
       // A wait the script has no key for is the copier showing a message; Esc takes it away.
       if (static_cast<int>(messages.size()) >= kMostMessages) return std::nullopt;
       messages.push_back(ScreenMessage(running->video()));
       return KeyForName("esc");
     };
+    // Leaving clears the screen: the dump shows it as it stood at the script's last question.
+    std::string dump_path, last_screen;
+    std::swap(dump_path, options.dump_screen_path);
+    options.script_hooks.expect_held = [&]() { last_screen = running->video().AllRows(); };
     bool show_progress = !options.terminal;
 
     std::string error;
@@ -271,6 +275,13 @@ int RunJob(const JobRequest& job, const EmulatedPc::Program& program, const std:
     RunResult result = emulated_pc->Run(program, {});
     emulated_pc->Shutdown();
     if (show_progress) progress.Finish();
+    if (result.script_failed) last_screen = emulated_pc->video().AllRows();
+    if (!dump_path.empty()) {
+      std::ofstream dump(dump_path, std::ios::binary | std::ios::trunc);
+      dump << last_screen;
+      dump.close();
+      if (!dump) throw Refused{"--dump-screen: cannot write " + Shown(dump_path)};
+    }
 
     DiskTotals totals = TallyDiskRequests(log);
     std::string stopped;
