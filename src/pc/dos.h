@@ -23,6 +23,8 @@ constexpr uint8_t kCloseFile = 0x3E;
 constexpr uint8_t kReadFile = 0x3F;
 constexpr uint8_t kWriteFile = 0x40;
 constexpr uint8_t kDeleteFile = 0x41;
+constexpr uint8_t kRenameFile = 0x56;  // DS:DX: the file, ES:DI: its new name
+constexpr uint8_t kTrueName = 0x60;    // DS:SI: a name, ES:DI: the buffer for its true name
 }  // namespace int21
 
 class Dos {

@@ -36,6 +36,7 @@ enum DosError : uint16_t {
   kInvalidHandle = 6,
   kInvalidAccessCode = 12,
   kInvalidDrive = 15,
+  kNotSameDevice = 17,
   kSharingViolation = 32,
   kWriteProtected = 150,
   kDriveNotReady = 152,
@@ -341,16 +342,18 @@ struct DosFiles::Impl {
     return found("", &st);
   }
 
-  Resolved ResolveName(const Registers& regs) const {
+  // The zero-terminated name at segment:offset (DS:DX for most functions).
+  Resolved ResolveName(uint16_t segment, uint16_t offset) const {
     std::string name;
     for (uint16_t i = 0;; ++i) {
-      char c = static_cast<char>(memory.Byte(Memory::Linear(regs.ds, static_cast<uint16_t>(regs.dx + i))));
+      char c = static_cast<char>(memory.Byte(Memory::Linear(segment, static_cast<uint16_t>(offset + i))));
       if (c == '\0') break;
       if (name.size() == kMaxNameLength) return Failed(kPathNotFound);
       name += c;
     }
     return Resolve(name);
   }
+  Resolved ResolveName(const Registers& regs) const { return ResolveName(regs.ds, regs.dx); }
 
   OpenFile* FindFile(uint16_t handle) {
     if (handle < kFirstHandle || handle >= kFirstHandle + kHandleCount) return nullptr;
@@ -528,6 +531,37 @@ struct DosFiles::Impl {
     if (unlinkat(r.folder.get(), r.entry.c_str(), 0) != 0) return Fail(regs, DosErrorOf(errno, kFileNotFound));
     regs.set_carry(false);
   }
+
+  // DS:DX names the file, ES:DI its new name on the same drive, which must not exist yet.
+  void Rename(Registers& regs) {
+    Resolved from = ResolveName(regs);
+    if (from.error != 0) return Fail(regs, from.error);
+    if (!from.exists) return Fail(regs, kFileNotFound);
+    if (!S_ISREG(from.st.st_mode)) return Fail(regs, kAccessDenied);
+    Resolved to = ResolveName(regs.es, regs.di);
+    if (to.error != 0) return Fail(regs, to.error);
+    if (to.mount != from.mount) return Fail(regs, kNotSameDevice);
+    if (to.exists || to.entry.empty()) return Fail(regs, kAccessDenied);
+    if (from.mount->read_only) return Fail(regs, kWriteProtected);
+    if (renameat(from.folder.get(), from.entry.c_str(), to.folder.get(), to.entry.c_str()) != 0)
+      return Fail(regs, DosErrorOf(errno, kFileNotFound));
+    regs.set_carry(false);
+  }
+
+  // DS:SI names a file; ES:DI receives the drive, the path from its root and the name, in
+  // upper case with backslashes, as DOS would name it wherever it was asked from.
+  void TrueName(Registers& regs) {
+    Resolved r = ResolveName(regs.ds, regs.si);
+    if (r.error != 0) return Fail(regs, r.error);
+    std::string name = std::string(1, r.mount->letter) + ":" + r.host_path.substr(r.mount->host_folder.size());
+    std::replace(name.begin(), name.end(), '/', '\\');
+    if (name.size() == 2) name += '\\';
+    std::transform(name.begin(), name.end(), name.begin(), UpperAscii);
+    if (name.size() > kMaxNameLength) return Fail(regs, kPathNotFound);
+    name += '\0';
+    memory.Write(Memory::Linear(regs.es, regs.di), reinterpret_cast<const uint8_t*>(name.data()), name.size());
+    regs.set_carry(false);
+  }
 };
 
 DosFiles::DosFiles(Memory& memory, std::vector<Mount> mounts, char current_drive)
@@ -546,6 +580,8 @@ bool DosFiles::Interrupt21(Registers& regs) {
     case int21::kReadFile: impl_->Read(regs); return true;
     case int21::kWriteFile: impl_->Write(regs); return true;
     case int21::kDeleteFile: impl_->Delete(regs); return true;
+    case int21::kRenameFile: impl_->Rename(regs); return true;
+    case int21::kTrueName: impl_->TrueName(regs); return true;
     default: return false;
   }
 }

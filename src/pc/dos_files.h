@@ -29,7 +29,7 @@ class DosFiles {
   DosFiles(const DosFiles&) = delete;
   DosFiles& operator=(const DosFiles&) = delete;
 
-  // The file functions of int21 (kCreateFile to kDeleteFile); false when AH is none of them.
+  // The file functions of int21 (kCreateFile to kTrueName); false when AH is none of them.
   bool Interrupt21(Registers& regs);
 
   // The host path that a DOS name resolves to (the upper-case name for a file that does not

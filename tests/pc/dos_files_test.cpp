@@ -61,14 +61,29 @@ class DosFilesTest : public ::testing::Test {
     return tree;
   }
 
+  // The zero-terminated name at segment:0000.
+  void PutName(uint16_t segment, std::string_view name) {
+    memory_.Write(Memory::Linear(segment, 0), name.data(), name.size());
+    memory_.SetByte(Memory::Linear(segment, static_cast<uint16_t>(name.size())), 0);
+  }
   // A name function (3Ch, 3Dh, 41h) with the zero-terminated name at kNameSegment:0000.
   Registers CallName(uint16_t ax, std::string_view name, uint16_t cx = 0) {
-    memory_.Write(Memory::Linear(kNameSegment, 0), name.data(), name.size());
-    memory_.SetByte(Memory::Linear(kNameSegment, static_cast<uint16_t>(name.size())), 0);
+    PutName(kNameSegment, name);
     Registers regs;
     regs.ax = ax;
     regs.cx = cx;
     regs.ds = kNameSegment;
+    EXPECT_TRUE(dos_->Interrupt21(regs));
+    return regs;
+  }
+  // A function on two names (56h, 60h): `name` at DS:DX and DS:SI, `second` at ES:DI.
+  Registers CallTwoNames(uint8_t function, std::string_view name, std::string_view second = "") {
+    PutName(kNameSegment, name);
+    PutName(kBufferSegment, second);
+    Registers regs;
+    regs.set_ah(function);
+    regs.ds = kNameSegment;
+    regs.es = kBufferSegment;
     EXPECT_TRUE(dos_->Interrupt21(regs));
     return regs;
   }
@@ -141,6 +156,58 @@ TEST_F(DosFilesTest, FailedNameCallsGiveTheDosErrorAndChangeNothing) {
     EXPECT_EQ(regs.ax, c.error) << c.what;
   }
   EXPECT_EQ(HostTree(), before);
+}
+
+// 56h: DS:DX the file, ES:DI its new name.
+TEST_F(DosFilesTest, RenameGivesAFileANameThatIsFreeOnItsDrive) {
+  auto rename = [&](std::string_view from, std::string_view to) {
+    Registers regs = CallTwoNames(0x56, from, to);
+    return regs.carry() ? regs.ax : uint16_t{0};
+  };
+  HostFile("c/NEW.$$$", "new");
+  HostFile("c/OLD.DAT", "old");
+  struct Case {
+    const char* what;
+    const char* from;
+    const char* to;
+    uint16_t error;
+  } refused[] = {
+      {"a missing file", "C:\\NONE.DAT", "C:\\X.DAT", 2},
+      {"onto a file that exists", "C:\\NEW.$$$", "c:\\old.dat", 5},
+      {"a folder", "C:\\SUB", "C:\\X", 5},
+      {"into a missing folder", "C:\\NEW.$$$", "C:\\NODIR\\X.DAT", 3},
+      {"to another drive", "C:\\NEW.$$$", "D:\\X.DAT", 17},
+      {"on a write-protected disk", "R:\\EXIST.DAT", "R:\\X.DAT", 150},
+  };
+  const std::set<std::string> before = HostTree();
+  for (const Case& c : refused) EXPECT_EQ(rename(c.from, c.to), c.error) << c.what;
+  EXPECT_EQ(HostTree(), before);
+
+  EXPECT_EQ(rename("c:\\new.$$$", "C:\\SUB\\Fresh.Dat"), 0);
+  EXPECT_FALSE(fs::exists(root_ / "c/NEW.$$$"));
+  EXPECT_EQ(HostContent("c/SUB/FRESH.DAT"), "new") << "a new name is upper case, as DOS writes it";
+  EXPECT_EQ(rename("C:\\READONLY.DAT", "C:\\KEPT.DAT"), 0) << "the read-only attribute does not stop a rename";
+  EXPECT_EQ(HostContent("c/KEPT.DAT"), "old");
+}
+
+// 60h: DS:SI a name in any form, ES:DI the name DOS knows the file by.
+TEST_F(DosFilesTest, TrueNameIsTheDrivePathAndNameInUpperCase) {
+  fs::create_symlink("SUB/Mixed.Dat", root_ / "c/LINK.DAT");
+  auto true_name = [&](std::string_view name) {
+    Registers regs = CallTwoNames(0x60, name);
+    if (regs.carry()) return "error " + std::to_string(regs.ax);
+    std::string text;
+    for (uint16_t i = 0; memory_.Byte(Memory::Linear(kBufferSegment, i)) != 0; ++i)
+      text += static_cast<char>(memory_.Byte(Memory::Linear(kBufferSegment, i)));
+    return text;
+  };
+  EXPECT_EQ(true_name("c:\\sub\\mixed.dat"), "C:\\SUB\\MIXED.DAT");
+  EXPECT_EQ(true_name("sub/./MIXED.DAT"), "C:\\SUB\\MIXED.DAT") << "the current drive, either separator";
+  EXPECT_EQ(true_name("C:\\SUB\\..\\NEW.DAT"), "C:\\NEW.DAT") << "a file that does not exist yet";
+  EXPECT_EQ(true_name("C:\\LINK.DAT"), "C:\\SUB\\MIXED.DAT") << "a link inside the drive names its target";
+  EXPECT_EQ(true_name("D:"), "D:\\");
+  EXPECT_EQ(true_name("C:\\NODIR\\X.DAT"), "error 3");
+  EXPECT_EQ(true_name("Q:\\X.DAT"), "error 15");
 }
 
 TEST_F(DosFilesTest, HandlesRunFromFiveToTwentyFour) {
