@@ -7,6 +7,7 @@
 #include "copy/write_phase.h"
 #include "machine/disk_types.h"
 #include "machine/dos_bios.h"
+#include "machine/file_replacement.h"
 #include "pc/pc.h"
 #include "settings/option_table.h"
 #include "settings/settings.h"
@@ -59,6 +60,22 @@ void RunSourcePhase() {
   }
 }
 
+// The temp file is created afresh and deleted after every copy, and an image is written
+// beside its target before it takes the target's place: none of these may be a file the
+// copy reads or writes otherwise. The message of the clash, or nothing.
+const char* FileClash() {
+  const PathString& temp = CopySettings.TempPath;
+  const PathString& source = CopySettings.SourceFile;
+  if (SourceIsFile() && SameFile(source, temp)) return "Error in temp file!";
+  if (!TargetIsFile()) return nullptr;
+  const PathString beside = BesideName(CopySettings.TargetFile);
+  const PathString* const written_names[] = {&CopySettings.TargetFile, &beside};
+  for (const PathString* written : written_names) {
+    if (SameFile(*written, temp) || (SourceIsFile() && SameFile(*written, source))) return "Can't create image file!";
+  }
+  return nullptr;
+}
+
 // Drive to drive: the user changes disks, and may still leave at the continue question.
 bool TargetDiskInserted() {
   ClearPromptRow();
@@ -89,6 +106,12 @@ void RunCopyCommand() {
   if (WaitForScanCode() == key::kEsc) {
     ClearPromptRow();
     ClearStatusRow();
+    return;
+  }
+  // Refused before any file is touched, so the final removal of the temp file is not run.
+  if (const char* clash = FileClash()) {
+    ShowStopMessage(clash);
+    WaitAfterStopMessage();
     return;
   }
   ResetTimerDisplays();

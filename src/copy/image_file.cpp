@@ -8,6 +8,7 @@
 #include "copy/track_transfer.h"
 #include "machine/disk_types.h"
 #include "machine/dos_bios.h"
+#include "machine/file_replacement.h"
 #include "pc/pc.h"
 #include "settings/option_table.h"
 #include "settings/settings.h"
@@ -23,6 +24,7 @@ constexpr uint16_t kMapOffset = 3;
 struct FileTransferRecord {
   uint8_t mode = 0;
   uint16_t image_handle = 0;
+  FileReplacement image;  // an image write goes beside the target until it is done
   uint16_t temp_handle = 0;
   uint8_t type_code = kNoDiskType;  // the format of every record of the phase
   int16_t cylinder = 0;
@@ -135,8 +137,10 @@ bool OpenFiles() {
   if (Writing()) {
     Phase.temp_handle = FileOpen(CopySettings.TempPath);
     if (GetLastStatus() != 0) return Refuse("Error in temp file!");
-    Phase.image_handle = FileCreate(CopySettings.TargetFile);
-    if (GetLastStatus() == 0) return true;
+    if (BeginReplacement(CopySettings.TargetFile, Phase.image)) {
+      Phase.image_handle = Phase.image.handle;
+      return true;
+    }
     FileClose(Phase.temp_handle);
     return Refuse("Can't create image file!");
   }
@@ -148,12 +152,22 @@ bool OpenFiles() {
   return Refuse("Error in temp file!");
 }
 
+// A written image takes the target's place when it ends whole or by Esc; after a failed
+// write the target stays as it was, for an incomplete image is no image.
+void CloseImage() {
+  if (!Writing()) {
+    FileClose(Phase.image_handle);
+  } else if (CopyState == kCopyFullOrProtected) {
+    AbandonReplacement(Phase.image);
+  } else if (!CompleteReplacement(Phase.image)) {
+    ShowMessageAndWait("Can't create image file!");
+  }
+}
+
 void ReportEnd() {
   if (CopyState == kCopyUserAborted) {
     ShowStopMessage("User aborted! Press a key to menu.");
     WaitAfterStopMessage();
-  } else if (CopyState == kCopyFullOrProtected && Writing()) {
-    FileDelete(CopySettings.TargetFile);  // an incomplete image is no image
   } else if (CopyState == kCopyNoImageMagic) {
     ClearPromptRow();
     ClearStatusRow();
@@ -191,7 +205,7 @@ int16_t RunFileTransferPhase(uint8_t mode) {
     MoveTrack();
   });
   FileClose(Phase.temp_handle);
-  FileClose(Phase.image_handle);
+  CloseImage();
   ReportEnd();
   return CopyState;
 }

@@ -1,20 +1,30 @@
 #include "machine/dos_bios.h"
 
+#include <string>
+
 uint16_t LastStatus = 0;
 
 namespace {
 
-// The zero-terminated copy of a name that DOS receives, in the program's data segment.
-pc::FarPtr name_buffer = 0;
+// The zero-terminated copies of the names that DOS receives (a rename takes two), and the
+// buffer DOS gives a true name back in; all in the program's data segment.
+constexpr uint16_t kNameBufferBytes = 256;
+pc::FarPtr name_buffers[2] = {};
+pc::FarPtr true_name_buffer = 0;
 
-pc::FarPtr ZeroTerminated(const PathString& name) {
-  if (name_buffer == 0) name_buffer = pc::StaticData(256);
-  uint16_t segment = PtrSegment(name_buffer), offset = PtrOffset(name_buffer);
+pc::FarPtr Buffer(pc::FarPtr& buffer) {
+  if (buffer == 0) buffer = pc::StaticData(kNameBufferBytes);
+  return buffer;
+}
+
+pc::FarPtr ZeroTerminated(const PathString& name, int which = 0) {
+  pc::FarPtr buffer = Buffer(name_buffers[which]);
+  uint16_t segment = PtrSegment(buffer), offset = PtrOffset(buffer);
   for (size_t i = 0; i < name.size(); ++i) {
     pc::WriteByte(segment, static_cast<uint16_t>(offset + i), static_cast<uint8_t>(name[i]));
   }
   pc::WriteByte(segment, static_cast<uint16_t>(offset + name.size()), 0);
-  return name_buffer;
+  return buffer;
 }
 
 // A DOS call on a name: AX after the call is the result, the carry flag goes to LastStatus.
@@ -28,6 +38,34 @@ uint16_t NameCall(uint16_t ax, uint16_t cx, const PathString& name) {
   pc::Intr(0x21, regs);
   LastStatus = regs.carry() ? 1 : 0;
   return regs.ax;
+}
+
+// A DOS call on two buffers: the first at DS (its offset in DX, where 56h looks, and in SI,
+// where 60h does), the second at ES:DI.
+pc::Registers TwoBufferCall(uint8_t function, pc::FarPtr first, pc::FarPtr second) {
+  pc::Registers regs;
+  regs.set_ah(function);
+  regs.ds = PtrSegment(first);
+  regs.dx = regs.si = PtrOffset(first);
+  regs.es = PtrSegment(second);
+  regs.di = PtrOffset(second);
+  pc::Intr(0x21, regs);
+  return regs;
+}
+
+// INT 21h 60h: the name DOS knows the file by, whatever form it was given in; false when
+// DOS finds no such path.
+bool TrueName(const PathString& name, PathString& true_name) {
+  pc::FarPtr output = Buffer(true_name_buffer);
+  if (TwoBufferCall(0x60, ZeroTerminated(name), output).carry()) return false;
+  std::string text;
+  for (uint16_t i = 0; i < kNameBufferBytes; ++i) {
+    const uint8_t c = pc::ReadByte(PtrSegment(output), static_cast<uint16_t>(PtrOffset(output) + i));
+    if (c == 0) break;
+    text += static_cast<char>(c);
+  }
+  true_name = text;
+  return true;
 }
 
 // True when DOS carried the transfer out (carry clear).
@@ -54,6 +92,17 @@ uint16_t GetLastStatus() { return LastStatus; }
 uint16_t FileCreate(const PathString& name) { return NameCall(0x3C00, 0x2020, name); }
 uint16_t FileOpen(const PathString& name) { return NameCall(0x3D02, 0, name); }
 uint16_t FileDelete(const PathString& name) { return NameCall(0x4100, 0, name); }
+
+uint16_t FileRename(const PathString& old_name, const PathString& new_name) {
+  pc::Registers regs = TwoBufferCall(0x56, ZeroTerminated(old_name), ZeroTerminated(new_name, 1));
+  LastStatus = regs.carry() ? 1 : 0;
+  return regs.ax;
+}
+
+bool SameFile(const PathString& a, const PathString& b) {
+  PathString true_a, true_b;
+  return TrueName(a, true_a) && TrueName(b, true_b) && true_a == true_b;
+}
 
 bool FileRead(uint16_t segment, uint16_t offset, uint16_t count, uint16_t handle) {
   return TransferCall(0x3F, segment, offset, count, handle);
@@ -97,5 +146,6 @@ uint8_t FileTest(const PathString& name, char mode) {
 
 void ResetDosBiosState() {
   LastStatus = 0;
-  name_buffer = 0;
+  name_buffers[0] = name_buffers[1] = 0;
+  true_name_buffer = 0;
 }

@@ -24,6 +24,12 @@ bool FileRead(uint16_t segment, uint16_t offset, uint16_t count, uint16_t handle
 bool FileWrite(uint16_t segment, uint16_t offset, uint16_t count, uint16_t handle);
 void FileClose(uint16_t handle);
 uint16_t FileDelete(const PathString& name);
+// INT 21h 56h: the file gets a new name on its drive, which must not name a file yet.
+// Result AX; LastStatus = carry, as for FileDelete.
+uint16_t FileRename(const PathString& old_name, const PathString& new_name);
+// Whether two names, in whatever form, name one file (DOS's true names agree); false when
+// DOS finds no path for either. Leaves LastStatus as it was.
+bool SameFile(const PathString& a, const PathString& b);
 // INT 13h with these registers; LastStatus := AH.
 void BiosDisk(uint16_t ax, uint16_t bx, uint16_t cx, uint16_t dx, uint16_t es);
 // 0 when the file can be created ('c': created and deleted again) or opened ('o'), else 1.

@@ -6,6 +6,7 @@
 
 #include "copy/progress_display.h"
 #include "machine/dos_bios.h"
+#include "machine/file_replacement.h"
 #include "pc/pc.h"
 
 CopySettingsRecord CopySettings;
@@ -175,13 +176,16 @@ bool SaveSettings() {
   for (size_t i = 0; i < text.size(); ++i) {
     pc::WriteByte(segment, static_cast<uint16_t>(offset + i), static_cast<uint8_t>(text[i]));
   }
-  uint16_t handle = FileCreate(kConfigName);
-  if (GetLastStatus() != 0) return false;
+  // The old file stays until the new one is whole: a full disk keeps the last settings.
+  FileReplacement replacement;
+  if (!BeginReplacement(kConfigName, replacement)) return false;
   const auto length = static_cast<uint16_t>(text.size());
-  FileWrite(segment, offset, length, handle);
-  const bool written = GetLastStatus() == length;
-  FileClose(handle);
-  return written;
+  FileWrite(segment, offset, length, replacement.handle);
+  if (GetLastStatus() != length) {
+    AbandonReplacement(replacement);
+    return false;
+  }
+  return CompleteReplacement(replacement);
 }
 
 // Every field but MaxTrack, which the next drawing of the option table derives.

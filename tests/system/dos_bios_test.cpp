@@ -5,6 +5,7 @@
 #include <filesystem>
 
 #include "machine/dos_bios.h"
+#include "machine/file_replacement.h"
 #include "support/pc_harness.h"
 
 namespace {
@@ -169,6 +170,16 @@ TEST(PokeWord, StoresLowByteFirst) {
   EXPECT_EQ(h.pc().memory().Byte(0x20D), 0x02);
   EXPECT_EQ(h.pc().memory().Byte(0x20E), 0x12);
   EXPECT_EQ(peeked, 0x1202);
+}
+
+// A new file is written beside the old one under the name with the extension "$$$".
+TEST(FileReplacement, BesideNameReplacesTheExtensionInTheSameFolder) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"C:\\FLOPPY.TD", "C:\\FLOPPY.$$$"},   {"TRDUP.CFG", "TRDUP.$$$"},
+      {"C:\\DISKS\\NONAME", "C:\\DISKS\\NONAME.$$$"}, {"C:\\OLD.DIR\\DISK", "C:\\OLD.DIR\\DISK.$$$"},
+      {"A:DISK.TAR.GZ", "A:DISK.$$$"},       {"c:/disks/a.img", "c:/disks/a.$$$"},
+  };
+  for (const auto& [name, beside] : cases) EXPECT_EQ(BesideName(name).str(), beside) << name;
 }
 
 }  // namespace

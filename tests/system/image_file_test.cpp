@@ -338,6 +338,80 @@ TEST(ImageWrite, DiskFullLeavesNoImageFile) {
   RunCopy(h, {}, Answer("Disk full!"));
   EXPECT_EQ(CopyState, kCopyFullOrProtected);
   EXPECT_FALSE(PcHarness::Exists(h.CPath("TARGET.IMG")));
+  EXPECT_FALSE(PcHarness::Exists(h.CPath("TARGET.$$$")));
+}
+
+// The new image is written beside the old one, which it replaces only when it ends whole or
+// by Esc (as it always did); a failed write leaves the old image as it was.
+TEST(ImageWrite, AnOldImageGoesOnlyForANewOneThatEndsWholeOrByEsc) {
+  const FormatInfo& f = Info(Format::k1440K);
+  const std::string old_image = TestImage(Info(Format::k720K), ReadMap(Info(Format::k720K)));
+  struct Case {
+    const char* what;
+    std::string during;
+    bool fits;
+    size_t records;  // of the new image, when it replaced the old one
+  } cases[] = {
+      {"a whole image", "", true, 2 * 80},
+      {"Esc after nine records", "expect \"WWWR\"\nkey esc\n" + Answer("User aborted! Press a key to menu."), true, 9},
+      {"a disk too full for the new image", Answer("Disk full!"), false, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    PcHarness h({.drive_a = {"SOURCE.IMD"}});
+    fixtures::WriteImdImage(h.CPath("SOURCE.IMD"), f.format);
+    PcHarness::WriteFile(h.CPath("TARGET.IMG"), old_image);
+    PcHarness::WriteFile(h.CPath("TRDUP.CFG"), Config{}.Text());
+    uintmax_t used = std::filesystem::file_size(h.CPath("SOURCE.IMD")) + old_image.size() + 1024;
+    if (!c.fits) h.setup().c_options = ",size=" + std::to_string(used / 1024 + 1000);  // less than a whole image
+    RunCopy(h, {}, c.during);
+
+    std::string image = PcHarness::ReadFile(h.CPath("TARGET.IMG"));
+    if (c.records == 0) {
+      EXPECT_EQ(image, old_image) << "the old image stays";
+    } else {
+      ASSERT_EQ(image.size(), kHeaderBytes + c.records * f.record);
+      EXPECT_EQ(image.substr(0, 3), (std::string{'T', 'D', 2}));
+      EXPECT_EQ(RecordSectors(image, f, 0), SectorData(f, 0, 0));
+    }
+    EXPECT_FALSE(PcHarness::Exists(h.CPath("TARGET.$$$"))) << "nothing left beside it";
+  }
+}
+
+// A target that is the temp file, the source file or the place the new image is written
+// beside, or a source that is the temp file, is refused before any file is touched.
+TEST(ImageFiles, ThatAreTheTempFileOrEachOtherAreRefused) {
+  struct Case {
+    const char* what;
+    Config config;
+    const char* message;
+  } cases[] = {
+      {"target is the temp file", {.temp = "c:/target.img"}, "Can't create image file!"},
+      {"target is the source file", {.source = 'F', .target_file = "C:\\.\\Source.Img"}, "Can't create image file!"},
+      {"the temp file is where the target is written first", {.temp = "C:\\TARGET.$$$"}, "Can't create image file!"},
+      {"the source is where the target is written first",
+       {.source = 'F', .source_file = "C:\\TARGET.$$$"},
+       "Can't create image file!"},
+      {"source is the temp file", {.source = 'F', .target = 'A', .temp = "C:\\SOURCE.IMG"}, "Error in temp file!"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    PcHarness h({.drive_a = {"DISK.IMD"}});
+    fixtures::WriteImdImage(h.CPath("DISK.IMD"), Format::k1440K);
+    const std::string source = TestImage(Info(Format::k720K), ReadMap(Info(Format::k720K)));
+    PcHarness::WriteFile(h.CPath("SOURCE.IMG"), source);
+    PcHarness::WriteFile(h.CPath("TARGET.IMG"), "old image");
+    PcHarness::WriteFile(h.CPath("TARGET.$$$"), source);
+    const std::string disk = PcHarness::ReadFile(h.CPath("DISK.IMD"));
+    RunCopyAndStay(h, c.config, Answer(c.message));
+
+    EXPECT_EQ(PcHarness::ReadFile(h.CPath("SOURCE.IMG")), source);
+    EXPECT_EQ(PcHarness::ReadFile(h.CPath("TARGET.IMG")), "old image");
+    EXPECT_EQ(PcHarness::ReadFile(h.CPath("TARGET.$$$")), source);
+    EXPECT_EQ(PcHarness::ReadFile(h.CPath("DISK.IMD")), disk);
+    EXPECT_EQ(h.pc().vectors().Count(0x13, 0x02), 0u) << "no track read";
+    EXPECT_EQ(h.Row(24), std::string(80, ' '));
+  }
 }
 
 TEST(ImageWrite, EscLeavesTheHeaderAndTheRecordsWrittenSoFar) {

@@ -162,6 +162,7 @@ TEST(SettingsFile, ExitWritesTheSettingsAndSlashRTheDefaults) {
     PcHarness::WriteFile(h.CPath("TRDUP.CFG"), odd);
     EXPECT_EQ(h.Run(c.args).exit_code, 0);
     EXPECT_EQ(PcHarness::ReadFile(h.CPath("TRDUP.CFG")), c.written) << (c.args.empty() ? "" : c.args[0]);
+    EXPECT_FALSE(PcHarness::Exists(h.CPath("TRDUP.$$$"))) << "written beside, then put in place";
   }
 }
 
@@ -176,11 +177,16 @@ TEST(SettingsFile, InputAndOutputErrorsAreReported) {
   });
   EXPECT_FALSE(loaded) << "a file that cannot be opened";
 
+  // A drive too full for the new settings keeps the old file whole for the next start.
+  const std::string old_settings = Lines({"B", "B", "1.4M", "720K", "Enable ", "Side 0", "D:\\X.TMP", "A", "B", "02", "30"});
   PcHarness full({.script = kLeave, .c_options = ",size=0"});
-  pc::RunResult result = full.Run();
+  PcHarness::WriteFile(full.CPath("TRDUP.CFG"), old_settings);
+  pc::RunResult result = full.Run({"/r"});
   EXPECT_NE(result.exit_code, 0);
   EXPECT_NE(full.pc().video().ScreenText().find("Error writing the configuration file"), std::string::npos)
       << full.Dump();
+  EXPECT_EQ(PcHarness::ReadFile(full.CPath("TRDUP.CFG")), old_settings);
+  EXPECT_FALSE(PcHarness::Exists(full.CPath("TRDUP.$$$")));
 }
 
 }  // namespace
