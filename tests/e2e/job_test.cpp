@@ -253,3 +253,25 @@ TEST_F(JobTest, ScreenDumpShowsTheFinishedCopy) {
 }
 
 }  // namespace
+
+namespace {
+
+// The job's own settings reach the copier: one side of ten cylinders, verified as formatted.
+TEST_F(JobTest, RangeSidesAndVerifyReachTheCopier) {
+  fixtures::WriteRawImage(Path("src.img"), Format::k1440K);
+  auto copied = Run("copy --type 1.4M --range 10-19 --sides 1 --verify src.img part.imd");
+  ASSERT_EQ(copied.exit_status, 0) << copied.err;
+  EXPECT_EQ(copied.out, "read 10, written 10, formatted 10, verified 10, failed 0 tracks\n");
+  EXPECT_EQ(LastLine(copied.err), "writing: cylinder 19, 10 of 10 tracks, 0 bad");
+  fixtures::LoadedDisk part = fixtures::LoadDiskImage(Path("part.imd"));
+  EXPECT_EQ(part.tracks.size(), 10u) << "only the tracks of the range and side are formatted";
+  for (int cylinder = 10; cylinder <= 19; ++cylinder) {
+    for (int sector = 1; sector <= 18; ++sector) {
+      const fixtures::LoadedSector* copy = part.Sector(cylinder, 1, sector);
+      ASSERT_NE(copy, nullptr) << cylinder << "/1 sector " << sector;
+      EXPECT_EQ(copy->data, fixtures::PatternSector(cylinder, 1, sector)) << cylinder << "/1 sector " << sector;
+    }
+  }
+}
+
+}  // namespace
