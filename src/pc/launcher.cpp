@@ -128,7 +128,7 @@ std::optional<std::string> ReadScriptFile(const std::string& path, std::string& 
 }  // namespace
 
 std::optional<LaunchRequest> ParseCommandLine(const std::vector<std::string>& args, bool stdout_is_terminal,
-                                              std::string* error) {
+                                              std::string* error, const ExtraOptions& extra) {
   LaunchRequest request;
   request.pc_options.terminal = stdout_is_terminal;
   std::optional<std::string> script_path;
@@ -143,7 +143,10 @@ std::optional<LaunchRequest> ParseCommandLine(const std::vector<std::string>& ar
       return true;
     };
     std::string v;
-    if (arg == "--") {
+    std::optional<bool> taken = extra && arg.rfind("--", 0) == 0 && arg != "--" ? extra(arg, value) : std::nullopt;
+    if (taken) {
+      if (!*taken) return std::nullopt;
+    } else if (arg == "--") {
       request.program_args.insert(request.program_args.end(), args.begin() + static_cast<long>(i) + 1, args.end());
       break;
     } else if (arg == "--help" || arg == "-h") {
@@ -256,7 +259,8 @@ std::optional<LaunchRequest> ParseCommandLine(const std::vector<std::string>& ar
 
 namespace {
 
-int LaunchJob(const std::vector<std::string>& args, const EmulatedPc::Program& program, const std::string& program_name) {
+int LaunchJob(const std::vector<std::string>& args, const EmulatedPc::Program& program, const std::string& program_name,
+              const std::string& version) {
   if (args[0] == "init") return jobs::RunInit(args, program_name);
   std::string error;
   auto job = jobs::ParseJobCommandLine(args, isatty(STDOUT_FILENO) != 0, &error);
@@ -268,6 +272,10 @@ int LaunchJob(const std::vector<std::string>& args, const EmulatedPc::Program& p
     std::cout << jobs::kJobUsage;
     return 0;
   }
+  if (job->pc.version) {
+    std::cout << program_name << " " << version << "\n";
+    return 0;
+  }
   return jobs::RunJob(*job, program, program_name);
 }
 
@@ -276,7 +284,7 @@ int LaunchJob(const std::vector<std::string>& args, const EmulatedPc::Program& p
 int Launch(int argc, char** argv, const EmulatedPc::Program& program, const std::string& program_name,
            const std::string& version) {
   std::vector<std::string> args(argv + 1, argv + argc);
-  if (!args.empty() && jobs::IsJobWord(args[0])) return LaunchJob(args, program, program_name);
+  if (!args.empty() && jobs::IsJobWord(args[0])) return LaunchJob(args, program, program_name, version);
   std::string error;
   auto request = ParseCommandLine(args, isatty(STDOUT_FILENO) != 0, &error);
   if (request && !request->program_args.empty() && jobs::IsJobWord(request->program_args[0])) {

@@ -1,5 +1,6 @@
 // The PC's command line: builds the PC, runs the program on it, and tears it down.
 #pragma once
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -16,8 +17,14 @@ struct LaunchRequest {
 };
 
 // Nothing and a message in *error for a bad option or a script that does not parse.
+// A caller's own options, asked first about every option: true when it took the option
+// (and its value, through `value`), false with *error set when it refuses it, nothing
+// when it leaves the option to the PC.
+using ExtraOptions = std::function<std::optional<bool>(const std::string& option,
+                                                       const std::function<bool(std::string&)>& value)>;
+
 std::optional<LaunchRequest> ParseCommandLine(const std::vector<std::string>& args, bool stdout_is_terminal,
-                                              std::string* error);
+                                              std::string* error, const ExtraOptions& extra = nullptr);
 
 // The whole life of the process: the exit status of the program, 2 for a bad option,
 // 3 when a script fails. --version prints the name and the version. A first word copy,

@@ -95,55 +95,42 @@ std::optional<JobRequest> ParseJobCommandLine(const std::vector<std::string>& ar
   JobRequest job;
   const std::string& word = args.at(0);
   job.kind = word == "copy" ? JobKind::kCopy : word == "save" ? JobKind::kSave : JobKind::kRestore;
-  std::vector<std::string> pc_args, paths;
   bool type_given = false, sides_given = false;
-  for (size_t i = 1; i < args.size(); ++i) {
-    const std::string& arg = args[i];
-    auto value = [&](std::string& out) {
-      if (i + 1 >= args.size()) return Fail(error, arg + " needs a value");
-      out = args[++i];
-      return true;
-    };
+  auto job_option = [&](const std::string& option, const std::function<bool(std::string&)>& value) -> std::optional<bool> {
     std::string v;
-    if (arg == "--") {
-      paths.insert(paths.end(), args.begin() + static_cast<long>(i) + 1, args.end());
-      break;
-    } else if (arg == "--type") {
-      if (!value(v)) return std::nullopt;
+    if (option == "--type") {
+      if (!value(v)) return false;
       auto type = TypeNamed(v);
-      if (!type) return Refuse(error, "--type: expected 360K, 720K, 1.2M, 1.4M or Auto; got \"" + v + "\"");
+      if (!type) return Fail(error, "--type: expected 360K, 720K, 1.2M, 1.4M or Auto; got \"" + v + "\"");
       job.type = *type;
       type_given = true;
-    } else if (arg == "--verify") {
+    } else if (option == "--verify") {
       job.verify = true;
-    } else if (arg == "--sides") {
-      if (!value(v)) return std::nullopt;
-      if (v == "double") {
-        job.sides = "Double";
-      } else if (v == "0" || v == "1") {
-        job.sides = "Side " + v;
-      } else {
-        return Refuse(error, "--sides: expected double, 0 or 1; got \"" + v + "\"");
-      }
+    } else if (option == "--sides") {
+      if (!value(v)) return false;
+      if (v != "double" && v != "0" && v != "1") return Fail(error, "--sides: expected double, 0 or 1; got \"" + v + "\"");
+      job.sides = v == "double" ? "Double" : "Side " + v;
       sides_given = true;
-    } else if (arg == "--range") {
-      if (!value(v)) return std::nullopt;
+    } else if (option == "--range") {
+      if (!value(v)) return false;
       size_t dash = v.find('-');
       auto first = Cylinder(v.substr(0, dash));
       auto last = dash == std::string::npos ? std::nullopt : Cylinder(v.substr(dash + 1));
-      if (!first || !last) return Refuse(error, "--range: expected FIRST-LAST, such as 0-39; got \"" + v + "\"");
+      if (!first || !last) return Fail(error, "--range: expected FIRST-LAST, such as 0-39; got \"" + v + "\"");
       job.range = CylinderRange{*first, *last};
-    } else if (SetByTheJob(arg)) {
-      return Refuse(error, word + ": " + arg + " is not for a job, which sets its drives, folders and keys itself");
+    } else if (SetByTheJob(option)) {
+      return Fail(error, word + ": " + option + " is not for a job, which sets its drives, folders and keys itself");
     } else {
-      pc_args.push_back(arg);
+      return std::nullopt;
     }
-  }
-  auto pc = ParseCommandLine(pc_args, stdout_is_terminal, error);
+    return true;
+  };
+  auto pc = ParseCommandLine({args.begin() + 1, args.end()}, stdout_is_terminal, error, job_option);
   if (!pc) return std::nullopt;
   job.pc = std::move(*pc);
   if (job.pc.help || job.pc.version) return job;
-  paths.insert(paths.begin(), job.pc.program_args.begin(), job.pc.program_args.end());
+  // What is left of the command line are the job's two paths.
+  std::vector<std::string> paths = std::move(job.pc.program_args);
   job.pc.program_args.clear();
   const char* expected = job.kind == JobKind::kCopy ? "SRC DST" : job.kind == JobKind::kSave ? "SRC FILE.TD" : "FILE.TD DST";
   if (paths.size() != 2) return Refuse(error, word + " takes " + expected + " (see --help)");
