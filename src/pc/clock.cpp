@@ -45,6 +45,7 @@ TimeOfDay Clock::Now() const {
 }
 
 void Clock::Spend(uint32_t milliseconds) {
+  if (milliseconds > 0 && before_time_passes_) before_time_passes_();
   if (virtual_) {
     virtual_ms_ += milliseconds;
   } else if (milliseconds > 0) {

@@ -65,6 +65,9 @@ std::unique_ptr<EmulatedPc> EmulatedPc::Create(PcOptions options, std::string* e
   }
   pc->run_loop_ = std::make_unique<RunLoop>(pc->vectors_, pc->keyboard_, pc->video_, *pc->drives_, pc->watch_,
                                             pc->front_end_.get(), pc->script_.get());
+  // Drive time and delays show the screen as it stands for them: each mark of the track
+  // map is seen for the time its operation takes.
+  pc->clock_.SetBeforeTimePasses([run_loop = pc->run_loop_.get()] { run_loop->Present(true); });
   return pc;
 }
 
@@ -77,6 +80,16 @@ void EmulatedPc::Shutdown() {
   if (!options_.dump_screen_path.empty()) {
     std::ofstream dump(options_.dump_screen_path, std::ios::binary);
     dump << video_.AllRows();
+  }
+  if (!options_.dump_colours_path.empty()) {
+    std::ofstream dump(options_.dump_colours_path, std::ios::binary);
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    for (int row = 1; row <= Video::kRows; ++row) {
+      for (int column = 1; column <= Video::kColumns; ++column) {
+        const uint8_t attribute = video_.CellAttribute(column, row);
+        dump << kHex[attribute >> 4] << kHex[attribute & 15] << (column < Video::kColumns ? ' ' : '\n');
+      }
+    }
   }
   if (drives_) drives_->Shutdown();
   dos_.reset();
@@ -99,7 +112,6 @@ void EmulatedPc::Tone(bool on) {
 }
 
 void EmulatedPc::SpendTime(uint32_t milliseconds) {
-  run_loop_->Present(false);
   clock_.Spend(milliseconds);
   watch_.NoteActivity();
 }

@@ -34,6 +34,7 @@ struct PcOptions {
   std::optional<std::vector<ScriptStep>> script;
   ScriptHooks script_hooks;  // with a script only
   std::string dump_screen_path;
+  std::string dump_colours_path;  // the attribute of every cell, in hex
   std::optional<TimeOfDay> virtual_clock;  // nothing: the host clock
   DriveSpeed drive_speed = DriveSpeed::kInstant;
 };
@@ -50,7 +51,7 @@ class EmulatedPc {
 
   // Runs a DOS program on this PC. One run at a time; the PC stays inspectable afterwards.
   RunResult Run(const Program& program, const std::vector<std::string>& args);
-  // Restores the terminal (if any), writes the screen dump file, saves and closes the
+  // Restores the terminal (if any), writes the screen dump files, saves and closes the
   // disks and files; done by the destructor too.
   void Shutdown();
 

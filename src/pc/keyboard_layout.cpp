@@ -48,7 +48,21 @@ constexpr std::array<NamedKey, 27> kNamedKeys = {{
     {"f12", {scan::kF12, 0}},
 }};
 
+// The keypad's keys; the digits share their scan codes with the keys printed below them.
+constexpr std::array<KeyRow, 15> kKeypad = {{
+    {0x47, '7', 0}, {0x48, '8', 0}, {0x49, '9', 0}, {0x4B, '4', 0}, {0x4C, '5', 0},
+    {0x4D, '6', 0}, {0x4F, '1', 0}, {0x50, '2', 0}, {0x51, '3', 0}, {0x52, '0', 0},
+    {0x53, '.', 0}, {0x4A, '-', 0}, {0x4E, '+', 0}, {0x37, '*', 0}, {0x35, '/', 0},
+}};
+
 }  // namespace
+
+std::optional<BiosKey> KeypadKey(char label) {
+  for (const KeyRow& row : kKeypad) {
+    if (row.plain == label) return BiosKey{row.scan, static_cast<uint8_t>(label)};
+  }
+  return std::nullopt;
+}
 
 BiosKey KeyForCharacter(uint8_t character) {
   switch (character) {
@@ -78,6 +92,7 @@ std::optional<BiosKey> KeyForName(std::string_view name) {
   for (const NamedKey& named : kNamedKeys) {
     if (lower == named.name) return named.key;
   }
+  if (lower.size() == 3 && lower.starts_with("kp") && lower[2] >= '0' && lower[2] <= '9') return KeypadKey(lower[2]);
   return std::nullopt;
 }
 

@@ -16,8 +16,13 @@ struct BiosKey {
 // Characters that no key of the US layout types come with scan code 0, as Alt+keypad does.
 BiosKey KeyForCharacter(uint8_t character);
 
+// A key of the numeric keypad with NumLock on, by the character printed on it (0-9 . + - *
+// /): the character with the key's own scan code, which for 8, 4, 6 and 2 is the arrow's.
+// Nothing for another character.
+std::optional<BiosKey> KeypadKey(char label);
+
 // Named keys: enter esc space left right up down backspace tab home end pgup pgdn ins del
-// f1..f12; case-insensitive. Nothing for an unknown name.
+// f1..f12, and kp0..kp9 for the keypad's digits; case-insensitive. Nothing for an unknown name.
 std::optional<BiosKey> KeyForName(std::string_view name);
 
 namespace scan {

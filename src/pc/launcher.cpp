@@ -25,9 +25,9 @@ namespace {
 constexpr const char* kUsage =
     "usage: trackdup [--drive-a DISK]... [--drive-b DISK]... [--mount L=DIR[,size=KB][,ro]]...\n"
     "                [--ems PAGES|none] [--free-memory BYTES] [--screen terminal|none]\n"
-    "                [--script FILE] [--dump-screen FILE] [--clock host|virtual[=HH:MM:SS]]\n"
-    "                [--drive-speed instant|authentic|fast] [--report FILE] [-h|--help] [--version]\n"
-    "                [--] [PROGRAM ARGS]\n"
+    "                [--script FILE] [--dump-screen FILE] [--dump-colours FILE]\n"
+    "                [--clock host|virtual[=HH:MM:SS]] [--drive-speed instant|authentic|fast]\n"
+    "                [--report FILE] [-h|--help] [--version] [--] [PROGRAM ARGS]\n"
     "       trackdup copy SRC DST | save SRC FILE.TD | restore FILE.TD DST | init   [options]\n"
     "\n"
     "Runs the copier on an emulated PC with two diskette drives.\n"
@@ -39,9 +39,11 @@ constexpr const char* kUsage =
     "  --mount       a DOS drive on a host folder (C: is the current folder, D: a temp folder)\n"
     "  --ems         free EMS pages of 16 KB (default 64), or none for no EMS manager\n"
     "  --free-memory bytes free in conventional memory at start (default 566000)\n"
-    "  --screen      terminal (default on a terminal) or none\n"
+    "  --screen      terminal (default on a terminal; standard input must be one too) or none\n"
     "  --script      keys to type: expect \"TEXT\", key NAME, type \"TEXT\", disk A: DISK|none\n"
     "  --dump-screen write the 25 text rows to FILE at the end\n"
+    "  --dump-colours write the attribute of every cell of that screen to FILE: 25 lines of\n"
+    "                80 two-digit hex numbers\n"
     "  --clock       host time, or a virtual clock that moves only with modelled time\n"
     "  --drive-speed instant (default), authentic (seek, turn and transfer times) or fast\n"
     "                (authentic times, six times faster)\n"
@@ -207,14 +209,16 @@ std::optional<LaunchRequest> ParseCommandLine(const std::vector<std::string>& ar
     } else if (arg == "--script") {
       if (!value(v)) return std::nullopt;
       script_path = v;
-    } else if (arg == "--dump-screen" || arg == "--report") {
+    } else if (arg == "--dump-screen" || arg == "--dump-colours" || arg == "--report") {
       if (!value(v)) return std::nullopt;
       std::string why;
       if (!CanWriteFile(v, why)) {
         *error = arg + ": " + why;
         return std::nullopt;
       }
-      (arg == "--report" ? request.report_path : request.pc_options.dump_screen_path) = v;
+      (arg == "--report"        ? request.report_path
+       : arg == "--dump-screen" ? request.pc_options.dump_screen_path
+                                : request.pc_options.dump_colours_path) = v;
     } else if (arg == "--clock") {
       if (!value(v)) return std::nullopt;
       if (!ParseClock(v, request.pc_options.virtual_clock)) {
@@ -303,6 +307,14 @@ int Launch(int argc, char** argv, const EmulatedPc::Program& program, const std:
   if (request->version) {
     std::cout << program_name << " " << version << "\n";
     return 0;
+  }
+  // The terminal screen is the keyboard too: with either end not a terminal, the program
+  // would wait for keys that nobody can type.
+  if (request->pc_options.terminal && (isatty(STDIN_FILENO) == 0 || isatty(STDOUT_FILENO) == 0)) {
+    std::cerr << program_name
+              << ": the terminal screen needs standard input and output to be a terminal; without one, "
+                 "use --screen none and give the keys with --script FILE\n";
+    return 2;
   }
   // From here on a signal to end the process ends it in order, with the disks saved.
   CatchStopSignals();

@@ -7,9 +7,10 @@
 namespace pc {
 
 namespace {
-constexpr int kFrameMs = 16;
+constexpr int kFrameMs = 16;  // the screen is shown at most this often between waits
+constexpr int kUntilSomethingHappens = -1;
 constexpr uint16_t kCtrlBreakOffset = 0xFF00;
-constexpr int kCtrlBreakExit = 130;  // a waiting program is served, and the screen shown, this often
+constexpr int kCtrlBreakExit = 130;
 
 int64_t HostMs() {
   using namespace std::chrono;
@@ -79,9 +80,10 @@ void RunLoop::ServeKeys(bool blocking) {
                                  : "the program waits for a key, and with no screen only a script (--script) gives keys"};
     }
     if (script_ && script_->ended() && waiting) throw ScriptFailed{script_->WhyStuck()};
-    // The terminal: draw, then look for a key; a waiting program is served every frame.
-    Present(blocking);
-    auto event = front_end_->WaitEvent(waiting ? kFrameMs : 0);
+    // The terminal: draw, then look for a key. A waiting program sleeps until the user does
+    // something: nothing else can change what it waits for.
+    Present(waiting);
+    auto event = front_end_->WaitEvent(waiting ? kUntilSomethingHappens : 0);
     if (event) Handle(*event);
     if (!keyboard_.empty()) {
       watch_.NoteActivity();

@@ -3,6 +3,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <vector>
 
 #include "process_helpers.h"
 #include "support/copier.h"
@@ -79,6 +80,8 @@ TEST_F(BinaryTest, BadOptionsAndScriptsEndWithTwoAndSayWhy) {
       {"--mount ''", "expected L=DIR"},
       {"--mount E=.,size=18014398509481984", "at most 18014398509481983 KB"},
       {"save a.img a.td", "save starts a job: put it first"},
+      {"--dump-colours /nonexistent/x", "\"/nonexistent/x\": No such file"},
+      {"--screen terminal", "standard input and output to be a terminal; without one, use --screen none"},
   };
   for (const Case& c : cases) {
     auto result = RunIn(folder_, kBinary + " --screen none " + c.args);
@@ -109,6 +112,27 @@ TEST_F(BinaryTest, ControlBytesFromOutsideReachStandardErrorEscaped) {
     EXPECT_EQ(result.err.find_first_of("\x1b\x07"), std::string::npos) << args << ": " << result.err;
     EXPECT_NE(result.err.find("\\x1b]0;owned\\x07"), std::string::npos) << args << ": " << result.err;
   }
+}
+
+// The run stops where the script ends, with the menu on the screen: the colours file holds
+// the attribute of every cell of it, the menu bar a cyan band with the current title white.
+TEST_F(BinaryTest, ColoursOfTheFinalScreenGoToTheColoursFile) {
+  Write("TRDUP.CFG", harness::DefaultConfigFile());
+  Write("keys.txt", "expect \"Start copy\"\nkey right\nexpect \"Select source driver\"\n");
+  auto result = RunIn(folder_, kBinary + " --screen none --script keys.txt --dump-colours colours.txt");
+  EXPECT_EQ(result.exit_status, 3) << result.err;
+  std::ifstream dump(folder_ + "/colours.txt");
+  std::vector<std::string> rows;
+  for (std::string line; std::getline(dump, line);) rows.push_back(line);
+  ASSERT_EQ(rows.size(), 25u);
+  for (const std::string& row : rows) EXPECT_EQ(row.size(), 80u * 3 - 1) << row;
+  std::string menu_bar;
+  for (int column = 1; column <= 80; ++column) {
+    const bool source = column >= 16 && column < 16 + 6;
+    menu_bar += std::string(source ? "3F" : "30") + (column < 80 ? " " : "");
+  }
+  EXPECT_EQ(rows[2], menu_bar);
+  EXPECT_EQ(rows[23].substr(0, 5), "30 30") << "the prompt row, a cyan band too";
 }
 
 TEST_F(BinaryTest, HelpAndVersion) {

@@ -14,5 +14,11 @@ ProcessResult RunIn(const std::string& folder, const std::string& command_line);
 // A fresh temp folder, removed by the caller.
 std::string MakeFolder();
 std::string ShellQuote(const std::string& text);
+std::string Slurp(const std::string& path);
+
+// A process that `parent` started (0 when it has none), and the processor time a process
+// has used so far, from /proc.
+int ChildOf(int parent);
+long CpuMilliseconds(int pid);
 
 }  // namespace e2e

@@ -11,22 +11,6 @@
 
 namespace e2e {
 
-TmuxSession::TmuxSession(const std::string& command) {
-  tmux_ = "tmux -L trackdup-test-" + std::to_string(getpid()) + "-" +
-          std::to_string(reinterpret_cast<uintptr_t>(this) & 0xFFFF) + " -f /dev/null";
-  std::string start = tmux_ + " new-session -d -x 100 -y 30 -s t " + ShellQuote("TERM=xterm-256color " + command) +
-                      " 2>/dev/null";
-  started_ = std::system(start.c_str()) == 0;
-}
-
-TmuxSession::~TmuxSession() { Close(); }
-
-void TmuxSession::Close() { std::system((tmux_ + " kill-server 2>/dev/null").c_str()); }
-
-void TmuxSession::SendKeys(const std::string& keys) {
-  std::system((tmux_ + " send-keys -t t " + keys).c_str());
-}
-
 namespace {
 std::string Output(const std::string& command) {
   std::string text;
@@ -40,17 +24,40 @@ std::string Output(const std::string& command) {
 }
 }  // namespace
 
-std::string TmuxSession::Capture() const { return Output(tmux_ + " capture-pane -p -t t 2>/dev/null"); }
+TmuxSession::TmuxSession(const std::string& command, const TmuxOptions& options) {
+  static int sessions = 0;  // a server of its own each, even one after another
+  tmux_ = "tmux -L trackdup-test-" + std::to_string(getpid()) + "-" + std::to_string(++sessions) + " -f /dev/null";
+  // A recorded program waits for a line until the recording has begun.
+  const std::string run = "export TERM=" + options.term + "; " + command;
+  const std::string shell_command = options.record_path.empty() ? run : "read _; " + run;
+  std::string start = tmux_ + " new-session -d -x 100 -y 30 -s t " + ShellQuote(shell_command) + " 2>/dev/null";
+  started_ = std::system(start.c_str()) == 0;
+  if (started_ && !options.record_path.empty()) {
+    const std::string record = tmux_ + " pipe-pane -t t " + ShellQuote("cat >" + ShellQuote(options.record_path));
+    started_ = std::system(record.c_str()) == 0;
+    SendKeys("Enter");
+  }
+}
+
+TmuxSession::~TmuxSession() { Close(); }
+
+void TmuxSession::Close() { std::system((tmux_ + " kill-server 2>/dev/null").c_str()); }
+
+void TmuxSession::SendKeys(const std::string& keys) {
+  std::system((tmux_ + " send-keys -t t " + keys).c_str());
+}
+
+std::string TmuxSession::Capture() const { return Output(tmux_ + " capture-pane -p -J -t t 2>/dev/null"); }
 
 std::string TmuxSession::Query(const std::string& format) const {
   return Output(tmux_ + " display-message -p -t t " + ShellQuote(format) + " 2>/dev/null");
 }
 
-bool TmuxSession::WaitFor(const std::string& text, int seconds) const {
-  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+bool TmuxSession::WaitFor(const std::string& text, double seconds) const {
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
   while (std::chrono::steady_clock::now() < deadline) {
     if (Capture().find(text) != std::string::npos) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }
   return false;
 }

@@ -2,6 +2,9 @@
 // script engine, seen through pc.h.
 #include <gtest/gtest.h>
 
+#include <vector>
+
+#include "pc/clock.h"
 #include "pc/pc.h"
 #include "pc/script.h"
 #include "support/pc_harness.h"
@@ -146,6 +149,9 @@ TEST(Keyboard, BiosKeysAsARealBiosGivesThem) {
       {"key tab", 0x0F09},   {"key left", 0x4B00}, {"key right", 0x4D00}, {"key up", 0x4800},
       {"key down", 0x5000},  {"key f1", 0x3B00},   {"key f10", 0x4400},   {"key f12", 0x8600},
       {"key a", 0x1E61},     {"key A", 0x1E41},    {"key 5", 0x0635},     {"key /", 0x352F},
+      // The keypad with NumLock: the digit on the scan code it shares with an arrow.
+      {"key kp4", 0x4B34},   {"key KP6", 0x4D36},  {"key kp8", 0x4838},   {"key kp2", 0x5032},
+      {"key kp0", 0x5230},   {"key kp9", 0x4939},
   };
   for (const KeyCase& c : cases) {
     PcHarness h({.script = c.script});
@@ -268,6 +274,19 @@ TEST(Clock, DosTimeOfDayFollowsTheVirtualClock) {
   EXPECT_EQ(regs.cl(), 0);
   EXPECT_EQ(regs.dh(), 0);
   EXPECT_EQ(regs.dl(), 50);
+}
+
+// Whatever takes time tells first, with the clock still at the time before it: the moment
+// to show the screen that stands for that time. Nothing tells when no time passes.
+TEST(Clock, TellsBeforeTimePasses) {
+  pc::Clock clock = pc::Clock::Virtual({12, 0, 0, 0});
+  std::vector<int> seconds_told;
+  clock.SetBeforeTimePasses([&] { seconds_told.push_back(clock.Now().second); });
+  clock.Spend(0);
+  clock.Spend(2000);
+  clock.Spend(1000);
+  EXPECT_EQ(seconds_told, (std::vector<int>{0, 2}));
+  EXPECT_EQ(clock.Now().second, 3);
 }
 
 }  // namespace

@@ -15,6 +15,7 @@
 #include <map>
 #include <set>
 #include <string>
+#include <tuple>
 #include <utility>
 
 #include "pc/front_end/front_end.h"
@@ -61,7 +62,8 @@ TEST(TerminalKeys, CharactersAndKeyCodes) {
       {KEY_HOME, true, Key(0x47, 0)},   {KEY_END, true, Key(0x4F, 0)},
       {KEY_PPAGE, true, Key(0x49, 0)},  {KEY_NPAGE, true, Key(0x51, 0)},
       {KEY_IC, true, Key(0x52, 0)},     {KEY_DC, true, Key(0x53, 0)},
-      {KEY_A1, true, Key(0x47, 0)},     {KEY_C3, true, Key(0x51, 0)},
+      {KEY_A1, true, Key(0x47, '7')},   {KEY_C3, true, Key(0x51, '3')},
+      {KEY_B2, true, Key(0x4C, '5')},
       {KEY_ENTER, true, Key(0x1C, 0x0D)}, {KEY_BACKSPACE, true, Key(0x0E, 0x08)},
       {KEY_BTAB, true, Key(0x0F, 0)},   {KEY_F(1), true, Key(0x3B, 0)},
       {KEY_F(10), true, Key(0x44, 0)},  {KEY_F(11), true, Only(Kind::kNextDiskA)},
@@ -84,7 +86,11 @@ TEST(TerminalKeys, EscapeSequencesCursesLeftUndecoded) {
       {"[17~", Key(0x40, 0)},      {"[21~", Key(0x44, 0)},      {"[23~", Only(Kind::kNextDiskA)},
       {"[24~", Only(Kind::kNextDiskB)}, {"x", std::nullopt},   {"[1;5A", std::nullopt},
       {"[3;2~", std::nullopt},     {"[99~", std::nullopt},      {"[~", std::nullopt},
-      {"[Z", std::nullopt},        {"Ox", std::nullopt},
+      {"[Z", std::nullopt},        {"OX", std::nullopt},
+      // The keypad in keypad-transmit mode: digits with NumLock, on the arrows' scan codes.
+      {"Ot", Key(0x4B, '4')},      {"Ov", Key(0x4D, '6')},      {"Ox", Key(0x48, '8')},
+      {"Or", Key(0x50, '2')},      {"Op", Key(0x52, '0')},      {"Oy", Key(0x49, '9')},
+      {"On", Key(0x53, '.')},      {"OM", Key(0x1C, 0x0D)},
   };
   for (const auto& [sequence, expected] : kCases) {
     SCOPED_TRACE(testing::Message() << "ESC " << sequence);
@@ -96,25 +102,30 @@ TEST(TerminalColours, AttributesInEachColourDepth) {
   struct Case {
     uint8_t attribute;
     ColourDepth depth;
-    CellLook expected;  // pair, foreground, background, bold, reverse
+    CellLook expected;  // foreground, background, bold, reverse
   };
   const Case kCases[] = {
-      {0x07, ColourDepth::kSixteenColours, {8, COLOR_WHITE, COLOR_BLACK, false, false}},
-      {0x1E, ColourDepth::kSixteenColours, {31, 8 + COLOR_YELLOW, COLOR_BLUE, false, false}},
-      {0x9E, ColourDepth::kSixteenColours, {31, 8 + COLOR_YELLOW, COLOR_BLUE, false, false}},
-      {0x4F, ColourDepth::kSixteenColours, {80, 8 + COLOR_WHITE, COLOR_RED, false, false}},
-      {0x38, ColourDepth::kSixteenColours, {57, 8 + COLOR_BLACK, COLOR_CYAN, false, false}},
-      {0x1E, ColourDepth::kEightColours, {15, COLOR_YELLOW, COLOR_BLUE, true, false}},
-      {0x71, ColourDepth::kEightColours, {58, COLOR_BLUE, COLOR_WHITE, false, false}},
-      {0x0C, ColourDepth::kEightColours, {5, COLOR_RED, COLOR_BLACK, true, false}},
-      {0x65, ColourDepth::kEightColours, {54, COLOR_MAGENTA, COLOR_YELLOW, false, false}},
-      {0x70, ColourDepth::kMonochrome, {0, COLOR_WHITE, COLOR_BLACK, false, true}},
-      {0x0F, ColourDepth::kMonochrome, {0, COLOR_WHITE, COLOR_BLACK, true, false}},
+      {0x07, ColourDepth::kSixteenColours, {COLOR_WHITE, COLOR_BLACK, false, false}},
+      {0x1E, ColourDepth::kSixteenColours, {8 + COLOR_YELLOW, COLOR_BLUE, false, false}},
+      {0x9E, ColourDepth::kSixteenColours, {8 + COLOR_YELLOW, COLOR_BLUE, false, false}},
+      {0x4F, ColourDepth::kSixteenColours, {8 + COLOR_WHITE, COLOR_RED, false, false}},
+      {0x38, ColourDepth::kSixteenColours, {8 + COLOR_BLACK, COLOR_CYAN, false, false}},
+      {0x1E, ColourDepth::kEightColours, {COLOR_YELLOW, COLOR_BLUE, true, false}},
+      {0x71, ColourDepth::kEightColours, {COLOR_BLUE, COLOR_WHITE, false, false}},
+      {0x0C, ColourDepth::kEightColours, {COLOR_RED, COLOR_BLACK, true, false}},
+      {0x65, ColourDepth::kEightColours, {COLOR_MAGENTA, COLOR_YELLOW, false, false}},
+      // Monochrome: the work area and the blue rows plain, the cyan bands reversed, bright
+      // text bold, and bright text on a band a bold gap in it.
+      {0x70, ColourDepth::kMonochrome, {-1, -1, false, false}},
+      {0x79, ColourDepth::kMonochrome, {-1, -1, true, false}},
+      {0x0F, ColourDepth::kMonochrome, {-1, -1, true, false}},
+      {0x1F, ColourDepth::kMonochrome, {-1, -1, true, false}},
+      {0x30, ColourDepth::kMonochrome, {-1, -1, false, true}},
+      {0x3F, ColourDepth::kMonochrome, {-1, -1, true, false}},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(testing::Message() << "attribute " << std::hex << int{c.attribute});
     const CellLook look = LookOfAttribute(c.attribute, c.depth);
-    EXPECT_EQ(look.pair, c.expected.pair);
     EXPECT_EQ(look.foreground, c.expected.foreground);
     EXPECT_EQ(look.background, c.expected.background);
     EXPECT_EQ(look.bold, c.expected.bold);
@@ -122,21 +133,31 @@ TEST(TerminalColours, AttributesInEachColourDepth) {
   }
 }
 
-// A pair is initialised once with the colours of the first attribute that needs it, so two
-// attributes that look different must never share one.
-TEST(TerminalColours, EveryLookHasAPairOfItsOwn) {
-  for (const auto& [depth, pairs_needed] :
-       {std::pair{ColourDepth::kSixteenColours, 128u}, std::pair{ColourDepth::kEightColours, 64u}}) {
-    std::map<short, std::pair<short, short>> colours_of_pair;
-    for (int attribute = 0; attribute <= 0xFF; ++attribute) {
+// With colours, each of the PC's 128 colour combinations has a look of its own.
+TEST(TerminalColours, EveryColourCombinationLooksItsOwn) {
+  for (ColourDepth depth : {ColourDepth::kSixteenColours, ColourDepth::kEightColours}) {
+    std::set<std::tuple<short, short, bool>> looks;
+    for (int attribute = 0; attribute < 0x80; ++attribute) {
       const CellLook look = LookOfAttribute(static_cast<uint8_t>(attribute), depth);
-      SCOPED_TRACE(testing::Message() << "attribute " << attribute);
-      ASSERT_GE(look.pair, 1);
-      ASSERT_LE(look.pair, kHighestColourPair);
-      const auto [known, inserted] = colours_of_pair.emplace(look.pair, std::pair{look.foreground, look.background});
-      EXPECT_EQ(known->second, (std::pair{look.foreground, look.background}));
+      looks.insert({look.foreground, look.background, look.bold});
+      EXPECT_EQ(LookOfAttribute(static_cast<uint8_t>(attribute | 0x80), depth), look) << "blink is ignored";
     }
-    EXPECT_EQ(colours_of_pair.size(), pairs_needed);
+    EXPECT_EQ(looks.size(), 128u);
+  }
+}
+
+// In every depth the parts of the screen that tell the user where they are stay apart: the
+// highlighted menu title from the others, the prompt row from the work area and the status
+// row, and the read, format and write marks from each other.
+TEST(TerminalColours, TheScreensPartsStayApartInEveryDepth) {
+  const std::pair<uint8_t, uint8_t> kApart[] = {
+      {0x3F, 0x30}, {0x30, 0x70}, {0x30, 0x1F}, {0x79, 0x74}, {0x7E, 0x74},
+  };
+  for (ColourDepth depth : {ColourDepth::kSixteenColours, ColourDepth::kEightColours, ColourDepth::kMonochrome}) {
+    for (const auto& [one, other] : kApart) {
+      EXPECT_NE(LookOfAttribute(one, depth), LookOfAttribute(other, depth))
+          << std::hex << int{one} << " and " << int{other} << " in depth " << static_cast<int>(depth);
+    }
   }
 }
 
@@ -260,22 +281,29 @@ TEST_F(TerminalOnPty, ShowsTheScreenAfterGrowingAndTranslatesKeys) {
   Start(70, 20, [](FrontEnd& front_end, int event_pipe) {
     const std::array<uint8_t, 4000> video = ScreenWithBoxCorner();
     front_end.Present({video.data(), 5, 3, true, "A: disk.img\nB: none"});
-    SendEvents(front_end, event_pipe, 7);
+    SendEvents(front_end, event_pipe, 9);
   });
   ASSERT_TRUE(WaitForOutput("The screen needs at least 80 x 25 characters (now 70 x 20)")) << output_;
+  // A key typed while the screen cannot be seen waits until it can.
+  Type("x");
+  pollfd event_ready = {events_, POLLIN, 0};
+  EXPECT_EQ(poll(&event_ready, 1, 500), 0) << "a key reached the program while the screen was too small";
   winsize larger = {};
   larger.ws_col = 100;
   larger.ws_row = 30;
   ASSERT_EQ(ioctl(master_, TIOCSWINSZ, &larger), 0);
+  ExpectSameEvent(NextEvent(), Key(0x2D, 'x'));
   ASSERT_TRUE(WaitForOutput("╔═A☺")) << output_;
   ASSERT_TRUE(WaitForOutput("B: none")) << output_;
   EXPECT_NE(output_.find("A: disk.img"), std::string::npos);
 
   // Ctrl-C must arrive as a key, not as SIGINT; "ESC [1~" is not in this terminal's
-  // description, so the front end decodes it itself; the lone ESC comes last.
-  Type("\x1bOA\x03\x1b[23~\x1b[1~é\x1b");
+  // description, so the front end decodes it itself; the lone ESCs come last.
+  // Esc twice at once is two keys.
+  Type("\x1bOA\x03\x1b[23~\x1b[1~é\x1b\x1b");
   const std::optional<HostEvent> kExpected[] = {
       Key(0x48, 0), Only(Kind::kCtrlBreak), Only(Kind::kNextDiskA), Key(0x47, 0), Key(0, 0x82), Key(0x01, 0x1B),
+      Key(0x01, 0x1B),
   };
   for (const std::optional<HostEvent>& expected : kExpected) ExpectSameEvent(NextEvent(), expected);
   Type("q");

@@ -27,7 +27,8 @@ class FrontEnd {
   virtual ~FrontEnd() = default;
   // Shows the screen; redraws only what changed since the last call.
   virtual void Present(const ScreenView& view) = 0;
-  // Waits up to timeout_ms (0: just looks) for a key or another event of the user.
+  // Waits up to timeout_ms (0: just looks; negative: no limit) for a key or another event
+  // of the user. A signal that arrives meanwhile ends the wait with nothing.
   virtual std::optional<HostEvent> WaitEvent(int timeout_ms) = 0;
   virtual void Tone(bool on) = 0;
   // Gives the terminal back as it was; safe to call more than once.

@@ -1,22 +1,30 @@
-// The PC's screen and keyboard on the host's terminal, through ncursesw. The 80 x 25 screen
-// sits at the top-left corner; the drive status lines go below it when the terminal has room.
+// The PC's screen and keyboard on the host's terminal. Curses sets the terminal up, decodes
+// its keys and gives it back; the frames are written here, one write each, with the
+// terminal's own capability strings. The 80 x 25 screen sits at the top-left corner; the
+// drive status lines go below it when the terminal has room.
 #define NCURSES_WIDECHAR 1
 #define NCURSES_NOMACROS  // keeps names such as move() and timeout() out of the way of C++
 #include <curses.h>
+#include <fcntl.h>
 #include <langinfo.h>
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <array>
-#include <bitset>
+#include <cerrno>
 #include <chrono>
 #include <clocale>
 #include <csignal>
 #include <cstdlib>
+#include <cstring>
+#include <optional>
 #include <string>
 #include <string_view>
 
-#include "pc/cp437.h"
 #include "pc/front_end/front_end.h"
+#include "pc/front_end/terminal_frame.h"
 #include "pc/front_end/terminal_translation.h"
 
 namespace pc {
@@ -24,160 +32,23 @@ namespace pc {
 namespace {
 
 constexpr int kColumns = 80, kRows = 25, kCells = kColumns * kRows;
-constexpr int kResizeCheckMs = 100;
 
-HostEvent KeyEvent(BiosKey key) { return {HostEvent::Kind::kKey, key}; }
-HostEvent Event(HostEvent::Kind kind) { return {kind, {}}; }
-
-constexpr BiosKey kEnterKey{scan::kEnter, 0x0D}, kEscKey{scan::kEsc, 0x1B};
-constexpr BiosKey kBackspaceKey{scan::kBackspace, 0x08};
-
-std::optional<HostEvent> FunctionKey(int number) {
-  if (number >= 1 && number <= 10) return KeyEvent({static_cast<uint8_t>(scan::kF1 + number - 1), 0});
-  // F11 and F12 belong to the PC itself: they put the next disk in line into A: or B:.
-  if (number == 11) return Event(HostEvent::Kind::kNextDiskA);
-  if (number == 12) return Event(HostEvent::Kind::kNextDiskB);
-  return std::nullopt;
-}
-
-// The final letter of an ESC [ or ESC O cursor key sequence.
-std::optional<HostEvent> CursorKeyOfLetter(char letter) {
-  switch (letter) {
-    case 'A': return KeyEvent({scan::kUp, 0});
-    case 'B': return KeyEvent({scan::kDown, 0});
-    case 'C': return KeyEvent({scan::kRight, 0});
-    case 'D': return KeyEvent({scan::kLeft, 0});
-    case 'H': return KeyEvent({scan::kHome, 0});
-    case 'F': return KeyEvent({scan::kEnd, 0});
-    default: return std::nullopt;
-  }
-}
-
-// ESC [ n ~, the VT220 editing and function keys.
-std::optional<HostEvent> TildeKey(int number) {
-  switch (number) {
-    case 1: case 7: return KeyEvent({scan::kHome, 0});
-    case 2: return KeyEvent({scan::kIns, 0});
-    case 3: return KeyEvent({scan::kDel, 0});
-    case 4: case 8: return KeyEvent({scan::kEnd, 0});
-    case 5: return KeyEvent({scan::kPgUp, 0});
-    case 6: return KeyEvent({scan::kPgDn, 0});
-    default: break;
-  }
-  // F1..F5 are 11..15, F6..F10 are 17..21, F11 and F12 are 23 and 24.
-  if (number >= 11 && number <= 15) return FunctionKey(number - 10);
-  if (number >= 17 && number <= 21) return FunctionKey(number - 11);
-  if (number == 23 || number == 24) return FunctionKey(number - 12);
-  return std::nullopt;
-}
-
-std::optional<HostEvent> TranslateKeyCode(int key) {
-  if (key >= KEY_F(1) && key <= KEY_F(12)) return FunctionKey(key - KEY_F0);
-  switch (key) {
-    case KEY_ENTER: return KeyEvent(kEnterKey);
-    case KEY_BACKSPACE: return KeyEvent(kBackspaceKey);
-    case KEY_BTAB: return KeyEvent({scan::kTab, 0});
-    case KEY_UP: return KeyEvent({scan::kUp, 0});
-    case KEY_DOWN: return KeyEvent({scan::kDown, 0});
-    case KEY_LEFT: return KeyEvent({scan::kLeft, 0});
-    case KEY_RIGHT: return KeyEvent({scan::kRight, 0});
-    case KEY_HOME: case KEY_A1: case KEY_FIND: return KeyEvent({scan::kHome, 0});
-    case KEY_END: case KEY_C1: case KEY_SELECT: return KeyEvent({scan::kEnd, 0});
-    case KEY_PPAGE: case KEY_A3: return KeyEvent({scan::kPgUp, 0});
-    case KEY_NPAGE: case KEY_C3: return KeyEvent({scan::kPgDn, 0});
-    case KEY_IC: return KeyEvent({scan::kIns, 0});
-    case KEY_DC: return KeyEvent({scan::kDel, 0});
-    default: return std::nullopt;
-  }
-}
-
-std::optional<HostEvent> TranslateCharacter(int character) {
-  switch (character) {
-    case 0x03: return Event(HostEvent::Kind::kCtrlBreak);  // raw mode hands Ctrl-C over as a byte
-    case '\r': case '\n': return KeyEvent(kEnterKey);
-    case 0x08: case 0x7F: return KeyEvent(kBackspaceKey);
-    case 0x1B: return KeyEvent(kEscKey);
-    case 0x00: return std::nullopt;
-    default: break;
-  }
-  if (character > 0 && character < 0x80) return KeyEvent(KeyForCharacter(static_cast<uint8_t>(character)));
-  // Other characters are typed as their code page 437 byte, when it has one.
-  for (int byte = 0x80; byte <= 0xFF; ++byte) {
-    if (Cp437ToUnicode(static_cast<uint8_t>(byte)) == static_cast<char32_t>(character)) {
-      return KeyEvent(KeyForCharacter(static_cast<uint8_t>(byte)));
-    }
-  }
-  return std::nullopt;
-}
-
-}  // namespace
-
-std::optional<HostEvent> TranslateTerminalKey(int wch_or_key, bool is_key_code) {
-  return is_key_code ? TranslateKeyCode(wch_or_key) : TranslateCharacter(wch_or_key);
-}
-
-std::optional<HostEvent> TranslateEscapeSequence(std::string_view after_escape) {
-  if (after_escape.empty()) return KeyEvent(kEscKey);
-  if (after_escape.size() < 2) return std::nullopt;  // Alt+key
-  const char final_byte = after_escape.back();
-  if (after_escape.front() == 'O' && after_escape.size() == 2) {
-    if (final_byte >= 'P' && final_byte <= 'S') return FunctionKey(final_byte - 'P' + 1);
-    return CursorKeyOfLetter(final_byte);
-  }
-  if (after_escape.front() != '[') return std::nullopt;
-  const std::string_view parameters = after_escape.substr(1, after_escape.size() - 2);
-  // Keys held with Shift, Ctrl or Alt carry a second parameter; the PC has no use for them.
-  if (!std::all_of(parameters.begin(), parameters.end(), [](char c) { return c >= '0' && c <= '9'; })) {
-    return std::nullopt;
-  }
-  if (final_byte == '~') {
-    if (parameters.empty() || parameters.size() > 2) return std::nullopt;
-    return TildeKey(std::stoi(std::string(parameters)));
-  }
-  return CursorKeyOfLetter(final_byte);
-}
-
-CellLook LookOfAttribute(uint8_t attribute, ColourDepth depth) {
-  // Curses numbers its colours red-first where the PC numbers them blue-first.
-  static constexpr std::array<short, 8> kCursesColour = {
-      COLOR_BLACK, COLOR_BLUE, COLOR_GREEN, COLOR_CYAN, COLOR_RED, COLOR_MAGENTA, COLOR_YELLOW, COLOR_WHITE};
-  const int foreground = attribute & 15, background = (attribute >> 4) & 7;
-  const bool bright = foreground >= 8;
-  const short base = kCursesColour[foreground & 7];
-  CellLook look;
-  look.background = kCursesColour[background];
-  switch (depth) {
-    case ColourDepth::kSixteenColours:
-      look.foreground = static_cast<short>(bright ? base + 8 : base);
-      look.pair = static_cast<short>(1 + background * 16 + foreground);
-      break;
-    case ColourDepth::kEightColours:
-      look.foreground = base;
-      look.bold = bright;
-      look.pair = static_cast<short>(1 + background * 8 + (foreground & 7));
-      break;
-    case ColourDepth::kMonochrome:
-      look.foreground = COLOR_WHITE;
-      look.background = COLOR_BLACK;
-      look.bold = bright;
-      look.reverse = background != 0;
-      break;
-  }
-  return look;
-}
-
-namespace {
-
-// Lets the crash handlers and the exit hook give the terminal back whatever the way out.
-// The signals that ask the process to end are the launcher's (stop_signals.h): they end it
-// in order, with the disks saved.
+// Lets the crash handlers and the exit hook give the terminal back whatever the way out:
+// the bytes that switch attributes off and show the cursor, made while all was well. The
+// signals that ask the process to end are the launcher's (stop_signals.h): they end it in
+// order, with the disks saved.
 volatile std::sig_atomic_t g_curses_active = 0;
+char g_restore_bytes[128];
+volatile std::sig_atomic_t g_restore_length = 0;
 
 constexpr std::array<int, 2> kFatalSignals = {SIGSEGV, SIGABRT};
 
 void LeaveCurses() {
   if (g_curses_active) {
     g_curses_active = 0;
+    if (write(STDOUT_FILENO, g_restore_bytes, static_cast<size_t>(g_restore_length)) < 0) {
+      // Nothing to be done about a terminal that is gone.
+    }
     endwin();
   }
 }
@@ -186,6 +57,36 @@ void RestoreTerminalAndReraise(int signal_number) {
   LeaveCurses();
   std::signal(signal_number, SIG_DFL);
   std::raise(signal_number);
+}
+
+// A resize signal wakes the wait through this pipe, so no resize is missed between looking
+// and sleeping.
+int g_resize_pipe[2] = {-1, -1};
+
+void NoteResize(int) {
+  const int saved_errno = errno;
+  const char byte = 1;
+  if (write(g_resize_pipe[1], &byte, 1) < 0) {
+    // The pipe is full: a wake-up is already waiting.
+  }
+  errno = saved_errno;
+}
+
+bool WatchResizes() {
+  if (g_resize_pipe[0] < 0 && pipe2(g_resize_pipe, O_NONBLOCK | O_CLOEXEC) != 0) return false;
+  struct sigaction on_resize = {};
+  on_resize.sa_handler = NoteResize;
+  on_resize.sa_flags = SA_RESTART;
+  sigemptyset(&on_resize.sa_mask);
+  return sigaction(SIGWINCH, &on_resize, nullptr) == 0;
+}
+
+// True when a resize was signalled since the last look.
+bool TakeResize() {
+  char bytes[64];
+  bool resized = false;
+  while (read(g_resize_pipe[0], bytes, sizeof bytes) > 0) resized = true;
+  return resized;
 }
 
 class TerminalFrontEnd final : public FrontEnd {
@@ -199,6 +100,8 @@ class TerminalFrontEnd final : public FrontEnd {
     std::setlocale(LC_ALL, "");
     // The glyphs need UTF-8; a terminal left in the C locale very likely speaks it anyway.
     if (std::string_view(nl_langinfo(CODESET)) != "UTF-8") std::setlocale(LC_CTYPE, "C.UTF-8");
+    // Before curses starts: it takes the resize signal for itself only when nobody has.
+    if (!WatchResizes()) return false;
     screen_ = newterm(nullptr, stdout, stdin);
     if (screen_ == nullptr) return false;
     set_term(screen_);
@@ -208,13 +111,22 @@ class TerminalFrontEnd final : public FrontEnd {
     keypad(stdscr, TRUE);
     intrflush(stdscr, FALSE);
     set_escdelay(25);  // a lone Esc must not keep the user waiting
-    if (has_colors() && start_color() == OK) {
-      if (COLORS >= 16 && COLOR_PAIRS > kHighestColourPair) {
-        depth_ = ColourDepth::kSixteenColours;
-      } else if (COLORS >= 8 && COLOR_PAIRS > 64) {
-        depth_ = ColourDepth::kEightColours;
-      }
+    refresh();         // curses' own start: the screen cleared; from here on it draws nothing
+    TerminalCapabilities capabilities = CapabilitiesOfTerminal();
+    if (!capabilities.move) {
+      endwin();
+      return false;
     }
+    const ColourDepth depth = DepthOf(capabilities);
+    keypad_keys_ = capabilities.keypad_keys;
+    writer_.emplace(std::move(capabilities), depth);
+    ReadSize();
+    std::string restore;
+    writer_->Restore(restore);
+    writer_->Forget();
+    g_restore_length = static_cast<std::sig_atomic_t>(std::min(restore.size(), sizeof g_restore_bytes));
+    std::memcpy(g_restore_bytes, restore.data(), static_cast<size_t>(g_restore_length));
+
     active_ = true;
     g_curses_active = 1;
     static const bool exit_hook_installed = std::atexit(LeaveCurses) == 0;
@@ -230,50 +142,161 @@ class TerminalFrontEnd final : public FrontEnd {
 
   void Present(const ScreenView& view) override {
     if (!active_) return;
+    if (TakeResize()) NoteNewSize();
+    std::string out;
     for (int cell = 0; cell < kCells; ++cell) {
-      const uint8_t* shown = &shown_[cell * 2];
+      uint8_t* shown = &shown_[cell * 2];
       const uint8_t* wanted = &view.video[cell * 2];
       if (shown[0] == wanted[0] && shown[1] == wanted[1]) continue;
-      shown_[cell * 2] = wanted[0];
-      shown_[cell * 2 + 1] = wanted[1];
-      if (!redraw_all_) DrawCell(cell);
+      shown[0] = wanted[0];
+      shown[1] = wanted[1];
+      if (!redraw_all_ && ScreenFits()) writer_->Cell(cell / kColumns, cell % kColumns, shown[0], shown[1], out);
     }
     cursor_column_ = std::clamp(view.cursor_column, 1, kColumns);
     cursor_row_ = std::clamp(view.cursor_row, 1, kRows);
     cursor_visible_ = view.cursor_visible;
     const bool status_changed = view.drive_status != drive_status_;
     drive_status_ = view.drive_status;
-    if (redraw_all_) {
-      Redraw();
-      return;
+    if (!ScreenFits()) {
+      if (!too_small_shown_) Redraw(out);
+    } else if (redraw_all_) {
+      Redraw(out);
+    } else {
+      if (status_changed) DrawDriveStatus(out);
+      writer_->Cursor(cursor_visible_, cursor_row_ - 1, cursor_column_ - 1, out);
     }
-    if (status_changed) DrawDriveStatus();
-    PlaceCursorAndRefresh();
+    Send(out);
   }
 
   std::optional<HostEvent> WaitEvent(int timeout_ms) override {
     if (!active_) return std::nullopt;
     using Clock = std::chrono::steady_clock;
     const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(std::max(timeout_ms, 0));
+    bool input_ready = false;  // the last poll found input to read
     for (;;) {
-      // Short slices: a resize signal that lands just before curses starts waiting would
-      // otherwise go unnoticed until the wait ends. A negative timeout waits indefinitely.
-      int wait_ms = kResizeCheckMs;
+      if (TakeResize()) Resize();
+      // Keys typed while the screen does not fit stay in the terminal until it does.
+      const bool reading = input_open_ && ScreenFits();
+      if (reading) {
+        bool read_any = false;
+        if (std::optional<HostEvent> event = NextKey(read_any)) return event;
+        // Ready yet nothing to read: the input has ended, and would wake every poll.
+        if (input_ready && !read_any) input_open_ = false;
+      }
+      int wait_ms = -1;  // a negative timeout waits until something happens
       if (timeout_ms >= 0) {
         const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
-        wait_ms = std::clamp(static_cast<int>(left.count()), 0, kResizeCheckMs);
+        wait_ms = std::max(static_cast<int>(left.count()), 0);
       }
-      timeout(wait_ms);
+      pollfd watched[2] = {{g_resize_pipe[0], POLLIN, 0}, {STDIN_FILENO, POLLIN, 0}};
+      const int ready = poll(watched, reading ? 2 : 1, wait_ms);
+      if (ready == 0) return std::nullopt;
+      if (ready < 0) {
+        if (errno == EINTR && TakeResize()) {
+          Resize();
+          continue;
+        }
+        return std::nullopt;  // another signal: the PC looks at what it asks
+      }
+      if (reading && (watched[1].revents & (POLLHUP | POLLERR | POLLNVAL)) != 0) input_open_ = false;
+      input_ready = reading && (watched[1].revents & POLLIN) != 0;
+    }
+  }
+
+  void Tone(bool on) override {
+    // A terminal cannot hold a tone: it beeps once as the tone starts.
+    if (active_ && on && !tone_on_) {
+      std::string out;
+      writer_->Bell(out);
+      Send(out);
+    }
+    tone_on_ = on;
+  }
+
+  void Restore() override {
+    if (!active_) return;
+    active_ = false;
+    std::string out;
+    writer_->Restore(out);
+    Send(out);
+    g_restore_length = 0;
+    LeaveCurses();
+    for (size_t i = 0; i < kFatalSignals.size(); ++i) sigaction(kFatalSignals[i], &previous_actions_[i], nullptr);
+  }
+
+ private:
+  bool ScreenFits() const { return rows_ >= kRows && columns_ >= kColumns; }
+
+  void ReadSize() {
+    winsize size = {};
+    if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_row > 0 && size.ws_col > 0) {
+      rows_ = size.ws_row;
+      columns_ = size.ws_col;
+    } else {
+      rows_ = LINES;
+      columns_ = COLS;
+    }
+    writer_->SetSize(columns_, rows_);
+  }
+
+  void NoteNewSize() {
+    ReadSize();
+    redraw_all_ = true;
+    too_small_shown_ = false;
+  }
+
+  void Resize() {
+    NoteNewSize();
+    std::string out;
+    Redraw(out);
+    Send(out);
+  }
+
+  // The first frame, and after a resize: everything from the copy of the last screen.
+  void Redraw(std::string& out) {
+    writer_->Clear(out);
+    if (!ScreenFits()) {
+      const std::string message = "The screen needs at least " + std::to_string(kColumns) + " x " +
+                                  std::to_string(kRows) + " characters (now " + std::to_string(columns_) +
+                                  " x " + std::to_string(rows_) + ")";
+      writer_->Line(0, message, out);
+      writer_->Cursor(false, 0, 0, out);
+      too_small_shown_ = true;
+      return;  // redraw_all_ stays set until the screen fits again
+    }
+    for (int cell = 0; cell < kCells; ++cell) {
+      writer_->Cell(cell / kColumns, cell % kColumns, shown_[cell * 2], shown_[cell * 2 + 1], out);
+    }
+    DrawDriveStatus(out);
+    redraw_all_ = false;
+    writer_->Cursor(cursor_visible_, cursor_row_ - 1, cursor_column_ - 1, out);
+  }
+
+  // One line per drive in the rows below the PC's screen, as many as there are.
+  void DrawDriveStatus(std::string& out) {
+    std::string lines = drive_status_;
+    // Host text: control bytes would move the terminal's cursor.
+    std::replace_if(lines.begin(), lines.end(), [](char c) { return c != '\n' && static_cast<unsigned char>(c) < 0x20; }, '?');
+    size_t start = 0;
+    for (int row = kRows; row < rows_; ++row) {
+      const size_t end = start < lines.size() ? std::min(lines.find('\n', start), lines.size()) : start;
+      writer_->Line(row, start < lines.size() ? lines.substr(start, end - start) : "", out);
+      start = end + 1;
+    }
+  }
+
+  // The next key curses has decoded, without waiting; nothing when none is there.
+  // read_any: whether curses gave anything at all, a key the PC has no use for included.
+  std::optional<HostEvent> NextKey(bool& read_any) {
+    for (;;) {
+      timeout(0);
       wint_t input = 0;
       const int got = get_wch(&input);
-      if (got == ERR) {
-        if (timeout_ms < 0 || Clock::now() < deadline) continue;
-        return std::nullopt;
-      }
+      if (got == ERR) return std::nullopt;
+      read_any = true;
       std::optional<HostEvent> event;
-      if (got == KEY_CODE_YES && input == KEY_RESIZE) {
-        redraw_all_ = true;
-        Redraw();
+      if (got == KEY_CODE_YES && KeypadLabel(static_cast<int>(input))) {
+        event = TranslateKeypadKey(*KeypadLabel(static_cast<int>(input)));
       } else if (got == KEY_CODE_YES) {
         event = TranslateTerminalKey(static_cast<int>(input), true);
       } else if (input == 0x1B) {
@@ -285,79 +308,11 @@ class TerminalFrontEnd final : public FrontEnd {
     }
   }
 
-  void Tone(bool on) override {
-    // A terminal cannot hold a tone: it beeps once as the tone starts.
-    if (active_ && on && !tone_on_) beep();
-    tone_on_ = on;
-  }
-
-  void Restore() override {
-    if (!active_) return;
-    active_ = false;
-    curs_set(1);
-    LeaveCurses();
-    for (size_t i = 0; i < kFatalSignals.size(); ++i) sigaction(kFatalSignals[i], &previous_actions_[i], nullptr);
-  }
-
- private:
-  bool ScreenFits() const { return LINES >= kRows && COLS >= kColumns; }
-
-  // After a resize, or on the first Present: everything from the copy of the last screen.
-  void Redraw() {
-    erase();
-    if (!ScreenFits()) {
-      const std::string message = "The screen needs at least " + std::to_string(kColumns) + " x " +
-                                  std::to_string(kRows) + " characters (now " + std::to_string(COLS) +
-                                  " x " + std::to_string(LINES) + ")";
-      mvaddnstr(0, 0, message.c_str(), COLS);
-      curs_set(0);
-      cursor_shape_ = 0;
-      refresh();
-      return;  // redraw_all_ stays set until the screen fits again
+  std::optional<char> KeypadLabel(int key_code) const {
+    for (const auto& [code, label] : keypad_keys_) {
+      if (code == key_code) return label;
     }
-    for (int cell = 0; cell < kCells; ++cell) DrawCell(cell);
-    DrawDriveStatus();
-    redraw_all_ = false;
-    PlaceCursorAndRefresh();
-  }
-
-  void DrawCell(int cell) {
-    const CellLook look = LookOfAttribute(shown_[cell * 2 + 1], depth_);
-    if (look.pair != 0 && !pair_ready_[look.pair]) {
-      init_pair(look.pair, look.foreground, look.background);
-      pair_ready_[look.pair] = true;
-    }
-    const wchar_t glyph[2] = {static_cast<wchar_t>(Cp437ToUnicode(shown_[cell * 2])), L'\0'};
-    const attr_t attributes = (look.bold ? A_BOLD : A_NORMAL) | (look.reverse ? A_REVERSE : A_NORMAL);
-    cchar_t drawn;
-    setcchar(&drawn, glyph, attributes, look.pair, nullptr);
-    mvadd_wch(cell / kColumns, cell % kColumns, &drawn);
-  }
-
-  // One line per drive in the rows below the PC's screen, as many as there are.
-  void DrawDriveStatus() {
-    std::string lines = drive_status_;
-    // Host text: control bytes would move the terminal's cursor.
-    std::replace_if(lines.begin(), lines.end(), [](char c) { return c != '\n' && static_cast<unsigned char>(c) < 0x20; }, '?');
-    size_t start = 0;
-    for (int row = kRows; row < LINES; ++row) {
-      move(row, 0);
-      clrtoeol();
-      if (start >= lines.size()) continue;
-      const size_t end = std::min(lines.find('\n', start), lines.size());
-      if (end > start) addnstr(lines.c_str() + start, static_cast<int>(std::min<size_t>(end - start, COLS)));
-      start = end + 1;
-    }
-  }
-
-  void PlaceCursorAndRefresh() {
-    const int shape = cursor_visible_ ? 1 : 0;
-    if (shape != cursor_shape_) {
-      curs_set(shape);
-      cursor_shape_ = shape;
-    }
-    move(cursor_row_ - 1, cursor_column_ - 1);
-    refresh();
+    return std::nullopt;
   }
 
   // The bytes curses left after an ESC it did not decode are already waiting.
@@ -367,6 +322,10 @@ class TerminalFrontEnd final : public FrontEnd {
     auto next = [&rest]() {
       wint_t input = 0;
       if (get_wch(&input) != OK || input >= 0x80) return false;
+      if (input == 0x1B) {
+        unget_wch(input);  // Esc pressed twice: the second is a key of its own
+        return false;
+      }
       rest += static_cast<char>(input);
       return true;
     };
@@ -382,17 +341,34 @@ class TerminalFrontEnd final : public FrontEnd {
     return rest;
   }
 
+  // Writes a frame whole; a terminal that is gone gets no more.
+  void Send(const std::string& out) {
+    size_t sent = 0;
+    while (sent < out.size() && output_open_) {
+      const ssize_t n = write(STDOUT_FILENO, out.data() + sent, out.size() - sent);
+      if (n > 0) {
+        sent += static_cast<size_t>(n);
+      } else if (n < 0 && errno == EAGAIN) {
+        pollfd writable = {STDOUT_FILENO, POLLOUT, 0};
+        poll(&writable, 1, 100);
+      } else if (n < 0 && errno != EINTR) {
+        output_open_ = false;
+      }
+    }
+  }
+
   SCREEN* screen_ = nullptr;
   bool active_ = false;
-  ColourDepth depth_ = ColourDepth::kMonochrome;
-  std::bitset<kHighestColourPair + 1> pair_ready_;
+  std::optional<FrameWriter> writer_;
+  std::vector<std::pair<int, char>> keypad_keys_;
+  int rows_ = kRows, columns_ = kColumns;
   std::array<uint8_t, kCells * 2> shown_{};
-  bool redraw_all_ = true;
+  bool redraw_all_ = true, too_small_shown_ = false;
   int cursor_column_ = 1, cursor_row_ = 1;
   bool cursor_visible_ = true;
-  int cursor_shape_ = -1;  // what curs_set was last told
   std::string drive_status_;
   bool tone_on_ = false;
+  bool input_open_ = true, output_open_ = true;
   std::array<struct sigaction, kFatalSignals.size()> previous_actions_{};
 };
 

@@ -1,0 +1,89 @@
+// The capabilities of the terminal that curses set up, from its terminfo description.
+#include "pc/front_end/terminal_frame.h"
+
+#include <cstdlib>
+#include <optional>
+#include <string>
+
+// Last: its capability macros (columns, lines, bell...) would rename anything after them.
+#define NCURSES_NOMACROS
+#include <curses.h>
+#include <term.h>
+#undef clear_screen
+#undef bell
+
+namespace pc {
+
+namespace {
+
+// A capability string with its padding ("$<2>") taken out: a terminal emulator needs none,
+// and the frame must not wait for it.
+std::string Unpadded(const char* capability) {
+  std::string text;
+  if (capability == nullptr || capability == reinterpret_cast<const char*>(-1)) return text;
+  for (const char* p = capability; *p != '\0'; ++p) {
+    if (p[0] == '$' && p[1] == '<') {
+      const char* end = p + 2;
+      while (*end != '\0' && *end != '>') ++end;
+      if (*end == '>') {
+        p = end;
+        continue;
+      }
+    }
+    text += *p;
+  }
+  return text;
+}
+
+// Curses numbers the keys a description adds to the standard ones from KEY_MAX up.
+constexpr int kExtendedKeyCodes = 1024;
+
+std::string String(const char* name) { return Unpadded(tigetstr(name)); }
+
+bool Has(const char* name) {
+  const char* capability = tigetstr(name);
+  return capability != nullptr && capability != reinterpret_cast<const char*>(-1) && *capability != '\0';
+}
+
+// A capability with one or two numbers, expanded through terminfo's parameter language.
+std::function<std::string(int)> WithNumber(const char* name) {
+  if (!Has(name)) return nullptr;
+  const std::string format = tigetstr(name);
+  return [format](int number) { return Unpadded(tiparm(format.c_str(), number)); };
+}
+
+}  // namespace
+
+TerminalCapabilities CapabilitiesOfTerminal() {
+  TerminalCapabilities capabilities;
+  if (Has("cup")) {
+    const std::string cup = tigetstr("cup");
+    capabilities.move = [cup](int row, int column) { return Unpadded(tiparm(cup.c_str(), row, column)); };
+  }
+  capabilities.right = WithNumber("cuf");
+  capabilities.foreground = WithNumber("setaf");
+  capabilities.background = WithNumber("setab");
+  capabilities.reset = String("sgr0");
+  capabilities.bold = String("bold");
+  capabilities.reverse = String("rev");
+  capabilities.hide_cursor = String("civis");
+  capabilities.show_cursor = String("cnorm");
+  capabilities.clear_screen = String("clear");
+  capabilities.clear_to_end_of_line = String("el");
+  capabilities.bell = String("bel");
+  capabilities.corner_scrolls = tigetflag("am") > 0 && tigetflag("xenl") <= 0;
+  capabilities.colours = tigetnum("colors");
+  capabilities.pairs = tigetnum("pairs");
+  // Every key that sends a VT100 keypad sequence is the keypad key, whatever the description
+  // calls it (some give keypad keys the names of function keys the terminal lacks).
+  for (int code = KEY_MIN; code < KEY_MAX + kExtendedKeyCodes; ++code) {
+    char* sequence = keybound(code, 0);
+    if (sequence == nullptr) continue;
+    const std::optional<char> label = sequence[0] == '\x1b' ? KeypadLabel(sequence + 1) : std::nullopt;
+    if (label) capabilities.keypad_keys.emplace_back(code, *label);
+    std::free(sequence);
+  }
+  return capabilities;
+}
+
+}  // namespace pc

@@ -1,0 +1,105 @@
+#include "pc/front_end/terminal_frame.h"
+
+#include "pc/cp437.h"
+
+namespace pc {
+
+ColourDepth DepthOf(const TerminalCapabilities& capabilities) {
+  const bool can_colour = capabilities.foreground && capabilities.background && capabilities.pairs >= 64;
+  if (can_colour && capabilities.colours >= 16) return ColourDepth::kSixteenColours;
+  if (can_colour && capabilities.colours >= 8) return ColourDepth::kEightColours;
+  return ColourDepth::kMonochrome;
+}
+
+void FrameWriter::Clear(std::string& out) {
+  // A terminal that erases in the current background would paint the screen in it.
+  out += capabilities_.reset;
+  out += capabilities_.clear_screen;
+  look_ = CellLook{};
+  at_ = std::pair{0, 0};  // clearing homes the cursor
+}
+
+void FrameWriter::Cell(int row, int column, uint8_t character, uint8_t attribute, std::string& out) {
+  if (row < 0 || row >= rows_ || column < 0 || column >= columns_) return;
+  if (capabilities_.corner_scrolls && row == rows_ - 1 && column == columns_ - 1) return;
+  MoveTo(row, column, out);
+  SetLook(LookOfAttribute(attribute, depth_), out);
+  out += Cp437ToUtf8(character);
+  Advance(1);
+}
+
+void FrameWriter::Line(int row, const std::string& text, std::string& out) {
+  if (row < 0 || row >= rows_) return;
+  MoveTo(row, 0, out);
+  SetLook(CellLook{}, out);
+  // Columns are counted in characters: the bytes that continue a UTF-8 sequence take none.
+  int printed = 0;
+  for (size_t i = 0; i < text.size(); ++i) {
+    const bool continues = (static_cast<unsigned char>(text[i]) & 0xC0) == 0x80;
+    if (!continues && printed == columns_) break;
+    if (!continues) ++printed;
+    out += text[i];
+  }
+  if (printed < columns_) out += capabilities_.clear_to_end_of_line;
+  at_.reset();
+}
+
+void FrameWriter::Cursor(bool visible, int row, int column, std::string& out) {
+  if (visible) {
+    MoveTo(row, column, out);
+    if (cursor_shown_ != true) out += capabilities_.show_cursor;
+  } else if (cursor_shown_ != false) {
+    out += capabilities_.hide_cursor;
+  }
+  cursor_shown_ = visible;
+}
+
+void FrameWriter::Restore(std::string& out) {
+  out += capabilities_.reset;
+  out += capabilities_.move(rows_ - 1, 0);
+  out += capabilities_.show_cursor;
+  Forget();
+}
+
+void FrameWriter::Forget() {
+  look_.reset();
+  at_.reset();
+  cursor_shown_.reset();
+}
+
+void FrameWriter::MoveTo(int row, int column, std::string& out) {
+  if (at_ == std::pair{row, column}) return;
+  std::string move = capabilities_.move(row, column);
+  if (at_ && at_->first == row && at_->second < column && capabilities_.right) {
+    std::string right = capabilities_.right(column - at_->second);
+    if (right.size() < move.size()) move = std::move(right);
+  }
+  out += move;
+  at_ = std::pair{row, column};
+}
+
+void FrameWriter::SetLook(const CellLook& look, std::string& out) {
+  if (look_ == look) return;
+  // Bold and reverse can only be switched off with everything else, as can a colour.
+  const bool reset = !look_ || (look_->bold && !look.bold) || (look_->reverse && !look.reverse) ||
+                     (look_->foreground >= 0 && look.foreground < 0) ||
+                     (look_->background >= 0 && look.background < 0);
+  if (reset) {
+    out += capabilities_.reset;
+    look_ = CellLook{};
+  }
+  if (look.foreground >= 0 && look.foreground != look_->foreground) out += capabilities_.foreground(look.foreground);
+  if (look.background >= 0 && look.background != look_->background) out += capabilities_.background(look.background);
+  if (look.bold && !look_->bold) out += capabilities_.bold;
+  if (look.reverse && !look_->reverse) out += capabilities_.reverse;
+  look_ = look;
+}
+
+void FrameWriter::Advance(int printed_columns) {
+  if (!at_) return;
+  at_->second += printed_columns;
+  // At the right margin the terminal's cursor waits to wrap: where it goes next is not sure.
+  if (at_->second >= columns_) at_.reset();
+}
+
+}  // namespace pc
