@@ -11,5 +11,8 @@ namespace pc {
 void CatchStopSignals();
 // The signal that asked the process to end, or 0.
 int StopSignal();
+// Readable from the moment such a signal arrives, for a wait in poll() that must end then
+// even when the signal came just before it began; -1 before CatchStopSignals.
+int StopSignalWakeFd();
 
 }  // namespace pc

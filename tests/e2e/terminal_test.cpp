@@ -13,7 +13,6 @@
 #include "process_helpers.h"
 #include "support/copier.h"
 #include "support/pc_harness.h"
-#include "support/screen_dump.h"
 #include "tmux_session.h"
 
 namespace {

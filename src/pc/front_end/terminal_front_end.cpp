@@ -26,6 +26,7 @@
 #include "pc/front_end/front_end.h"
 #include "pc/front_end/terminal_frame.h"
 #include "pc/front_end/terminal_translation.h"
+#include "pc/stop_signals.h"
 
 namespace pc {
 
@@ -188,9 +189,11 @@ class TerminalFrontEnd final : public FrontEnd {
         const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
         wait_ms = std::max(static_cast<int>(left.count()), 0);
       }
-      pollfd watched[2] = {{g_resize_pipe[0], POLLIN, 0}, {STDIN_FILENO, POLLIN, 0}};
-      const int ready = poll(watched, reading ? 2 : 1, wait_ms);
+      pollfd watched[3] = {{g_resize_pipe[0], POLLIN, 0}, {StopSignalWakeFd(), POLLIN, 0}, {STDIN_FILENO, POLLIN, 0}};
+      const int ready = poll(watched, reading ? 3 : 2, wait_ms);
       if (ready == 0) return std::nullopt;
+      // A signal to end the process: the PC ends the run.
+      if ((watched[1].revents & POLLIN) != 0) return std::nullopt;
       if (ready < 0) {
         if (errno == EINTR && TakeResize()) {
           Resize();
@@ -198,8 +201,8 @@ class TerminalFrontEnd final : public FrontEnd {
         }
         return std::nullopt;  // another signal: the PC looks at what it asks
       }
-      if (reading && (watched[1].revents & (POLLHUP | POLLERR | POLLNVAL)) != 0) input_open_ = false;
-      input_ready = reading && (watched[1].revents & POLLIN) != 0;
+      if (reading && (watched[2].revents & (POLLHUP | POLLERR | POLLNVAL)) != 0) input_open_ = false;
+      input_ready = reading && (watched[2].revents & POLLIN) != 0;
     }
   }
 
