@@ -56,7 +56,9 @@ std::string TmuxSession::Query(const std::string& format) const {
 bool TmuxSession::WaitFor(const std::string& text, double seconds) const {
   auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
   while (std::chrono::steady_clock::now() < deadline) {
-    if (Capture().find(text) != std::string::npos) return true;
+    // Wrapped lines joined: a shell message after the program's last row can push a text
+    // past the pane's right edge.
+    if (Output(tmux_ + " capture-pane -p -J -t t 2>/dev/null").find(text) != std::string::npos) return true;
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }
   return false;
