@@ -8,9 +8,11 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "pc/jobs/job_request.h"
 #include "pc/launcher.h"
 #include "pc/printable.h"
 
@@ -67,7 +69,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
 
   std::string error;
-  const auto request = pc::ParseCommandLine(args, false, &error);
+  // A job's command line goes through the same loop, with the job's own options first.
+  std::optional<pc::LaunchRequest> request;
+  if (!args.empty() && args[0] != "init" && pc::jobs::IsJobWord(args[0])) {
+    if (auto job = pc::jobs::ParseJobCommandLine(args, false, &error)) request = std::move(job->pc);
+  } else {
+    request = pc::ParseCommandLine(args, false, &error);
+  }
   if (!request) {
     if (error.empty()) Fail("refused without a reason", input);
     const std::string shown = pc::Printable(error);
