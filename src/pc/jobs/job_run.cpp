@@ -161,8 +161,9 @@ Plan PlanJob(const JobRequest& job) {
   return plan;
 }
 
-// The file a save writes, made empty before the copier runs so that the copier's DOS create
-// finds it and the file keeps the name asked for; removed again if the copier never wrote it.
+// The file a save writes: made empty before the copier runs, so no other process takes the
+// name meanwhile; given back its name when DOS wrote it in upper case, and removed again if
+// the copier never wrote it.
 class MadeImage {
  public:
   explicit MadeImage(std::string path) : path_(std::move(path)) {
