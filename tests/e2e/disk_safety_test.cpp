@@ -208,4 +208,31 @@ TEST_F(DiskSafetyTest, CopyOntoARawImageOfAnotherFormatReformatsIt) {
   }
 }
 
+// A file goes to the one LibDsk driver its signature names, and in a child process: damaged
+// images that crash a driver are refused with the reason, and the PC never starts on them.
+TEST_F(DiskSafetyTest, DamagedLibDskImagesAreRefusedWithTheReason) {
+  const std::string fixtures = std::string(TRACKDUP_SOURCE_DIR) + "/tests/fixtures/";
+  Write("garbage.cqm", std::string("CQ\x14") + std::string(600, '\x7F'));
+  struct Case {
+    std::string file, says;
+  };
+  const Case cases[] = {
+      {fixtures + "damaged.cqm", "damaged.cqm: LibDsk failed on it"},
+      // LibDsk itself rejects it, or (with the sanitizers' memory layout) crashes on it.
+      {fixtures + "damaged.dsk", "damaged.dsk: "},
+      {"garbage.cqm", "garbage.cqm: "},
+  };
+  Write("TRDUP.CFG", CopyConfig('A', 'B'));
+  Write("keys.txt", kCopyThenLeave);
+  for (const Case& c : cases) {
+    auto result = Run("--script keys.txt --drive-a " + e2e::ShellQuote(c.file) + " --drive-b copy.img,new");
+    EXPECT_EQ(result.exit_status, 2) << c.file;
+    EXPECT_NE(result.err.find(c.says), std::string::npos) << result.err;
+    EXPECT_NE(result.err.find("LibDsk"), std::string::npos) << result.err;
+    EXPECT_EQ(result.err.find('\n'), result.err.size() - 1) << "one line: " << result.err;
+    EXPECT_EQ(result.out, "") << "nothing started for " << c.file;
+  }
+  EXPECT_FALSE(std::filesystem::exists(Path("copy.img")));
+}
+
 }  // namespace

@@ -10,16 +10,13 @@
 #include "pc/disk/host_image_file.h"
 #include "pc/disk/image_medium.h"
 #include "pc/disk/imagedisk_format.h"
+#include "pc/disk/libdsk_image.h"
 #include "pc/disk/libdsk_medium.h"
 #include "pc/disk/raw_format.h"
 
 namespace pc {
 
 namespace {
-
-// LibDsk's image formats that describe themselves. Its automatic choice is not used: its
-// raw-like drivers take any file at all, and some drivers leak when they reject one.
-constexpr const char* kLibDskImageTypes[] = {"edsk", "dsk", "ldbs", "apridisk", "copyqm", "tele", "qrst"};
 
 bool HasRawExtension(const std::string& path) {
   std::string extension = std::filesystem::path(path).extension().string();
@@ -115,11 +112,17 @@ std::optional<OpenedDisk> OpenDisk(const DiskSpec& disk, std::optional<bool> fiv
                                                 geometry, kind),
                   kind, read_only, "raw image");
   }
-  bool kind = five_inch.value_or(false);
-  for (const char* type : kLibDskImageTypes) {
-    std::string ignored;
-    if (auto medium = LibDskMedium::Open(path, type, kind, &ignored))
-      return Opened(std::move(medium), kind, read_only, std::string(type) + " image (LibDsk)");
+  if (const char* type = LibDskTypeOf(bytes)) {
+    // The driver the signature names, and no other: its failure is the answer.
+    std::optional<DiskImage> image = ReadWithLibDsk(path, type, error);
+    if (!image) {
+      *error = path + ": " + *error;
+      return std::nullopt;
+    }
+    bool kind = five_inch.value_or(LooksFiveInch(*image));
+    return Opened(std::make_unique<ImageMedium>(std::move(*file), std::move(*image), ImageForm::kLibDsk,
+                                                std::nullopt, kind, type),
+                  kind, read_only, std::string(type) + " image (LibDsk)");
   }
   *error = path + ": not a diskette image (" + std::to_string(bytes.size()) + " bytes)";
   return std::nullopt;

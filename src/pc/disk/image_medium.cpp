@@ -4,16 +4,18 @@
 #include <utility>
 
 #include "pc/disk/imagedisk_format.h"
+#include "pc/disk/libdsk_image.h"
 
 namespace pc {
 
 ImageMedium::ImageMedium(HostImageFile file, DiskImage disk, ImageForm form,
-                         std::optional<RawGeometry> raw_geometry, bool five_inch)
+                         std::optional<RawGeometry> raw_geometry, bool five_inch, const char* libdsk_type)
     : file_(std::move(file)),
       disk_(std::move(disk)),
       form_(form),
       raw_geometry_(raw_geometry),
-      five_inch_(five_inch) {}
+      five_inch_(five_inch),
+      libdsk_type_(libdsk_type) {}
 
 DiskSector* ImageMedium::Locate(int cylinder, int head, uint8_t number, DataRate rate, uint8_t* status) {
   DiskTrack* track = disk_.Find(cylinder, head);
@@ -79,20 +81,31 @@ uint8_t ImageMedium::FormatTrack(int cylinder, int head, DataRate rate, std::spa
   return disk_status::kOk;
 }
 
+SaveOutcome ImageMedium::SaveAsImageDiskBeside(const std::string& why, std::string* message) {
+  std::string kept = file_.path();
+  if (!file_.SaveBeside(SerializeImd(disk_), ".imd", message)) return SaveOutcome::kFailed;
+  form_ = ImageForm::kImageDisk;
+  changed_ = false;
+  *message = why + "; " + kept + " is kept as it was and the disk is saved as ImageDisk to " + *message;
+  return SaveOutcome::kSavedElsewhere;
+}
+
 SaveOutcome ImageMedium::Save(std::string* message) {
   if (!changed_) return SaveOutcome::kSaved;
-  if (form_ == ImageForm::kRaw && !(raw_geometry_ && RawHoldsDisk(disk_, *raw_geometry_))) {
-    // Only ImageDisk holds what was written; the raw file is left as it was.
-    std::string kept = file_.path();
-    if (!file_.SaveBeside(SerializeImd(disk_), ".imd", message)) return SaveOutcome::kFailed;
-    form_ = ImageForm::kImageDisk;
-    changed_ = false;
-    *message = kept + " now holds tracks that no raw image can (of another geometry than the rest); " + kept +
-               " is kept as it was and the disk is saved as ImageDisk to " + *message;
-    return SaveOutcome::kSavedElsewhere;
+  std::vector<uint8_t> bytes;
+  if (form_ == ImageForm::kRaw) {
+    if (!raw_geometry_ || !RawHoldsDisk(disk_, *raw_geometry_))
+      return SaveAsImageDiskBeside(file_.path() + " now holds tracks that no raw image can (of another geometry than the rest)",
+                                   message);
+    bytes = SerializeRaw(disk_, *raw_geometry_);
+  } else if (form_ == ImageForm::kLibDsk) {
+    std::string why;
+    std::optional<std::vector<uint8_t>> written = WriteWithLibDsk(disk_, libdsk_type_, &why);
+    if (!written) return SaveAsImageDiskBeside(file_.path() + ": " + why, message);
+    bytes = std::move(*written);
+  } else {
+    bytes = SerializeImd(disk_);
   }
-  std::vector<uint8_t> bytes =
-      form_ == ImageForm::kRaw ? SerializeRaw(disk_, *raw_geometry_) : SerializeImd(disk_);
   std::optional<HostImageFile::Saved> saved = file_.Save(bytes, message);
   if (!saved) return SaveOutcome::kFailed;
   changed_ = false;

@@ -10,13 +10,14 @@
 
 namespace pc {
 
-enum class ImageForm { kImageDisk, kRaw };
+enum class ImageForm { kImageDisk, kRaw, kLibDsk };
 
 class ImageMedium : public DiskMedium {
  public:
-  // A raw image without geometry is a blank one: its first formatted track fixes it.
+  // A raw image without geometry is a blank one: its first formatted track fixes it. A
+  // LibDsk image names the driver that reads and writes its format.
   ImageMedium(HostImageFile file, DiskImage disk, ImageForm form, std::optional<RawGeometry> raw_geometry,
-              bool five_inch);
+              bool five_inch, const char* libdsk_type = nullptr);
 
   uint8_t ReadSector(int cylinder, int head, uint8_t number, DataRate rate,
                      std::span<uint8_t, kBiosSectorBytes> data) override;
@@ -29,12 +30,15 @@ class ImageMedium : public DiskMedium {
  private:
   // The sector the controller finds, or nothing with the status in *status.
   DiskSector* Locate(int cylinder, int head, uint8_t number, DataRate rate, uint8_t* status);
+  // Leaves the file as it was and keeps the disk as ImageDisk beside it; `why` begins the message.
+  SaveOutcome SaveAsImageDiskBeside(const std::string& why, std::string* message);
 
   HostImageFile file_;
   DiskImage disk_;
   ImageForm form_;
   std::optional<RawGeometry> raw_geometry_;
   bool five_inch_;
+  const char* libdsk_type_;
   bool changed_ = false;
 };
 

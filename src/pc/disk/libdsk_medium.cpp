@@ -58,20 +58,16 @@ std::unique_ptr<LibDskMedium> LibDskMedium::Open(const std::string& path, const 
     *error = path + ": " + dsk_strerror(result);
     return nullptr;
   }
-  return std::unique_ptr<LibDskMedium>(new LibDskMedium(std::move(handle), path, type, five_inch));
+  return std::unique_ptr<LibDskMedium>(new LibDskMedium(std::move(handle), five_inch));
 }
 
-LibDskMedium::LibDskMedium(std::unique_ptr<Handle> handle, std::string path, std::string type, bool five_inch)
-    : handle_(std::move(handle)), path_(std::move(path)), type_(std::move(type)), five_inch_(five_inch) {}
+LibDskMedium::LibDskMedium(std::unique_ptr<Handle> handle, bool five_inch)
+    : handle_(std::move(handle)), five_inch_(five_inch) {}
 
 LibDskMedium::~LibDskMedium() {
   if (handle_->driver) dsk_close(&handle_->driver);
 }
 
-uint8_t LibDskMedium::Changing(int result) {
-  if (result == DSK_ERR_OK) changed_ = true;
-  return StatusOfLibDskError(result);
-}
 
 uint8_t LibDskMedium::ReadSector(int cylinder, int head, uint8_t number, DataRate rate,
                                  std::span<uint8_t, kBiosSectorBytes> data) {
@@ -84,7 +80,7 @@ uint8_t LibDskMedium::ReadSector(int cylinder, int head, uint8_t number, DataRat
 uint8_t LibDskMedium::WriteSector(int cylinder, int head, uint8_t number, DataRate rate,
                                   std::span<const uint8_t, kBiosSectorBytes> data) {
   DSK_GEOMETRY geometry = GeometryFor(rate, five_inch_);
-  return Changing(dsk_xwrite(handle_->driver, &geometry, data.data(), cylinder, head, cylinder, head, number,
+  return StatusOfLibDskError(dsk_xwrite(handle_->driver, &geometry, data.data(), cylinder, head, cylinder, head, number,
                              kBiosSectorBytes, 0));
 }
 
@@ -94,20 +90,7 @@ uint8_t LibDskMedium::FormatTrack(int cylinder, int head, DataRate rate, std::sp
   std::vector<DSK_FORMAT> fields;
   for (const auto& s : sectors)
     fields.push_back({s.cylinder, s.head, s.number, SectorBytes(s.size_code)});
-  return Changing(dsk_pformat(handle_->driver, &geometry, cylinder, head, fields.data(), kFormatFiller));
-}
-
-SaveOutcome LibDskMedium::Save(std::string* message) {
-  if (!changed_ || !handle_->driver) return SaveOutcome::kSaved;
-  dsk_err_t result = dsk_close(&handle_->driver);
-  if (result == DSK_ERR_OK) result = dsk_open(&handle_->driver, path_.c_str(), type_.c_str(), nullptr);
-  if (result != DSK_ERR_OK) {
-    handle_->driver = nullptr;
-    *message = "cannot write " + path_ + ": " + dsk_strerror(result);
-    return SaveOutcome::kFailed;
-  }
-  changed_ = false;
-  return SaveOutcome::kSaved;
+  return StatusOfLibDskError(dsk_pformat(handle_->driver, &geometry, cylinder, head, fields.data(), kFormatFiller));
 }
 
 }  // namespace pc

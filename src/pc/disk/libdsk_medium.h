@@ -1,5 +1,4 @@
-// A disk reached request by request through LibDsk: a host floppy drive, or an image
-// format that LibDsk knows and this PC does not read itself. LibDsk saves on close.
+// A host floppy drive, reached request by request through LibDsk's floppy driver.
 #pragma once
 #include <memory>
 #include <string>
@@ -21,17 +20,14 @@ class LibDskMedium : public DiskMedium {
                       std::span<const uint8_t, kBiosSectorBytes> data) override;
   uint8_t FormatTrack(int cylinder, int head, DataRate rate,
                       std::span<const SectorAddress> sectors) override;
-  // LibDsk writes its images back when they are closed: a save closes and opens again.
-  SaveOutcome Save(std::string* message) override;
+  // The drive writes what it is given at once: nothing waits to be saved.
+  SaveOutcome Save(std::string*) override { return SaveOutcome::kSaved; }
 
  private:
   struct Handle;
-  LibDskMedium(std::unique_ptr<Handle> handle, std::string path, std::string type, bool five_inch);
-  uint8_t Changing(int result);  // the status of a write or format, noting the change
+  LibDskMedium(std::unique_ptr<Handle> handle, bool five_inch);
   std::unique_ptr<Handle> handle_;
-  std::string path_, type_;
   bool five_inch_;
-  bool changed_ = false;
 };
 
 // LibDsk's error numbers as BIOS diskette status codes.

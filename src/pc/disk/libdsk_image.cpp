@@ -1,0 +1,272 @@
+#include "pc/disk/libdsk_image.h"
+
+#include <libdsk.h>
+#include <poll.h>
+#include <sys/mman.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <initializer_list>
+#include <iterator>
+#include <string_view>
+
+#include "pc/disk/imagedisk_format.h"
+
+namespace pc {
+
+namespace {
+
+struct Signature {
+  std::string_view magic;
+  const char* type;
+};
+// As each driver checks them; one file format may have two spellings.
+constexpr Signature kSignatures[] = {
+    {"EXTENDED", "edsk"},
+    {"MV - CPC", "dsk"},
+    {std::string_view("LBS\x01", 4), "ldbs"},
+    {"ACT Apricot disk image\x1a\x04", "apridisk"},
+    {"CQ\x14", "copyqm"},
+    {std::string_view("TD\0", 3), "tele"},
+    {std::string_view("td\0", 3), "tele"},
+    {"QRST", "qrst"},
+};
+
+constexpr int kMostCylinders = 86;  // as far as a drive's head goes
+constexpr auto kPatience = std::chrono::seconds(5);  // a driver caught in a loop is given up on
+
+// LibDsk's own words in the file, as one line: " (Track-Info block 1 not found)".
+std::string WhatWasSaid(int fd) {
+  std::string text;
+  char block[512];
+  lseek(fd, 0, SEEK_SET);
+  for (ssize_t n; (n = read(fd, block, sizeof block)) > 0 && text.size() < 4096;) text.append(block, n);
+  std::replace(text.begin(), text.end(), '\n', ' ');
+  while (!text.empty() && text.back() == ' ') text.pop_back();
+  return text.empty() ? "" : " (" + text + ")";
+}
+
+// Runs `work` in a child process and brings back the bytes it makes. The child ends with
+// _exit, so it neither flushes the PC's output nor runs its exit hooks (the terminal's).
+std::optional<std::vector<uint8_t>> InChild(const std::function<bool(std::vector<uint8_t>*, std::string*)>& work,
+                                            std::string* error) {
+  int ends[2];
+  if (pipe(ends) != 0) {
+    *error = std::string("cannot start LibDsk's reader: ") + std::strerror(errno);
+    return std::nullopt;
+  }
+  pid_t child = fork();
+  if (child < 0) {
+    *error = std::string("cannot start LibDsk's reader: ") + std::strerror(errno);
+    close(ends[0]);
+    close(ends[1]);
+    return std::nullopt;
+  }
+  if (child == 0) {
+    close(ends[0]);
+    // A driver that crashes ends the child quietly: none of the PC's own handlers (the
+    // terminal's, the stop signals') may run in it.
+    for (int signal_number : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGHUP, SIGTERM, SIGINT, SIGQUIT})
+      std::signal(signal_number, SIG_DFL);
+    // What LibDsk prints of its own goes with the reason, never onto the PC's terminal.
+    int said = memfd_create("libdsk-said", 0);
+    if (said >= 0) dup2(said, STDERR_FILENO);
+    std::vector<uint8_t> out;
+    std::string why;
+    bool ok = work(&out, &why);
+    if (!ok && said >= 0) why += WhatWasSaid(said);
+    const std::vector<uint8_t>& payload = ok ? out : std::vector<uint8_t>(why.begin(), why.end());
+    uint8_t status = ok ? 1 : 0;
+    bool sent = write(ends[1], &status, 1) == 1;
+    for (size_t done = 0; sent && done < payload.size();) {
+      ssize_t n = write(ends[1], payload.data() + done, payload.size() - done);
+      sent = n > 0;
+      if (sent) done += static_cast<size_t>(n);
+    }
+    _exit(sent ? 0 : 1);
+  }
+  close(ends[1]);
+  std::vector<uint8_t> got;
+  const auto deadline = std::chrono::steady_clock::now() + kPatience;
+  bool timed_out = false;
+  for (;;) {
+    pollfd watch{ends[0], POLLIN, 0};
+    int ready = poll(&watch, 1, 100);
+    if (ready < 0 && errno != EINTR) break;
+    if (ready > 0) {
+      uint8_t block[65536];
+      ssize_t n = read(ends[0], block, sizeof block);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) break;
+      got.insert(got.end(), block, block + n);
+    } else if (std::chrono::steady_clock::now() > deadline) {
+      timed_out = true;
+      kill(child, SIGKILL);
+      break;
+    }
+  }
+  close(ends[0]);
+  int status = 0;
+  while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
+  }
+  if (timed_out) {
+    *error = "LibDsk took too long over it";
+    return std::nullopt;
+  }
+  if (WIFSIGNALED(status)) {
+    *error = std::string("LibDsk failed on it (") + strsignal(WTERMSIG(status)) + ")";
+    return std::nullopt;
+  }
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0 || got.empty()) {
+    *error = "LibDsk's reader ended without an answer";
+    return std::nullopt;
+  }
+  if (got[0] != 1) {
+    *error = std::string(got.begin() + 1, got.end());
+    return std::nullopt;
+  }
+  got.erase(got.begin());
+  return got;
+}
+
+DataRate RateOf(dsk_rate_t rate) {
+  switch (rate) {
+    case RATE_DD: return DataRate::k300kbps;
+    case RATE_SD: return DataRate::k250kbps;
+    default: return DataRate::k500kbps;
+  }
+}
+
+dsk_rate_t LibDskRate(DataRate rate) {
+  switch (rate) {
+    case DataRate::k300kbps: return RATE_DD;
+    case DataRate::k250kbps: return RATE_SD;
+    default: return RATE_HD;
+  }
+}
+
+// In the child: every track the driver finds, with its sectors as their IDs name them.
+bool ReadTracks(const std::string& path, const char* type, std::vector<uint8_t>* imd, std::string* why) {
+  DSK_PDRIVER driver = nullptr;
+  dsk_err_t result = dsk_open(&driver, path.c_str(), type, nullptr);
+  if (result != DSK_ERR_OK) {
+    *why = std::string("not a ") + type + " image that LibDsk can read: " + dsk_strerror(result);
+    return false;
+  }
+  DSK_GEOMETRY geometry{};
+  result = dsk_getgeom(driver, &geometry);
+  if (result != DSK_ERR_OK) {
+    *why = std::string("LibDsk finds no geometry in it: ") + dsk_strerror(result);
+    dsk_close(&driver);
+    return false;
+  }
+  DiskImage disk;
+  for (dsk_pcyl_t c = 0; c < std::min<dsk_pcyl_t>(geometry.dg_cylinders, kMostCylinders); ++c) {
+    for (dsk_phead_t h = 0; h < std::min<dsk_phead_t>(geometry.dg_heads, 2); ++h) {
+      dsk_psect_t count = 0;
+      DSK_FORMAT* ids = nullptr;
+      if (dsk_ptrackids(driver, &geometry, c, h, &count, &ids) != DSK_ERR_OK || count == 0) {
+        dsk_free(ids);
+        continue;  // unformatted
+      }
+      DiskTrack& track = disk.tracks[{static_cast<int>(c), static_cast<int>(h)}];
+      track.rate = RateOf(geometry.dg_datarate);
+      track.frequency_modulation = (geometry.dg_fm & RECMODE_MASK) == RECMODE_FM;
+      for (dsk_psect_t i = 0; i < count; ++i) {
+        const DSK_FORMAT& id = ids[i];
+        DiskSector sector;
+        sector.cylinder = static_cast<uint8_t>(id.fmt_cylinder);
+        sector.head = static_cast<uint8_t>(id.fmt_head);
+        sector.number = static_cast<uint8_t>(id.fmt_sector);
+        sector.size_code = std::min<uint8_t>(dsk_get_psh(id.fmt_secsize), 6);
+        std::vector<uint8_t> data(SectorBytes(sector.size_code));
+        int deleted = 0;
+        result = dsk_xread(driver, &geometry, data.data(), c, h, id.fmt_cylinder, id.fmt_head, id.fmt_sector,
+                           data.size(), &deleted);
+        if (result == DSK_ERR_OK || result == DSK_ERR_DATAERR) sector.data = std::move(data);
+        sector.crc_error = result == DSK_ERR_DATAERR;
+        sector.deleted = deleted != 0;
+        track.sectors.push_back(std::move(sector));
+      }
+      dsk_free(ids);
+    }
+  }
+  dsk_close(&driver);
+  *imd = SerializeImd(disk);
+  return true;
+}
+
+// In the child: the disk laid down track by track in a new file of the driver's format.
+bool WriteTracks(const DiskImage& disk, const char* type, std::vector<uint8_t>* bytes, std::string* why) {
+  std::string path = (std::filesystem::temp_directory_path() / "trackdup-libdsk-XXXXXX").string();
+  int fd = mkstemp(path.data());
+  if (fd < 0) {
+    *why = std::string("cannot make a file for LibDsk to write: ") + std::strerror(errno);
+    return false;
+  }
+  close(fd);
+  DSK_PDRIVER driver = nullptr;
+  dsk_err_t result = dsk_creat(&driver, path.c_str(), type, nullptr);
+  for (const auto& [where, track] : disk.tracks) {
+    if (result != DSK_ERR_OK || track.sectors.empty()) continue;
+    DSK_GEOMETRY geometry{};
+    geometry.dg_cylinders = static_cast<dsk_pcyl_t>(disk.CylinderCount());
+    geometry.dg_heads = 2;
+    geometry.dg_sectors = static_cast<dsk_psect_t>(track.sectors.size());
+    geometry.dg_secbase = track.sectors.front().number;
+    geometry.dg_secsize = SectorBytes(track.sectors.front().size_code);
+    geometry.dg_datarate = LibDskRate(track.rate);
+    geometry.dg_fm = track.frequency_modulation ? RECMODE_FM : RECMODE_MFM;
+    geometry.dg_rwgap = 0x2A;
+    geometry.dg_fmtgap = 0x52;
+    std::vector<DSK_FORMAT> fields;
+    for (const DiskSector& s : track.sectors) fields.push_back({s.cylinder, s.head, s.number, SectorBytes(s.size_code)});
+    result = dsk_pformat(driver, &geometry, where.cylinder, where.head, fields.data(), 0xE5);
+    for (const DiskSector& s : track.sectors) {
+      if (result != DSK_ERR_OK || s.data.empty()) continue;
+      result = dsk_xwrite(driver, &geometry, s.data.data(), where.cylinder, where.head, s.cylinder, s.head, s.number,
+                          s.data.size(), s.deleted ? 1 : 0);
+    }
+  }
+  dsk_err_t closed = driver ? dsk_close(&driver) : DSK_ERR_OK;
+  if (result == DSK_ERR_OK) result = closed;
+  if (result == DSK_ERR_OK) {
+    std::ifstream in(path, std::ios::binary);
+    bytes->assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  } else {
+    *why = std::string("LibDsk cannot write it as a ") + type + " image: " + dsk_strerror(result);
+  }
+  std::remove(path.c_str());
+  return result == DSK_ERR_OK;
+}
+
+}  // namespace
+
+const char* LibDskTypeOf(std::span<const uint8_t> bytes) {
+  std::string_view start(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+  for (const Signature& signature : kSignatures)
+    if (start.starts_with(signature.magic)) return signature.type;
+  return nullptr;
+}
+
+std::optional<DiskImage> ReadWithLibDsk(const std::string& path, const char* type, std::string* error) {
+  std::optional<std::vector<uint8_t>> imd = InChild(
+      [&](std::vector<uint8_t>* out, std::string* why) { return ReadTracks(path, type, out, why); }, error);
+  if (!imd) return std::nullopt;
+  return ParseImd(*imd, error);
+}
+
+std::optional<std::vector<uint8_t>> WriteWithLibDsk(const DiskImage& disk, const char* type, std::string* error) {
+  return InChild([&](std::vector<uint8_t>* out, std::string* why) { return WriteTracks(disk, type, out, why); },
+                 error);
+}
+
+}  // namespace pc
