@@ -101,11 +101,35 @@ TEST(TerminalFrame, MarginsAndHostLines) {
   writer.SetSize(12, 30);  // "B: é-disk.im" is 12 characters
   RunSteps(writer, {
       {"a host line in the terminal's colours, cut at its width",
-       [](FrameWriter& w, std::string& out) { w.Line(26, "B: é-disk.imd (ro)", out); }, "<26,0><0>B: é-disk.im"},
+       [](FrameWriter& w, std::string& out) { w.Line(26, 0, "B: é-disk.imd (ro)", out); }, "<26,0><0>B: é-disk.im"},
       {"a short line clears the rest of its row",
-       [](FrameWriter& w, std::string& out) { w.Line(27, "A:", out); }, "<27,0>A:<el>"},
+       [](FrameWriter& w, std::string& out) { w.Line(27, 0, "A:", out); }, "<27,0>A:<el>"},
+      {"the rest of a row from a column",
+       [](FrameWriter& w, std::string& out) { w.Line(3, 10, "", out); }, "<3,10><el>"},
       {"restore", [](FrameWriter& w, std::string& out) { w.Restore(out); }, "<0><29,0><show>"},
   });
+}
+
+// A terminal that clears in the current background is cleared in the commonest colour, and
+// the blanks of that colour are left as the clear made them.
+TEST(TerminalFrame, ClearsInTheBackgroundOfTheFill) {
+  TerminalCapabilities capabilities = Readable();
+  capabilities.erases_in_background = true;
+  FrameWriter writer(capabilities, ColourDepth::kEightColours);
+  std::string out;
+  writer.Clear(out, 0x7F);
+  EXPECT_EQ(out, "<0><f7><b7><clear>") << "the background alone: no bold";
+  EXPECT_TRUE(writer.cleared_in_colour());
+  EXPECT_TRUE(writer.LooksCleared(' ', 0x70));
+  EXPECT_TRUE(writer.LooksCleared(0x00, 0x74));
+  EXPECT_FALSE(writer.LooksCleared('R', 0x70));
+  EXPECT_FALSE(writer.LooksCleared(' ', 0x1F));
+  FrameWriter plain(Readable(), ColourDepth::kEightColours);
+  out.clear();
+  plain.Clear(out, 0x7F);
+  EXPECT_EQ(out, "<0><clear>") << "no colour where clearing ignores it";
+  EXPECT_FALSE(plain.LooksCleared(' ', 0x70));
+  EXPECT_FALSE(plain.cleared_in_colour());
 }
 
 TEST(TerminalFrame, DepthFollowsColoursAndPairs) {

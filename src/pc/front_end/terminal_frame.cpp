@@ -11,12 +11,23 @@ ColourDepth DepthOf(const TerminalCapabilities& capabilities) {
   return ColourDepth::kMonochrome;
 }
 
-void FrameWriter::Clear(std::string& out) {
-  // A terminal that erases in the current background would paint the screen in it.
+void FrameWriter::Clear(std::string& out, std::optional<uint8_t> fill) {
   out += capabilities_.reset;
-  out += capabilities_.clear_screen;
   look_ = CellLook{};
+  if (fill && capabilities_.erases_in_background) {
+    CellLook paint = LookOfAttribute(*fill, depth_);
+    paint.bold = paint.reverse = false;  // erasing paints the background colour alone
+    SetLook(paint, out);
+  }
+  out += capabilities_.clear_screen;
+  cleared_background_ = look_->background;
   at_ = std::pair{0, 0};  // clearing homes the cursor
+}
+
+bool FrameWriter::LooksCleared(uint8_t character, uint8_t attribute) const {
+  const bool blank = character == ' ' || character == 0x00 || character == 0xFF;
+  const CellLook look = LookOfAttribute(attribute, depth_);
+  return blank && !look.reverse && look.background == cleared_background_;
 }
 
 void FrameWriter::Cell(int row, int column, uint8_t character, uint8_t attribute, std::string& out) {
@@ -28,12 +39,12 @@ void FrameWriter::Cell(int row, int column, uint8_t character, uint8_t attribute
   Advance(1);
 }
 
-void FrameWriter::Line(int row, const std::string& text, std::string& out) {
-  if (row < 0 || row >= rows_) return;
-  MoveTo(row, 0, out);
+void FrameWriter::Line(int row, int column, const std::string& text, std::string& out) {
+  if (row < 0 || row >= rows_ || column < 0 || column >= columns_) return;
+  MoveTo(row, column, out);
   SetLook(CellLook{}, out);
   // Columns are counted in characters: the bytes that continue a UTF-8 sequence take none.
-  int printed = 0;
+  int printed = column;
   for (size_t i = 0; i < text.size(); ++i) {
     const bool continues = (static_cast<unsigned char>(text[i]) & 0xC0) == 0x80;
     if (!continues && printed == columns_) break;

@@ -24,6 +24,7 @@ struct TerminalCapabilities {
   // A character written in the bottom-right corner scrolls the screen (auto margins without
   // the VT100's delayed wrap): that cell is never written.
   bool corner_scrolls = false;
+  bool erases_in_background = false;  // clearing paints in the current background colour
   int colours = 0, pairs = 0;
   // The curses key codes of the keypad's keys, with the label on each key ('0'..'9', '.',
   // '+', '-', '*', '/').
@@ -47,12 +48,18 @@ class FrameWriter {
     columns_ = columns;
     rows_ = rows;
   }
-  // The whole terminal blank in its own colours, the cursor position unknown.
-  void Clear(std::string& out);
+  // The whole terminal blank: in the background of `fill` where the terminal clears in the
+  // current background, else in its own colours.
+  void Clear(std::string& out, std::optional<uint8_t> fill = std::nullopt);
+  // Whether a PC cell looks as the cleared terminal does, so a redraw can leave it out.
+  bool LooksCleared(uint8_t character, uint8_t attribute) const;
   // One PC cell (character and attribute) at a 0-based terminal row and column.
   void Cell(int row, int column, uint8_t character, uint8_t attribute, std::string& out);
-  // Host text in the terminal's own colours from column 0 of a row, the rest of the row blank.
-  void Line(int row, const std::string& text, std::string& out);
+  // Host text in the terminal's own colours from a 0-based column on, the rest of the row
+  // blank.
+  void Line(int row, int column, const std::string& text, std::string& out);
+  // Whether the last clear painted the terminal in a colour of the PC's.
+  bool cleared_in_colour() const { return cleared_background_ >= 0; }
   // The cursor at a 0-based row and column, or hidden.
   void Cursor(bool visible, int row, int column, std::string& out);
   void Bell(std::string& out) { out += capabilities_.bell; }
@@ -73,6 +80,7 @@ class FrameWriter {
   std::optional<CellLook> look_;  // the attributes in force; nothing when not known
   std::optional<std::pair<int, int>> at_;  // where the terminal's cursor is
   std::optional<bool> cursor_shown_;
+  short cleared_background_ = -1;  // what the last clear painted
 };
 
 }  // namespace pc

@@ -257,18 +257,27 @@ class TerminalFrontEnd final : public FrontEnd {
 
   // The first frame, and after a resize: everything from the copy of the last screen.
   void Redraw(std::string& out) {
-    writer_->Clear(out);
     if (!ScreenFits()) {
+      writer_->Clear(out);
       const std::string message = "The screen needs at least " + std::to_string(kColumns) + " x " +
                                   std::to_string(kRows) + " characters (now " + std::to_string(columns_) +
                                   " x " + std::to_string(rows_) + ")";
-      writer_->Line(0, message, out);
+      writer_->Line(0, 0, message, out);
       writer_->Cursor(false, 0, 0, out);
       too_small_shown_ = true;
       return;  // redraw_all_ stays set until the screen fits again
     }
+    // Cleared in the commonest colour, the blanks in it need not be sent.
+    std::array<int, 256> uses{};
+    for (int cell = 0; cell < kCells; ++cell) ++uses[shown_[cell * 2 + 1]];
+    writer_->Clear(out, static_cast<uint8_t>(std::max_element(uses.begin(), uses.end()) - uses.begin()));
     for (int cell = 0; cell < kCells; ++cell) {
-      writer_->Cell(cell / kColumns, cell % kColumns, shown_[cell * 2], shown_[cell * 2 + 1], out);
+      const uint8_t character = shown_[cell * 2], attribute = shown_[cell * 2 + 1];
+      if (!writer_->LooksCleared(character, attribute)) writer_->Cell(cell / kColumns, cell % kColumns, character, attribute, out);
+    }
+    // Beside the PC's screen the terminal keeps its own colours.
+    if (writer_->cleared_in_colour()) {
+      for (int row = 0; row < kRows; ++row) writer_->Line(row, kColumns, "", out);
     }
     DrawDriveStatus(out);
     redraw_all_ = false;
@@ -283,7 +292,7 @@ class TerminalFrontEnd final : public FrontEnd {
     size_t start = 0;
     for (int row = kRows; row < rows_; ++row) {
       const size_t end = start < lines.size() ? std::min(lines.find('\n', start), lines.size()) : start;
-      writer_->Line(row, start < lines.size() ? lines.substr(start, end - start) : "", out);
+      writer_->Line(row, 0, start < lines.size() ? lines.substr(start, end - start) : "", out);
       start = end + 1;
     }
   }
