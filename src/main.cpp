@@ -3,4 +3,6 @@
 #include "shell/trackdup_main.h"
 
 // TRACKDUP_VERSION is the project's version, given by the build.
-int main(int argc, char** argv) { return pc::Launch(argc, argv, TrackdupMain, "trackdup", TRACKDUP_VERSION); }
+int main(int argc, char** argv) {
+  return pc::Launch(argc, argv, TrackdupMain, "trackdup", TRACKDUP_VERSION, LeastHeapBlocks());
+}

@@ -17,9 +17,18 @@ uint32_t Paragraphs(uint32_t bytes) {
 
 uint32_t Heap::MaxFreeBytes() { return kHeapTop - Memory::Linear(kDataSegment, 0) - kDataBytes; }
 
+// Blocks start on a paragraph, so the few bytes below the first paragraph boundary hold
+// none; they still count as free, so the free count is exactly the bytes asked for.
 Heap::Heap(uint32_t free_bytes) {
-  uint32_t start = (kHeapTop - free_bytes) & ~0xFu;
+  const uint32_t start = (kHeapTop - free_bytes + 15) & ~0xFu;
   if (start < kHeapTop) free_blocks_[start] = kHeapTop - start;
+  unused_below_ = free_bytes - (kHeapTop - start);
+}
+
+uint32_t Heap::BytesFor(const std::vector<uint32_t>& blocks) {
+  uint32_t total = 0;
+  for (uint32_t bytes : blocks) total += Paragraphs(bytes);
+  return total;
 }
 
 // First fit over paragraph-aligned free blocks.
@@ -55,7 +64,7 @@ void Heap::Free(FarPtr block, uint32_t bytes) {
 }
 
 uint32_t Heap::FreeBytes() const {
-  uint32_t total = 0;
+  uint32_t total = unused_below_;
   for (const auto& [start, size] : free_blocks_) total += size;
   return total;
 }

@@ -2,6 +2,7 @@
 #pragma once
 #include <cstdint>
 #include <map>
+#include <vector>
 
 #include "pc/memory.h"
 
@@ -14,6 +15,8 @@ class Heap {
 
   // A heap of `free_bytes` (at most MaxFreeBytes()) ending at A000:0000.
   explicit Heap(uint32_t free_bytes);
+  // The fewest free bytes in which these blocks can all be allocated.
+  static uint32_t BytesFor(const std::vector<uint32_t>& blocks);
 
   // A paragraph-aligned block with offset 0, or 0 when none is that large.
   FarPtr Allocate(uint32_t bytes);
@@ -25,6 +28,7 @@ class Heap {
 
  private:
   std::map<uint32_t, uint32_t> free_blocks_;  // linear start -> bytes (paragraph multiples)
+  uint32_t unused_below_ = 0;  // free bytes below the first paragraph of the heap
   uint32_t data_used_ = 0;
 };
 

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <string>
 
 #include "pc/memory.h"
 #include "pc/pc.h"
@@ -27,11 +28,18 @@ constexpr uint16_t kRomSegment = 0xF000;
 
 class WaitWatch;
 
+// Stops the program when it breaks the PC under it (exit status 2): an interrupt whose
+// vector points at no code, or a disk or file transfer into the vector table.
+struct PcFault {
+  std::string why;
+};
+
 class InterruptVectors {
  public:
   using Service = std::function<void(Registers&)>;
 
-  // Every vector starts pointing at an IRET in the ROM: raising it does nothing.
+  // Every vector starts pointing at an IRET in the ROM: raising it does nothing. A block
+  // write into the table (a device's transfer) is a PcFault.
   InterruptVectors(Memory& memory, WaitWatch& watch);
 
   // Points vector `number` at `entry` and serves calls there with `service`.
@@ -39,7 +47,8 @@ class InterruptVectors {
   // What vector `number` holds; setting it does not install code.
   FarPtr Get(uint8_t number) const;
   void Set(uint8_t number, FarPtr address);
-  // Calls the code that vector `number` points at, if the PC has code there.
+  // Calls the code that vector `number` points at; nothing for the ROM's IRET, and a
+  // PcFault when the vector points anywhere else.
   void Raise(uint8_t number, Registers& regs);
   // The far address at which `handler` runs when a vector points there; the same
   // handler keeps its address.

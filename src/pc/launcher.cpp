@@ -51,7 +51,8 @@ constexpr const char* kUsage =
     "                the disks it held (path, form, kind, write_protected) and per track\n"
     "                (cylinder, side, outcome) its requests (operation, first_sector, sectors,\n"
     "                sectors_done, status, first_failing_sector); then totals and failed_tracks\n"
-    "Exit status: the program's own; 2 for a bad option or disk; 3 when a script fails;\n"
+    "Exit status: the program's own; 2 for a bad option or disk, or when the program breaks\n"
+    "the PC; 3 when a script fails;\n"
     "4 when a changed disk could not be saved to its file; 128+N when ended by signal N\n"
     "(SIGHUP, SIGTERM, SIGINT, SIGQUIT: the disks are saved first).\n"
     "`trackdup copy --help` tells of the jobs.\n";
@@ -263,8 +264,18 @@ std::optional<LaunchRequest> ParseCommandLine(const std::vector<std::string>& ar
 
 namespace {
 
+// False, with the message, when the free memory cannot hold the program's start-up blocks.
+bool RoomForProgram(uint32_t free_memory, const std::vector<uint32_t>& least_heap_blocks,
+                    const std::string& program_name) {
+  const uint32_t least = Heap::BytesFor(least_heap_blocks);
+  if (free_memory >= least) return true;
+  std::cerr << program_name << ": --free-memory: the program needs at least " << least << " bytes; got "
+            << free_memory << "\n";
+  return false;
+}
+
 int LaunchJob(const std::vector<std::string>& args, const EmulatedPc::Program& program, const std::string& program_name,
-              const std::string& version) {
+              const std::string& version, const std::vector<uint32_t>& least_heap_blocks) {
   if (args[0] == "init") return jobs::RunInit(args, program_name);
   std::string error;
   auto job = jobs::ParseJobCommandLine(args, isatty(STDOUT_FILENO) != 0, &error);
@@ -280,15 +291,16 @@ int LaunchJob(const std::vector<std::string>& args, const EmulatedPc::Program& p
     std::cout << program_name << " " << version << "\n";
     return 0;
   }
+  if (!RoomForProgram(job->pc.pc_options.free_memory, least_heap_blocks, program_name)) return 2;
   return jobs::RunJob(*job, program, program_name);
 }
 
 }  // namespace
 
 int Launch(int argc, char** argv, const EmulatedPc::Program& program, const std::string& program_name,
-           const std::string& version) {
+           const std::string& version, const std::vector<uint32_t>& least_heap_blocks) {
   std::vector<std::string> args(argv + 1, argv + argc);
-  if (!args.empty() && jobs::IsJobWord(args[0])) return LaunchJob(args, program, program_name, version);
+  if (!args.empty() && jobs::IsJobWord(args[0])) return LaunchJob(args, program, program_name, version, least_heap_blocks);
   std::string error;
   auto request = ParseCommandLine(args, isatty(STDOUT_FILENO) != 0, &error);
   if (request && !request->program_args.empty() && jobs::IsJobWord(request->program_args[0])) {
@@ -308,6 +320,7 @@ int Launch(int argc, char** argv, const EmulatedPc::Program& program, const std:
     std::cout << program_name << " " << version << "\n";
     return 0;
   }
+  if (!RoomForProgram(request->pc_options.free_memory, least_heap_blocks, program_name)) return 2;
   // The terminal screen is the keyboard too: with either end not a terminal, the program
   // would wait for keys that nobody can type.
   if (request->pc_options.terminal && (isatty(STDIN_FILENO) == 0 || isatty(STDOUT_FILENO) == 0)) {
@@ -325,6 +338,7 @@ int Launch(int argc, char** argv, const EmulatedPc::Program& program, const std:
   }
   RunResult result = emulated_pc->Run(program, request->program_args);
   emulated_pc->Shutdown();
+  if (!result.fault.empty()) std::cerr << program_name << ": the PC stopped the program: " << result.fault << "\n";
   const bool all_saved = emulated_pc->drives().all_saved();
   if (int signal_number = StopSignal()) {
     std::cerr << program_name << ": ended by " << strsignal(signal_number)

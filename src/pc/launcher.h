@@ -28,8 +28,10 @@ std::optional<LaunchRequest> ParseCommandLine(const std::vector<std::string>& ar
 
 // The whole life of the process: the exit status of the program, 2 for a bad option,
 // 3 when a script fails. --version prints the name and the version. A first word copy,
-// save, restore or init runs a job instead.
+// save, restore or init runs a job instead. least_heap_blocks are the blocks the program
+// takes at start whatever the free memory: as DOS does not load a program whose least
+// memory does not fit, --free-memory below what they need is refused.
 int Launch(int argc, char** argv, const EmulatedPc::Program& program, const std::string& program_name,
-           const std::string& version);
+           const std::string& version, const std::vector<uint32_t>& least_heap_blocks = {});
 
 }  // namespace pc

@@ -29,6 +29,11 @@ void Memory::Read(uint32_t linear, void* to, size_t count) const {
 }
 
 void Memory::Write(uint32_t linear, const void* from, size_t count) {
+  // Every piece is checked before any byte moves: a block that wraps at 1 MB reaches the
+  // guarded bytes from 0.
+  ForEachPiece(linear, count, [&](uint32_t start, size_t, size_t piece) {
+    if (start < guarded_end_) check_(start, std::min<size_t>(piece, guarded_end_ - start));
+  });
   const auto* in = static_cast<const uint8_t*>(from);
   ForEachPiece(linear, count, [&](uint32_t start, size_t at, size_t piece) {
     std::memcpy(bytes_.data() + start, in + at, piece);

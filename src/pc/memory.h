@@ -2,6 +2,7 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 #include "pc/far_pointer.h"
@@ -32,8 +33,17 @@ class Memory {
     SetByte(linear + 1, static_cast<uint8_t>(value >> 8));
   }
   // Block moves between host buffers and PC memory; both wrap at 1 MB like single bytes.
+  // Write is how the PC's devices fill the program's buffers.
   void Read(uint32_t linear, void* to, size_t count) const;
   void Write(uint32_t linear, const void* from, size_t count);
+
+  // Every block Write that reaches below `end` (the vector table) is first shown to
+  // `check`, which may stop the program. Single bytes and words are the program's own
+  // stores and are not checked.
+  void GuardBlockWrites(uint32_t end, std::function<void(uint32_t linear, size_t count)> check) {
+    guarded_end_ = end;
+    check_ = std::move(check);
+  }
 
   // Direct view for the pieces of the PC that own a region (video memory, EMS frame).
   uint8_t* Raw(uint32_t linear) { return &bytes_[linear & (kAddressSpace - 1)]; }
@@ -41,6 +51,8 @@ class Memory {
 
  private:
   std::vector<uint8_t> bytes_;
+  uint32_t guarded_end_ = 0;
+  std::function<void(uint32_t, size_t)> check_;
 };
 
 }  // namespace pc

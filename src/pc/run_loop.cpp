@@ -36,6 +36,9 @@ RunResult RunLoop::Run(const Program& program, const std::vector<std::string>& a
     result.exit_code = 3;
     result.script_failed = true;
     result.failure = failure.why;
+  } catch (const PcFault& fault) {
+    result.exit_code = 2;
+    result.fault = fault.why;
   }
   Present(true);
   return result;

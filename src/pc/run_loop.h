@@ -25,6 +25,7 @@ struct RunResult {
   int exit_code = 0;
   bool script_failed = false;
   std::string failure;  // why the script failed
+  std::string fault;    // why the PC stopped the program (exit status 2)
 };
 
 class RunLoop {

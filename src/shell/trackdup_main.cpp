@@ -190,6 +190,8 @@ void RemoveBreakGuard() {
   pc::Intr(0x21, regs);
 }
 
+std::vector<uint32_t> LeastHeapBlocks() { return {kSlotBytes, kSlotBytes}; }
+
 int TrackdupMain(const std::vector<std::string>& args) {
   ResetProgramState();
   if (FileTest("trdup.cfg", 'o') == 1) {

@@ -135,6 +135,27 @@ TEST_F(BinaryTest, ColoursOfTheFinalScreenGoToTheColoursFile) {
   EXPECT_EQ(rows[23].substr(0, 5), "30 30") << "the prompt row, a cyan band too";
 }
 
+TEST_F(BinaryTest, FreeMemoryBelowWhatTheProgramTakesIsRefusedAndTheFigureHoldsToTheByte) {
+  Write("TRDUP.CFG", harness::DefaultConfigFile());  // a 1.2M source: 15K a cylinder
+  for (const char* refused : {"0", "18463"}) {
+    auto result = RunIn(folder_, kBinary + " --screen none --free-memory " + refused);
+    EXPECT_EQ(result.exit_status, 2) << refused;
+    EXPECT_EQ(result.err, "trackdup: --free-memory: the program needs at least 18464 bytes; got " +
+                              std::string(refused) + "\n");
+    EXPECT_EQ(result.out, "") << refused;
+  }
+  struct Case {
+    const char* free_memory;
+    const char* figure;
+  } cases[] = {{"18464", "0/640K"}, {"110999", "0/640K"}, {"111000", "15/640K"}};
+  for (const Case& c : cases) {
+    Write("keys.txt", std::string("expect \"Free memory : ") + c.figure +
+                          "\"\nkey esc\nexpect \"Press <Esc> to DOS\"\nkey esc\n");
+    auto result = RunIn(folder_, kBinary + " --screen none --ems none --script keys.txt --free-memory " + c.free_memory);
+    EXPECT_EQ(result.exit_status, 0) << c.free_memory << ": " << result.err;
+  }
+}
+
 TEST_F(BinaryTest, HelpAndVersion) {
   auto help = RunIn(folder_, kBinary + " --help");
   EXPECT_EQ(help.exit_status, 0);

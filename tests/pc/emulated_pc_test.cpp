@@ -58,6 +58,56 @@ TEST(Vectors, HostProcedureInAVectorIsCalledByItsInterrupt) {
   EXPECT_EQ(ax, 0xBEEF);
 }
 
+TEST(Vectors, AnInterruptThroughAVectorThatPointsAtNoCodeStopsTheProgram) {
+  PcHarness h;
+  bool went_on = false;
+  pc::RunResult result = h.RunProgram(
+      [&](const std::vector<std::string>&) {
+        pc::Registers regs;
+        pc::Intr(0x60, regs);  // the ROM's IRET: nothing happens
+        regs.ax = 0x2560;
+        regs.ds = 0x1234;
+        regs.dx = 0x5678;
+        pc::Intr(0x21, regs);
+        pc::Intr(0x60, regs);
+        went_on = true;
+        return 0;
+      },
+      {}, true);
+  EXPECT_FALSE(went_on);
+  EXPECT_EQ(result.exit_code, 2);
+  EXPECT_EQ(result.fault, "INT 60h: its vector 1234:5678 points at no code");
+}
+
+TEST(Vectors, ADeviceTransferIntoTheTableStopsTheProgramBeforeAByteChanges) {
+  PcHarness h;
+  h.WriteFile(h.CPath("DATA.BIN"), std::string(600, 'x'));
+  uint16_t handle = 0;
+  pc::RunResult result = h.RunProgram(
+      [&](const std::vector<std::string>&) {
+        const std::string name = "C:\\DATA.BIN";
+        for (size_t i = 0; i <= name.size(); ++i)
+          pc::WriteByte(0x2000, static_cast<uint16_t>(i), i < name.size() ? static_cast<uint8_t>(name[i]) : 0);
+        pc::Registers regs;
+        regs.ax = 0x3D02;
+        regs.ds = 0x2000;
+        pc::Intr(0x21, regs);
+        handle = regs.ax;
+        regs.set_ah(0x3F);
+        regs.bx = handle;
+        regs.cx = 600;
+        regs.ds = 0x003F;  // 003F:0000 is 0000:03F0, the last vectors
+        regs.dx = 0;
+        pc::Intr(0x21, regs);
+        return 0;
+      },
+      {}, true);
+  EXPECT_EQ(result.exit_code, 2);
+  EXPECT_EQ(result.fault, "a disk or file transfer to 0000:03F0 would overwrite the interrupt vectors");
+  for (uint32_t vector = 0xFC; vector < 0x100; ++vector)
+    EXPECT_EQ(h.pc().vectors().Get(static_cast<uint8_t>(vector)), pc::MakeFarPtr(0xF000, 0xFF53)) << vector;
+}
+
 TEST(CtrlBreak, WithThePcsOwnVectorTheProgramEnds) {
   PcHarness h({.script = "key ctrl-break\n"});
   bool went_on = false;
@@ -94,6 +144,18 @@ TEST(Heap, AllocationsComeFromTheFreeBytesAndGoBack) {
   EXPECT_EQ(pc::FarOffset(first), 0);
   EXPECT_GE(pc::FarSegment(second) - pc::FarSegment(first), 9230 / 16);
   EXPECT_LE(pc::FarSegment(second) + 9232 / 16, 0xA000) << "the heap ends at A000:0000";
+}
+
+TEST(Heap, FreeCountIsTheBytesGivenAndTheLeastForBlocksHoldsThem) {
+  for (uint32_t free : {0u, 5u, 110999u, 111000u}) EXPECT_EQ(pc::Heap(free).FreeBytes(), free);
+  const std::vector<uint32_t> blocks = {9230, 9230};
+  const uint32_t least = pc::Heap::BytesFor(blocks);
+  EXPECT_EQ(least, 2u * 9232);
+  for (uint32_t free : {least - 1, least, least + 15}) {
+    pc::Heap heap(free);
+    const bool both = heap.Allocate(9230) != 0 && heap.Allocate(9230) != 0;
+    EXPECT_EQ(both, free >= least) << free;
+  }
 }
 
 TEST(TextScreen, WrapsAtColumn80AndScrollsFromTheLastCell) {

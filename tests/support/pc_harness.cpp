@@ -99,6 +99,7 @@ pc::RunResult PcHarness::RunProgram(const pc::EmulatedPc::Program& program, cons
   if (result.script_failed && !allow_script_failure) {
     ADD_FAILURE() << "script failed: " << result.failure << "\n" << Dump();
   }
+  if (!result.fault.empty() && !allow_script_failure) ADD_FAILURE() << "the PC stopped the program: " << result.fault;
   return result;
 }
 

@@ -37,8 +37,8 @@ class PcHarness {
   static std::string ReadFile(const std::string& path);
   static bool Exists(const std::string& path);
 
-  // Builds a fresh PC and runs the copier on it. A script failure fails the test, with the
-  // screen in the message, unless allow_script_failure is set.
+  // Builds a fresh PC and runs the copier on it. A script failure (with the screen in the
+  // message) or a fault of the PC fails the test, unless allow_script_failure is set.
   pc::RunResult Run(const std::vector<std::string>& args = {}, bool allow_script_failure = false);
   pc::RunResult RunProgram(const pc::EmulatedPc::Program& program, const std::vector<std::string>& args = {},
                            bool allow_script_failure = false);

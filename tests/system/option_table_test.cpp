@@ -93,8 +93,8 @@ TEST(OptionTable, FreeMemoryFollowsTheSourceTypeTheSlotsAndTheEmsPages) {
       {566000, std::nullopt, "Auto", 24, "375/640K"},
       {566000, std::nullopt, "360K", 24, "225/640K"},
       {566000, 10, "720K", 24, "385/800K"},
-      {111008, std::nullopt, "1.2M", 0, "15/640K"},  // one cylinder in memory
-      {110976, 4, "1.4M", -1, "64/704K"},            // no slots
+      {111000, std::nullopt, "1.2M", 0, "15/640K"},  // one cylinder in memory
+      {110999, 4, "1.4M", -1, "64/704K"},            // no slots
       {92496, 4, "1.4M", -2, "64/704K"},             // still no slots, not fewer
       {20000, 64, "1.2M", -5, "1024/1664K"},
       {20000, std::nullopt, "360K", -5, "0/640K"},

@@ -12,6 +12,8 @@
 #include "machine/dos_bios.h"
 #include "machine/ems_access.h"
 #include "pc/pc.h"
+#include "support/copier.h"
+#include "support/disk_fixtures.h"
 #include "support/pc_harness.h"
 #include "shell/trackdup_main.h"
 
@@ -31,6 +33,34 @@ TEST(LastMemoryCylinder, FollowsTheFreeMemoryWithinTheSlotTable) {
       {1000000, 24},
   };
   for (const Case& c : cases) EXPECT_EQ(ComputeLastMemoryCylinder(c.free_bytes), c.n) << c.free_bytes;
+}
+
+TEST(AllocateTrackStore, TheLeastMemoryTheProgramAsksForHoldsBothTransferBuffers) {
+  const uint32_t least = pc::Heap::BytesFor(LeastHeapBlocks());
+  for (uint32_t free_memory : {least, least - 1}) {
+    PcHarness h;
+    h.setup().free_memory = free_memory;
+    h.RunProgram([&](const std::vector<std::string>&) {
+      ResetTrackStoreState();
+      LastMemoryCylinder = ComputeLastMemoryCylinder(pc::HeapFreeBytes());
+      AllocateTrackStore();
+      return 0;
+    });
+    EXPECT_EQ(TrackStore.SlotCount, 0);
+    EXPECT_EQ(TrackStore.TransferBuffers[1] != 0, free_memory == least) << free_memory;
+  }
+}
+
+TEST(AllocateTrackStore, WithNoRoomForTheBuffersTheFirstReadStopsThePcInsteadOfOverwritingItsVectors) {
+  PcHarness h({.script = "expect \"Start copy\"\nkey enter\nexpect \"Insert the source disk\"\nkey enter\n",
+               .free_memory = 0});
+  fixtures::WriteRawImage(h.CPath("a.img"), fixtures::Format::k1200K);
+  h.setup().drive_a = {"a.img"};
+  pc::RunResult result = h.Run({}, true);
+  EXPECT_EQ(result.exit_code, 2);
+  EXPECT_NE(result.fault.find("would overwrite the interrupt vectors"), std::string::npos) << result.fault;
+  EXPECT_EQ(h.pc().vectors().Get(0x13), pc::MakeFarPtr(0xF000, 0xEC59)) << "INT 13h still reaches the drives";
+  EXPECT_EQ(PcHarness::ReadFile(h.CPath("TRDUP.CFG")), harness::DefaultConfigFile()) << "no settings written";
 }
 
 TEST(AllocateTrackStore, TakesTwoSlotsPerCylinderAndTwoTransferBuffersAndGivesThemBack) {
