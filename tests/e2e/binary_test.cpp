@@ -137,13 +137,16 @@ TEST_F(BinaryTest, ColoursOfTheFinalScreenGoToTheColoursFile) {
 
 TEST_F(BinaryTest, FreeMemoryBelowWhatTheProgramTakesIsRefusedAndTheFigureHoldsToTheByte) {
   Write("TRDUP.CFG", harness::DefaultConfigFile());  // a 1.2M source: 15K a cylinder
-  for (const char* refused : {"0", "18463"}) {
-    auto result = RunIn(folder_, kBinary + " --screen none --free-memory " + refused);
+  Write("a.img", std::string(368640, '\0'));
+  for (const char* refused : {"--screen none --free-memory 0", "--screen none --free-memory 18463",
+                              "save a.img a.td --free-memory 18463"}) {
+    auto result = RunIn(folder_, kBinary + " " + refused);
     EXPECT_EQ(result.exit_status, 2) << refused;
     EXPECT_EQ(result.err, "trackdup: --free-memory: the program needs at least 18464 bytes; got " +
-                              std::string(refused) + "\n");
+                              std::string(refused).substr(std::string(refused).rfind(' ') + 1) + "\n");
     EXPECT_EQ(result.out, "") << refused;
   }
+  EXPECT_FALSE(std::filesystem::exists(folder_ + "/a.td"));
   struct Case {
     const char* free_memory;
     const char* figure;

@@ -294,6 +294,8 @@ int RunJob(const JobRequest& job, const EmulatedPc::Program& program, const std:
     std::string stopped;
     if (!messages.empty()) {
       stopped = "the copier stopped: " + messages.front();
+    } else if (!result.fault.empty()) {
+      stopped = "the PC stopped the copier: " + result.fault;
     } else if (result.script_failed) {
       stopped = "the copier did not get back to its menu: " + result.failure;
     } else if (result.exit_code != 0) {
