@@ -45,7 +45,7 @@ bool Has(const char* name) {
   return capability != nullptr && capability != reinterpret_cast<const char*>(-1) && *capability != '\0';
 }
 
-// A capability with one or two numbers, expanded through terminfo's parameter language.
+// A capability that takes a number, expanded through terminfo's parameter language.
 std::function<std::string(int)> WithNumber(const char* name) {
   if (!Has(name)) return nullptr;
   const std::string format = tigetstr(name);

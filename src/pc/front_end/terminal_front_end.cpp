@@ -123,8 +123,7 @@ class TerminalFrontEnd final : public FrontEnd {
     writer_.emplace(std::move(capabilities), depth);
     ReadSize();
     std::string restore;
-    writer_->Restore(restore);
-    writer_->Forget();
+    writer_->Restore(restore);  // what the terminal shows stays unknown until the first frame
     g_restore_length = static_cast<std::sig_atomic_t>(std::min(restore.size(), sizeof g_restore_bytes));
     std::memcpy(g_restore_bytes, restore.data(), static_cast<size_t>(g_restore_length));
 

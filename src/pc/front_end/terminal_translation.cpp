@@ -35,9 +35,6 @@ std::optional<char> KeypadLabel(std::string_view after_escape) {
 
 namespace {
 
-constexpr int kColumns = 80, kRows = 25, kCells = kColumns * kRows;
-constexpr int kResizeCheckMs = 100;
-
 HostEvent KeyEvent(BiosKey key) { return {HostEvent::Kind::kKey, key}; }
 HostEvent Event(HostEvent::Kind kind) { return {kind, {}}; }
 
