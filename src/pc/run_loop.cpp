@@ -67,13 +67,13 @@ void RunLoop::ServeKeys(bool blocking) {
     // A program polls the keys between tracks and waits for them at every question, so a
     // signal to end the process is seen here within a track or a frame.
     if (int signal_number = StopSignal()) throw ProgramTerminated{128 + signal_number};
+    // Whatever the program wrote is on the host before it waits for a key, typed or scripted.
+    if (waiting) drives_.SaveChanged();
     if (script_) script_->Feed();
     if (!keyboard_.empty() || (waiting && script_ && script_->AnswerWait())) {
       watch_.NoteActivity();
       return;
     }
-    // Whatever the program wrote is on the host before it waits for the person at the keys.
-    if (waiting) drives_.SaveChanged();
     if (!front_end_) {
       if (!waiting) {
         watch_.NoteEmptyPoll();

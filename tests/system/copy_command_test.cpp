@@ -180,6 +180,19 @@ TEST(DiskToDisk, TempFileTakesOneRecordPerTrackBeyondMemoryWithoutEms) {
   EXPECT_EQ(PcHarness::ReadFile(h.DPath("TRACKDUP.TMP")).size(), 2u * 55 * 4615);
 }
 
+// What a copy wrote is on the host by the time the program waits for its next key: a
+// process killed at the menu loses nothing.
+TEST(DiskToDisk, TheCopyIsOnTheHostWhenTheProgramWaitsAgain) {
+  const FormatFacts& facts = AllFormats()[2];  // 720K
+  PcHarness h;
+  h.setup().drive_a = {PutDisk(h, "source.img", facts.format, Image::kRaw)};
+  h.setup().drive_b = {"target.img,new"};
+  PcHarness::WriteFile(h.CPath("TRDUP.CFG"), ConfigFor(facts).ConfigFile());
+  h.setup().script = kWholeCopy + "expect \"Start copy\"\n";
+  h.RunUntilWaiting();
+  ExpectPatternDisk(h.CPath("target.img"), facts);
+}
+
 TEST(DiskToDisk, AToAWithTheDiskChangedAtTheTargetPrompt) {
   const FormatFacts& facts = AllFormats()[3];  // 360K
   PcHarness h;
