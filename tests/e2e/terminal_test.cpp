@@ -93,6 +93,25 @@ TEST_F(TerminalTest, WithoutAKeyboardTheProgramDoesNotStart) {
   EXPECT_NE(session.Capture().find("--screen none"), std::string::npos) << session.Capture();
 }
 
+// A disk whose file name holds a terminal's title command: the drive row shows the name
+// with its control bytes escaped, and nothing of it reaches the terminal raw.
+TEST_F(TerminalTest, AnImageNameHoldingControlBytesIsShownEscaped) {
+  Write("TRDUP.CFG", harness::DefaultConfigFile());
+  const std::string name = "a\x1b]0;owned\x07.img";
+  Write(name, std::string(737280, '\xE5'));
+  const std::string record = folder_ + "/name.out";
+  e2e::TmuxSession session(Command("--drive-a " + e2e::ShellQuote(name)), {.record_path = record});
+  ASSERT_TRUE(session.started());
+  ASSERT_TRUE(session.WaitFor("A: a\\x1b]0;owned\\x07.img")) << session.Capture();
+  session.SendKeys("Escape");
+  ASSERT_TRUE(session.WaitFor("Press <Esc> to DOS , <Enter> to menu.")) << session.Capture();
+  session.SendKeys("Escape");
+  EXPECT_TRUE(session.WaitFor("exit status 0")) << session.Capture();
+  const std::string output = e2e::Slurp(record);
+  EXPECT_EQ(output.find("\x1b]"), std::string::npos) << "a title command reached the terminal";
+  EXPECT_EQ(output.find('\x07'), std::string::npos);
+}
+
 // A copy at fast speed onto a blank disk with Verify on: every track is read (R), then
 // written, which fails on the blank track, formatted (F), verified (V) and written (W). Each
 // mark is on the terminal for the time its operation takes, so the screens sampled during
