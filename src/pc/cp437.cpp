@@ -38,4 +38,18 @@ std::string Cp437ToUtf8(uint8_t byte) {
   return utf8;
 }
 
+std::optional<std::string> Utf8ToCp437(std::string_view text) {
+  std::string bytes;
+  while (!text.empty()) {
+    // UTF-8 is prefix-free, so at most one glyph starts the rest (20h and 00h being one).
+    int found = -1;
+    for (int byte = 0x01; byte <= 0xFF && found < 0; ++byte)
+      if (text.starts_with(Cp437ToUtf8(static_cast<uint8_t>(byte)))) found = byte;
+    if (found < 0) return std::nullopt;
+    bytes += static_cast<char>(found);
+    text.remove_prefix(Cp437ToUtf8(static_cast<uint8_t>(found)).size());
+  }
+  return bytes;
+}
+
 }  // namespace pc

@@ -1,7 +1,9 @@
 // Code page 437, the character set of the PC's text screen.
 #pragma once
 #include <cstdint>
+#include <optional>
 #include <string>
+#include <string_view>
 
 namespace pc {
 
@@ -10,5 +12,8 @@ namespace pc {
 char32_t Cp437ToUnicode(uint8_t byte);
 // The same glyph encoded as UTF-8.
 std::string Cp437ToUtf8(uint8_t byte);
+// The bytes whose glyphs spell this UTF-8 text, a blank as 20h; nothing when a character
+// of it has no glyph on the screen (or the text is not UTF-8).
+std::optional<std::string> Utf8ToCp437(std::string_view text);
 
 }  // namespace pc

@@ -36,6 +36,7 @@ void Memory::Write(uint32_t linear, const void* from, size_t count) {
   });
   const auto* in = static_cast<const uint8_t*>(from);
   ForEachPiece(linear, count, [&](uint32_t start, size_t at, size_t piece) {
+    CountWrite(start, piece);
     std::memcpy(bytes_.data() + start, in + at, piece);
   });
 }

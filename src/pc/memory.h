@@ -24,7 +24,11 @@ class Memory {
     return ((static_cast<uint32_t>(segment) << 4) + offset) & (kAddressSpace - 1);
   }
   uint8_t Byte(uint32_t linear) const { return bytes_[linear & (kAddressSpace - 1)]; }
-  void SetByte(uint32_t linear, uint8_t value) { bytes_[linear & (kAddressSpace - 1)] = value; }
+  void SetByte(uint32_t linear, uint8_t value) {
+    uint32_t at = linear & (kAddressSpace - 1);
+    CountWrite(at, 1);
+    bytes_[at] = value;
+  }
   uint16_t Word(uint32_t linear) const {
     return static_cast<uint16_t>(Byte(linear) | (Byte(linear + 1) << 8));
   }
@@ -46,13 +50,28 @@ class Memory {
   }
 
   // Direct view for the pieces of the PC that own a region (video memory, EMS frame).
+  // Writes through it are not counted as watched writes.
   uint8_t* Raw(uint32_t linear) { return &bytes_[linear & (kAddressSpace - 1)]; }
   const uint8_t* Raw(uint32_t linear) const { return &bytes_[linear & (kAddressSpace - 1)]; }
 
+  // Every write that touches the one watched region counts, whoever makes it: how the
+  // video service learns that the screen may have changed.
+  void Watch(uint32_t linear, uint32_t bytes) {
+    watch_begin_ = linear;
+    watch_end_ = linear + bytes;
+  }
+  uint64_t watched_writes() const { return watched_writes_; }
+
  private:
+  void CountWrite(uint32_t at, size_t count) {
+    if (at < watch_end_ && at + count > watch_begin_) ++watched_writes_;
+  }
+
   std::vector<uint8_t> bytes_;
   uint32_t guarded_end_ = 0;
   std::function<void(uint32_t, size_t)> check_;
+  uint32_t watch_begin_ = 0, watch_end_ = 0;
+  uint64_t watched_writes_ = 0;
 };
 
 }  // namespace pc

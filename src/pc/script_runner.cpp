@@ -2,16 +2,22 @@
 
 #include <optional>
 
+#include "pc/cp437.h"
+
 namespace pc {
 
 ScriptRunner::ScriptRunner(std::vector<ScriptStep> steps, const Video& screen, Keyboard& keyboard,
                            DisketteDrives& drives, ScriptHooks hooks)
-    : steps_(std::move(steps)), screen_(screen), keyboard_(keyboard), drives_(drives), hooks_(std::move(hooks)) {}
+    : steps_(std::move(steps)), screen_(screen), keyboard_(keyboard), drives_(drives), hooks_(std::move(hooks)) {
+  for (const ScriptStep& step : steps_)
+    expected_.push_back(step.kind == ScriptStep::Kind::kExpect ? Utf8ToCp437(step.text) : std::nullopt);
+}
 
-bool ScriptRunner::OnScreen(const std::string& text) const {
-  for (int row = 1; row <= Video::kRows; ++row) {
-    if (screen_.RowText(row).find(text) != std::string::npos) return true;
-  }
+bool ScriptRunner::ExpectHolds(size_t index) {
+  if (index == failed_step_ && screen_.changes() == failed_changes_) return false;
+  if (expected_[index] && screen_.Shows(*expected_[index])) return true;
+  failed_step_ = index;
+  failed_changes_ = screen_.changes();
   return false;
 }
 
@@ -23,7 +29,7 @@ void ScriptRunner::Feed() {
   while (next_ < steps_.size()) {
     const ScriptStep& step = steps_[next_];
     if (step.kind == ScriptStep::Kind::kExpect) {
-      if (!OnScreen(step.text)) break;
+      if (!ExpectHolds(next_)) break;
       if (hooks_.expect_held) hooks_.expect_held();
     } else if (step.kind == ScriptStep::Kind::kKey) {
       keyboard_.Push(step.key);

@@ -2,6 +2,7 @@
 // and the keys and disk changes after it happen once it holds.
 #pragma once
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
@@ -43,11 +44,17 @@ class ScriptRunner {
   bool AnswerWait();
 
  private:
-  bool OnScreen(const std::string& text) const;
+  // Whether the expect at step `index` holds; looks at the screen only when it has
+  // changed since that step last failed.
+  bool ExpectHolds(size_t index);
   [[noreturn]] void Fail(const ScriptStep& step, const std::string& why) const;
 
   std::vector<ScriptStep> steps_;
+  // Per step, an expect's text in the screen's characters; nothing when it has none.
+  std::vector<std::optional<std::string>> expected_;
   size_t next_ = 0;
+  size_t failed_step_ = SIZE_MAX;  // the expect last found not to hold, and the screen then
+  uint64_t failed_changes_ = 0;
   const Video& screen_;
   Keyboard& keyboard_;
   DisketteDrives& drives_;

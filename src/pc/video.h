@@ -3,6 +3,7 @@
 #pragma once
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "pc/interrupt_vectors.h"
 #include "pc/memory.h"
@@ -43,6 +44,11 @@ class Video {
   uint8_t CellCharacter(int column, int row) const;
   uint8_t CellAttribute(int column, int row) const;
   const uint8_t* cells() const;  // kColumns x kRows cells, character then attribute
+  // Grows with every write into video memory, by this service or anything else: while it
+  // stands still, the screen is what it was.
+  uint64_t changes() const { return memory_.watched_writes(); }
+  // Whether one row shows these characters side by side (00h shows as the blank 20h does).
+  bool Shows(std::string_view cp437_text) const;
   std::string RowText(int row) const;  // one row of 80 characters, as UTF-8
   // The rows, trailing blanks cut, trailing blank rows left out, as UTF-8.
   std::string ScreenText() const;

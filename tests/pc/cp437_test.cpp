@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <set>
+#include <string>
 
 namespace pc {
 namespace {
@@ -44,6 +46,27 @@ TEST(Cp437, PrintableAsciiIsItselfAndNothingIsAControlCharacter) {
   }
   // Only 00h shares its glyph (the blank) with another byte.
   EXPECT_EQ(distinct.size(), 255u);
+}
+
+// Screen text typed in UTF-8 becomes the bytes that show it; a character without a glyph,
+// or bytes that are not UTF-8, have none.
+TEST(Cp437, Utf8TextBecomesTheBytesThatShowIt) {
+  struct Case {
+    const char* utf8;
+    std::optional<std::string> bytes;
+  };
+  const Case cases[] = {
+      {"Start copy", "Start copy"},
+      {"╔═╗ ░▒▓ Ç ß ♪", "\xC9\xCD\xBB \xB0\xB1\xB2 \x80 \xE1 \x0D"},
+      {"\xC2\xA0", "\xFF"},
+      {"", ""},
+      {"Ready €", std::nullopt},
+      {"\xE2\x95", std::nullopt},  // a glyph cut short
+      {"\xFF", std::nullopt},
+  };
+  for (const Case& c : cases) EXPECT_EQ(Utf8ToCp437(c.utf8), c.bytes) << c.utf8;
+  for (int byte = 0x01; byte <= 0xFF; ++byte)
+    EXPECT_EQ(Utf8ToCp437(Cp437ToUtf8(static_cast<uint8_t>(byte))), std::string(1, static_cast<char>(byte))) << byte;
 }
 
 }  // namespace

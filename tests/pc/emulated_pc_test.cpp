@@ -2,6 +2,8 @@
 // script engine, seen through pc.h.
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <string_view>
 #include <vector>
 
 #include "pc/clock.h"
@@ -296,6 +298,48 @@ TEST(Script, PollsWithWorkInBetweenAreNoWait) {
         {}, true);
     EXPECT_FALSE(result.script_failed) << c.what << ": " << result.failure;
     EXPECT_EQ(result.exit_code, 7) << c.what;
+  }
+}
+
+// An expect sees the screen however the program wrote it, also after it was looked for in
+// vain before the text came; a text holds within one row only.
+TEST(Script, ExpectSeesTheScreenHoweverItWasWritten) {
+  auto poke = [](int row, int column, std::string_view bytes) {
+    for (char byte : bytes)
+      pc::WriteByte(0xB800, static_cast<uint16_t>(((row - 1) * 80 + column++ - 1) * 2), static_cast<uint8_t>(byte));
+  };
+  struct Case {
+    const char* what;
+    const char* expected;
+    std::function<void()> draw;
+    bool holds;
+  };
+  const Case cases[] = {
+      {"text output", "Ready ╔═╗", [] { pc::WriteText("Ready \xC9\xCD\xBB"); }, true},
+      {"bytes poked into video memory", "Ready ╔═╗", [&] { poke(25, 70, "Ready \xC9\xCD\xBB"); }, true},
+      {"a 00h cell, drawn as a blank", "A B", [&] { poke(12, 1, std::string("A\0B", 3)); }, true},
+      {"a glyph of the control range", "♪", [&] { poke(1, 80, "\x0D"); }, true},
+      {"a text across a row's end", "Ready", [] {
+         pc::GotoXY(79, 3);
+         pc::WriteText("Ready");
+       }, false},
+      {"a character no screen shows", "Ready €", [] { pc::WriteText("Ready \xEE"); }, false},
+  };
+  for (const Case& c : cases) {
+    PcHarness h({.script = std::string("expect \"") + c.expected + "\"\nkey a\n"});
+    uint8_t key = 0;
+    pc::RunResult result = h.RunProgram(
+        [&](const std::vector<std::string>&) {
+          pc::Registers regs;
+          regs.set_ah(0x01);
+          pc::Intr(0x16, regs);  // the expect is looked for on a blank screen
+          c.draw();
+          key = pc::ReadKey();
+          return 0;
+        },
+        {}, true);
+    EXPECT_EQ(result.script_failed, !c.holds) << c.what << ": " << result.failure;
+    EXPECT_EQ(key, c.holds ? 'a' : 0) << c.what;
   }
 }
 
