@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <charconv>
 #include <climits>
+#include <cstdio>  // renameat2
 #include <deque>
 #include <filesystem>
 #include <limits>
@@ -543,8 +544,12 @@ struct DosFiles::Impl {
     if (to.mount != from.mount) return Fail(regs, kNotSameDevice);
     if (to.exists || to.entry.empty()) return Fail(regs, kAccessDenied);
     if (from.mount->read_only) return Fail(regs, kWriteProtected);
-    if (renameat(from.folder.get(), from.entry.c_str(), to.folder.get(), to.entry.c_str()) != 0)
-      return Fail(regs, DosErrorOf(errno, kFileNotFound));
+    // Never over a file that another process made in the meantime (where the host file
+    // system can promise that; else as checked above).
+    int renamed = renameat2(from.folder.get(), from.entry.c_str(), to.folder.get(), to.entry.c_str(), RENAME_NOREPLACE);
+    if (renamed != 0 && errno == EINVAL)
+      renamed = renameat(from.folder.get(), from.entry.c_str(), to.folder.get(), to.entry.c_str());
+    if (renamed != 0) return Fail(regs, errno == EEXIST ? uint16_t{kAccessDenied} : DosErrorOf(errno, kFileNotFound));
     regs.set_carry(false);
   }
 
