@@ -94,9 +94,10 @@ void DisketteDrives::SaveChanged() {
 
 void DisketteDrives::Drop(int drive) {
   Drive& d = *drives_[drive];
+  if (!d.disk_spec) return;
   // A new disk that now has its file is that file when it comes round again.
   std::error_code ignored;
-  if (d.place && d.disk_spec && d.disk_spec->new_disk && std::filesystem::exists(d.disk_spec->path, ignored))
+  if (d.place && d.disk_spec->new_disk && std::filesystem::exists(d.disk_spec->path, ignored))
     d.line[*d.place].new_disk = false;
   d.disk = {};
   d.disk_spec.reset();

@@ -110,10 +110,12 @@ std::optional<HostImageFile> HostImageFile::Open(const std::string& path, bool w
   }
   // Checked on the bits, not by access(), so that running as root changes nothing.
   bool writable = !write_protected && (info.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) != 0;
-  int fd = open(path.c_str(), (writable ? O_RDWR : O_RDONLY) | O_CLOEXEC | O_NOCTTY);
-  if (fd < 0 && writable && errno == EACCES) {
-    writable = false;
-    fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
+  // Non-blocking, so that a FIFO put in the file's place since the check cannot hang the PC.
+  constexpr int kFlags = O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
+  int fd = open(path.c_str(), (writable ? O_RDWR : O_RDONLY) | kFlags);
+  if (fd < 0 && writable && (errno == EACCES || errno == EPERM || errno == EROFS)) {
+    writable = false;  // a disk the host will not let us write is a write-protected one
+    fd = open(path.c_str(), O_RDONLY | kFlags);
   }
   if (fd < 0) {
     *error = path + ": " + Reason();
