@@ -1,6 +1,7 @@
 // A finished copy survives whatever ends the process at the menu, in a real terminal: the
 // terminal closed (SIGHUP), SIGTERM, SIGINT, SIGQUIT, even SIGKILL. The target is complete,
 // no temporary file is left, and but for SIGKILL the terminal is given back and D: removed.
+// Meanwhile the image is the running process's alone.
 #include <gtest/gtest.h>
 #include <signal.h>
 
@@ -68,6 +69,11 @@ TEST(StopSignals, CopyAtTheMenuSurvivesTheEndOfTheProcess) {
   // Back at the menu after the copy, the program waits for a key.
   for (Run& run : runs) ASSERT_TRUE(run.session->WaitFor("Start copy")) << run.c->name << "\n" << run.session->Capture();
   std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  // While one holds its copy, a second process that would write it is turned away.
+  e2e::ProcessResult second =
+      e2e::RunIn(runs.front().folder, e2e::ShellQuote(TRACKDUP_BINARY) + " --screen none --drive-b copy.img");
+  EXPECT_EQ(second.exit_status, 2);
+  EXPECT_NE(second.err.find("copy.img is in use"), std::string::npos) << second.err;
   for (Run& run : runs) {
     SCOPED_TRACE(run.c->name);
     pid_t pid = std::stoi(PcHarness::ReadFile(run.folder + "/pid"));
