@@ -31,16 +31,23 @@ bool WriteAll(int fd, std::span<const uint8_t> bytes) {
   return true;
 }
 
+// Into a buffer of the file's size, in one read as a rule; a file that grows meanwhile is
+// read to its end all the same.
 bool ReadAll(int fd, std::vector<uint8_t>* bytes) {
-  bytes->clear();
-  uint8_t block[65536];
+  struct stat info {};
+  if (fstat(fd, &info) != 0) return false;
+  bytes->resize(static_cast<size_t>(info.st_size) + 1);  // the extra byte finds the end
+  size_t filled = 0;
   for (;;) {
-    ssize_t got = read(fd, block, sizeof block);
+    if (filled == bytes->size()) bytes->resize(bytes->size() * 2);
+    ssize_t got = read(fd, bytes->data() + filled, bytes->size() - filled);
     if (got < 0 && errno == EINTR) continue;
     if (got < 0) return false;
-    if (got == 0) return true;
-    bytes->insert(bytes->end(), block, block + got);
+    if (got == 0) break;
+    filled += static_cast<size_t>(got);
   }
+  bytes->resize(filled);
+  return true;
 }
 
 size_t HashOf(std::span<const uint8_t> bytes) {
