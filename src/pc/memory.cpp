@@ -24,7 +24,7 @@ void ForEachPiece(uint32_t linear, size_t count, Move move) {
 void Memory::Read(uint32_t linear, void* to, size_t count) const {
   auto* out = static_cast<uint8_t*>(to);
   ForEachPiece(linear, count, [&](uint32_t start, size_t at, size_t piece) {
-    std::memcpy(out + at, bytes_.data() + start, piece);
+    std::memcpy(out + at, bytes_.get() + start, piece);
   });
 }
 
@@ -37,7 +37,7 @@ void Memory::Write(uint32_t linear, const void* from, size_t count) {
   const auto* in = static_cast<const uint8_t*>(from);
   ForEachPiece(linear, count, [&](uint32_t start, size_t at, size_t piece) {
     CountWrite(start, piece);
-    std::memcpy(bytes_.data() + start, in + at, piece);
+    std::memcpy(bytes_.get() + start, in + at, piece);
   });
 }
 

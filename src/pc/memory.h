@@ -2,8 +2,10 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <functional>
-#include <vector>
+#include <memory>
+#include <new>
 
 #include "pc/far_pointer.h"
 
@@ -17,7 +19,11 @@ constexpr uint32_t kAddressSpace = 0x100000;
 
 class Memory {
  public:
-  Memory() : bytes_(kAddressSpace, 0) {}
+  // calloc'd: the host gives zeroed pages as they are first touched, so the megabyte costs
+  // only what the program uses of it.
+  Memory() : bytes_(static_cast<uint8_t*>(std::calloc(kAddressSpace, 1))) {
+    if (!bytes_) throw std::bad_alloc();
+  }
 
   // Addresses wrap at 1 MB, as on a PC with the A20 line off.
   static uint32_t Linear(uint16_t segment, uint16_t offset) {
@@ -67,7 +73,10 @@ class Memory {
     if (at < watch_end_ && at + count > watch_begin_) ++watched_writes_;
   }
 
-  std::vector<uint8_t> bytes_;
+  struct FreeBytes {
+    void operator()(uint8_t* bytes) const { std::free(bytes); }
+  };
+  std::unique_ptr<uint8_t[], FreeBytes> bytes_;
   uint32_t guarded_end_ = 0;
   std::function<void(uint32_t, size_t)> check_;
   uint32_t watch_begin_ = 0, watch_end_ = 0;
