@@ -117,7 +117,8 @@ uint8_t* EmsManager::Frame(int physical) {
 void EmsManager::SaveFrame(int physical) {
   if (frame_[physical] == kUnmapped) return;
   std::vector<uint8_t>& page = pages_[frame_[physical]];
-  page.assign(Frame(physical), Frame(physical) + kPageBytes);
+  page.resize(kPageBytes);
+  std::memcpy(page.data(), Frame(physical), kPageBytes);
 }
 
 void EmsManager::LoadFrame(int physical) {
