@@ -4,6 +4,7 @@
 #include <stdlib.h>
 
 #include <array>
+#include <cstdlib>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -31,9 +32,13 @@ const std::string& ImagePath() {
     std::error_code ignored;
     std::filesystem::path folder =
         std::filesystem::is_directory("/dev/shm", ignored) ? "/dev/shm" : std::filesystem::temp_directory_path();
-    std::string pattern = (folder / "trackdup-fuzz-XXXXXX").string();
-    if (mkdtemp(pattern.data()) == nullptr) abort();
-    return pattern + "/disk";
+    static std::string made = (folder / "trackdup-fuzz-XXXXXX").string();
+    if (mkdtemp(made.data()) == nullptr) abort();
+    std::atexit([] {
+      std::error_code ignored;
+      std::filesystem::remove_all(made, ignored);
+    });
+    return made + "/disk";
   }();
   return path;
 }
