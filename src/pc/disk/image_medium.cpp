@@ -17,40 +17,43 @@ ImageMedium::ImageMedium(HostImageFile file, DiskImage disk, ImageForm form,
       five_inch_(five_inch),
       libdsk_type_(libdsk_type) {}
 
-DiskSector* ImageMedium::Locate(int cylinder, int head, uint8_t number, DataRate rate, uint8_t* status) {
+std::optional<ImageMedium::Found> ImageMedium::Locate(int cylinder, int head, uint8_t number, DataRate rate,
+                                                      uint8_t* status) {
   DiskTrack* track = disk_.Find(cylinder, head);
   if (!track || track->frequency_modulation || !RateReadable(track->rate, rate) || track->sectors.empty()) {
     *status = disk_status::kAddressMarkNotFound;
-    return nullptr;
+    return std::nullopt;
   }
-  for (auto& s : track->sectors) {
+  for (size_t i = 0; i < track->sectors.size(); ++i) {
+    DiskSector& s = track->sectors[i];
     if (s.cylinder == cylinder && s.head == head && s.number == number && s.size_code == 2) {
       // An address field without a readable data field: the data mark is missing.
-      *status = s.data.empty() ? disk_status::kAddressMarkNotFound : disk_status::kOk;
-      return s.data.empty() ? nullptr : &s;
+      *status = s.readable ? disk_status::kOk : disk_status::kAddressMarkNotFound;
+      if (!s.readable) return std::nullopt;
+      return Found{s, track->SectorData(i)};
     }
   }
   *status = disk_status::kSectorNotFound;
-  return nullptr;
+  return std::nullopt;
 }
 
 uint8_t ImageMedium::ReadSector(int cylinder, int head, uint8_t number, DataRate rate,
                                 std::span<uint8_t, kBiosSectorBytes> data) {
   uint8_t status;
-  DiskSector* sector = Locate(cylinder, head, number, rate, &status);
-  if (!sector) return status;
-  std::copy_n(sector->data.begin(), kBiosSectorBytes, data.begin());
-  return sector->crc_error ? disk_status::kCrcError : disk_status::kOk;
+  std::optional<Found> found = Locate(cylinder, head, number, rate, &status);
+  if (!found) return status;
+  std::copy_n(found->data.begin(), kBiosSectorBytes, data.begin());
+  return found->sector.crc_error ? disk_status::kCrcError : disk_status::kOk;
 }
 
 uint8_t ImageMedium::WriteSector(int cylinder, int head, uint8_t number, DataRate rate,
                                  std::span<const uint8_t, kBiosSectorBytes> data) {
   uint8_t status;
-  DiskSector* sector = Locate(cylinder, head, number, rate, &status);
-  if (!sector) return status;
-  sector->data.assign(data.begin(), data.end());
-  sector->crc_error = false;
-  sector->deleted = false;
+  std::optional<Found> found = Locate(cylinder, head, number, rate, &status);
+  if (!found) return status;
+  std::copy(data.begin(), data.end(), found->data.begin());
+  found->sector.crc_error = false;
+  found->sector.deleted = false;
   changed_ = true;
   return disk_status::kOk;
 }
@@ -58,14 +61,13 @@ uint8_t ImageMedium::WriteSector(int cylinder, int head, uint8_t number, DataRat
 uint8_t ImageMedium::FormatTrack(int cylinder, int head, DataRate rate, std::span<const SectorAddress> sectors) {
   DiskTrack track;
   track.rate = rate;
+  size_t track_bytes = 0;
+  for (const auto& address : sectors) track_bytes += SectorBytes(std::min<uint8_t>(address.size_code, 6));
+  track.data.reserve(track_bytes);
   for (const auto& address : sectors) {
-    DiskSector sector;
-    sector.cylinder = address.cylinder;
-    sector.head = address.head;
-    sector.number = address.number;
-    sector.size_code = std::min<uint8_t>(address.size_code, 6);
-    sector.data.assign(SectorBytes(sector.size_code), kFormatFiller);
-    track.sectors.push_back(std::move(sector));
+    std::span<uint8_t> data = track.AddSector(
+        {address.cylinder, address.head, address.number, std::min<uint8_t>(address.size_code, 6)});
+    std::fill(data.begin(), data.end(), kFormatFiller);
   }
   if (form_ == ImageForm::kRaw) {
     // The first track formatted in another geometry is a reformat, as on a real drive: the

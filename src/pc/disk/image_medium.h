@@ -28,8 +28,12 @@ class ImageMedium : public DiskMedium {
   SaveOutcome Save(std::string* message) override;
 
  private:
-  // The sector the controller finds, or nothing with the status in *status.
-  DiskSector* Locate(int cylinder, int head, uint8_t number, DataRate rate, uint8_t* status);
+  struct Found {
+    DiskSector& sector;
+    std::span<uint8_t> data;
+  };
+  // The sector the controller finds and its data field, or nothing with the status in *status.
+  std::optional<Found> Locate(int cylinder, int head, uint8_t number, DataRate rate, uint8_t* status);
   // Leaves the file as it was and keeps the disk as ImageDisk beside it; `why` begins the message.
   SaveOutcome SaveAsImageDiskBeside(const std::string& why, std::string* message);
 

@@ -67,8 +67,9 @@ bool IsUniform(std::span<const uint8_t> data) {
 }
 
 // A record's data is the track's sector size: longer data is cut, shorter padded with zeros.
-void AppendSectorRecord(const DiskSector& sector, size_t sector_bytes, std::vector<uint8_t>& out) {
-  std::span<const uint8_t> kept(sector.data.data(), std::min(sector.data.size(), sector_bytes));
+void AppendSectorRecord(const DiskSector& sector, std::span<const uint8_t> data, size_t sector_bytes,
+                        std::vector<uint8_t>& out) {
+  std::span<const uint8_t> kept = data.first(std::min(data.size(), sector_bytes));
   size_t padding = sector_bytes - kept.size();
   bool compressed = IsUniform(kept) && (padding == 0 || kept[0] == 0);
   out.push_back(TypeOf({compressed, sector.deleted, sector.crc_error}));
@@ -129,6 +130,7 @@ std::optional<DiskImage> ParseImd(const std::vector<uint8_t>& bytes, std::string
         ((head_and_flags & kHasHeadMap) && !in.Take(count, &heads)))
       return Fail(error, "sector maps cut short");
     size_t sector_bytes = SectorBytes(size_code);
+    track.data.reserve(count * sector_bytes);
     for (int i = 0; i < count; ++i) {
       DiskSector sector;
       sector.cylinder = cylinders ? cylinders[i] : cylinder;
@@ -137,18 +139,18 @@ std::optional<DiskImage> ParseImd(const std::vector<uint8_t>& bytes, std::string
       sector.size_code = size_code;
       uint8_t type;
       if (!in.Byte(&type) || type > 8) return Fail(error, "bad sector record");
-      if (type != 0) {
-        RecordKind kind = KindOf(type);
-        sector.deleted = kind.deleted;
-        sector.crc_error = kind.crc_error;
-        const uint8_t* data;
-        if (!in.Take(kind.compressed ? 1 : sector_bytes, &data)) return Fail(error, "sector data cut short");
-        if (kind.compressed)
-          sector.data.assign(sector_bytes, data[0]);
-        else
-          sector.data.assign(data, data + sector_bytes);
-      }
-      track.sectors.push_back(std::move(sector));
+      RecordKind kind = KindOf(type);
+      sector.readable = type != 0;
+      sector.deleted = sector.readable && kind.deleted;
+      sector.crc_error = sector.readable && kind.crc_error;
+      std::span<uint8_t> field = track.AddSector(sector);
+      if (!sector.readable) continue;
+      const uint8_t* data;
+      if (!in.Take(kind.compressed ? 1 : sector_bytes, &data)) return Fail(error, "sector data cut short");
+      if (kind.compressed)
+        std::fill(field.begin(), field.end(), data[0]);
+      else
+        std::copy_n(data, sector_bytes, field.begin());
     }
     disk.tracks[{cylinder, head}] = std::move(track);
   }
@@ -183,11 +185,11 @@ std::vector<uint8_t> SerializeImd(const DiskImage& disk) {
     if (head_map)
       for (const auto& s : track.sectors) out.push_back(s.head);
     size_t sector_bytes = SectorBytes(size_code);
-    for (const auto& s : track.sectors) {
-      if (s.data.empty())
-        out.push_back(0);  // data unavailable
+    for (size_t i = 0; i < track.sectors.size(); ++i) {
+      if (track.sectors[i].readable)
+        AppendSectorRecord(track.sectors[i], track.SectorData(i), sector_bytes, out);
       else
-        AppendSectorRecord(s, sector_bytes, out);
+        out.push_back(0);  // data unavailable
     }
   }
   return out;

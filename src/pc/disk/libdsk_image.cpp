@@ -187,14 +187,14 @@ bool ReadTracks(const std::string& path, const char* type, std::vector<uint8_t>*
         sector.head = static_cast<uint8_t>(id.fmt_head);
         sector.number = static_cast<uint8_t>(id.fmt_sector);
         sector.size_code = std::min<uint8_t>(dsk_get_psh(id.fmt_secsize), 6);
-        std::vector<uint8_t> data(SectorBytes(sector.size_code));
+        std::span<uint8_t> data = track.AddSector(sector);
         int deleted = 0;
         result = dsk_xread(driver, &geometry, data.data(), c, h, id.fmt_cylinder, id.fmt_head, id.fmt_sector,
                            data.size(), &deleted);
-        if (result == DSK_ERR_OK || result == DSK_ERR_DATAERR) sector.data = std::move(data);
-        sector.crc_error = result == DSK_ERR_DATAERR;
-        sector.deleted = deleted != 0;
-        track.sectors.push_back(std::move(sector));
+        DiskSector& added = track.sectors.back();
+        added.readable = result == DSK_ERR_OK || result == DSK_ERR_DATAERR;
+        added.crc_error = result == DSK_ERR_DATAERR;
+        added.deleted = deleted != 0;
       }
       dsk_free(ids);
     }
@@ -230,10 +230,12 @@ bool WriteTracks(const DiskImage& disk, const char* type, std::vector<uint8_t>* 
     std::vector<DSK_FORMAT> fields;
     for (const DiskSector& s : track.sectors) fields.push_back({s.cylinder, s.head, s.number, SectorBytes(s.size_code)});
     result = dsk_pformat(driver, &geometry, where.cylinder, where.head, fields.data(), 0xE5);
-    for (const DiskSector& s : track.sectors) {
-      if (result != DSK_ERR_OK || s.data.empty()) continue;
-      result = dsk_xwrite(driver, &geometry, s.data.data(), where.cylinder, where.head, s.cylinder, s.head, s.number,
-                          s.data.size(), s.deleted ? 1 : 0);
+    for (size_t i = 0; i < track.sectors.size(); ++i) {
+      const DiskSector& s = track.sectors[i];
+      if (result != DSK_ERR_OK || !s.readable) continue;
+      std::span<const uint8_t> data = track.SectorData(i);
+      result = dsk_xwrite(driver, &geometry, data.data(), where.cylinder, where.head, s.cylinder, s.head, s.number,
+                          data.size(), s.deleted ? 1 : 0);
     }
   }
   dsk_err_t closed = driver ? dsk_close(&driver) : DSK_ERR_OK;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <span>
 
 namespace pc {
 
@@ -14,12 +15,14 @@ constexpr std::array<RawGeometry, 4> kFormats = {{
     {80, 2, 18, DataRate::k500kbps, false},   // 1.44M
 }};
 
-const DiskSector* FindSector(const DiskTrack& track, int cylinder, int head, int number) {
-  for (const auto& s : track.sectors)
-    if (s.cylinder == cylinder && s.head == head && s.number == number && s.size_code == 2 &&
-        !s.data.empty())
-      return &s;
-  return nullptr;
+// The data field of the sector a raw file keeps at this place, if the track has it.
+std::optional<std::span<const uint8_t>> FindSector(const DiskTrack& track, int cylinder, int head, int number) {
+  for (size_t i = 0; i < track.sectors.size(); ++i) {
+    const DiskSector& s = track.sectors[i];
+    if (s.cylinder == cylinder && s.head == head && s.number == number && s.size_code == 2 && s.readable)
+      return track.SectorData(i);
+  }
+  return std::nullopt;
 }
 
 }  // namespace
@@ -61,20 +64,16 @@ bool RawHoldsDisk(const DiskImage& disk, const RawGeometry& geometry) {
 
 DiskImage ParseRaw(const std::vector<uint8_t>& bytes, const RawGeometry& geometry) {
   DiskImage disk;
-  size_t offset = 0;
+  const size_t track_bytes = static_cast<size_t>(geometry.sectors) * 512;
+  const uint8_t* from = bytes.data();
   for (int c = 0; c < geometry.cylinders; ++c) {
-    for (int h = 0; h < geometry.heads; ++h) {
+    for (int h = 0; h < geometry.heads; ++h, from += track_bytes) {
       DiskTrack& track = disk.tracks[{c, h}];
       track.rate = geometry.rate;
-      for (int s = 1; s <= geometry.sectors; ++s, offset += 512) {
-        DiskSector sector;
-        sector.cylinder = static_cast<uint8_t>(c);
-        sector.head = static_cast<uint8_t>(h);
-        sector.number = static_cast<uint8_t>(s);
-        sector.data.assign(bytes.begin() + static_cast<long>(offset),
-                           bytes.begin() + static_cast<long>(offset + 512));
-        track.sectors.push_back(std::move(sector));
-      }
+      track.data.reserve(track_bytes);
+      for (int s = 1; s <= geometry.sectors; ++s)
+        track.AddSector({static_cast<uint8_t>(c), static_cast<uint8_t>(h), static_cast<uint8_t>(s)});
+      std::copy_n(from, track_bytes, track.data.begin());
     }
   }
   return disk;
@@ -87,8 +86,8 @@ std::vector<uint8_t> SerializeRaw(const DiskImage& disk, const RawGeometry& geom
     for (int h = 0; h < geometry.heads; ++h) {
       const DiskTrack* track = disk.Find(c, h);
       for (int s = 1; s <= geometry.sectors; ++s, at += 512) {
-        const DiskSector* sector = track ? FindSector(*track, c, h, s) : nullptr;
-        if (sector) std::copy(sector->data.begin(), sector->data.end(), at);
+        std::optional<std::span<const uint8_t>> data = track ? FindSector(*track, c, h, s) : std::nullopt;
+        if (data) std::copy(data->begin(), data->end(), at);
       }
     }
   }
