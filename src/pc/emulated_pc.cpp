@@ -9,6 +9,29 @@ namespace pc {
 
 namespace {
 EmulatedPc* running = nullptr;
+
+// False when the text did not reach the file whole (a full disk, an error of the device).
+bool WriteWhole(const std::string& path, const std::string& text) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out << text;
+  out.close();
+  return static_cast<bool>(out);
+}
+
+// The attribute of every cell in hex, a screen row a line.
+std::string ColourRows(const Video& video) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  std::string rows;
+  for (int row = 1; row <= Video::kRows; ++row) {
+    for (int column = 1; column <= Video::kColumns; ++column) {
+      const uint8_t attribute = video.CellAttribute(column, row);
+      rows += kHex[attribute >> 4];
+      rows += kHex[attribute & 15];
+      rows += column < Video::kColumns ? ' ' : '\n';
+    }
+  }
+  return rows;
+}
 }  // namespace
 
 EmulatedPc& EmulatedPc::Running() { return *running; }
@@ -77,20 +100,10 @@ void EmulatedPc::Shutdown() {
   if (shut_down_) return;
   shut_down_ = true;
   if (front_end_) front_end_->Restore();
-  if (!options_.dump_screen_path.empty()) {
-    std::ofstream dump(options_.dump_screen_path, std::ios::binary);
-    dump << video_.AllRows();
-  }
-  if (!options_.dump_colours_path.empty()) {
-    std::ofstream dump(options_.dump_colours_path, std::ios::binary);
-    static constexpr char kHex[] = "0123456789ABCDEF";
-    for (int row = 1; row <= Video::kRows; ++row) {
-      for (int column = 1; column <= Video::kColumns; ++column) {
-        const uint8_t attribute = video_.CellAttribute(column, row);
-        dump << kHex[attribute >> 4] << kHex[attribute & 15] << (column < Video::kColumns ? ' ' : '\n');
-      }
-    }
-  }
+  if (!options_.dump_screen_path.empty() && !WriteWhole(options_.dump_screen_path, video_.AllRows()))
+    unwritten_outputs_.push_back("--dump-screen: cannot write \"" + options_.dump_screen_path + "\"");
+  if (!options_.dump_colours_path.empty() && !WriteWhole(options_.dump_colours_path, ColourRows(video_)))
+    unwritten_outputs_.push_back("--dump-colours: cannot write \"" + options_.dump_colours_path + "\"");
   if (drives_) drives_->Shutdown();
   dos_.reset();
   for (const std::string& folder : temp_folders_) {

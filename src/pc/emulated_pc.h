@@ -54,6 +54,8 @@ class EmulatedPc {
   // Restores the terminal (if any), writes the screen dump files, saves and closes the
   // disks and files; done by the destructor too.
   void Shutdown();
+  // After Shutdown: what went wrong writing the dump files, an option and its file a line.
+  const std::vector<std::string>& unwritten_outputs() const { return unwritten_outputs_; }
 
   // The PC whose program is running: what the free functions of pc.h work on.
   static EmulatedPc& Running();
@@ -91,6 +93,7 @@ class EmulatedPc {
   std::unique_ptr<ScriptRunner> script_;
   std::unique_ptr<RunLoop> run_loop_;
   std::vector<std::string> temp_folders_;  // removed at shutdown
+  std::vector<std::string> unwritten_outputs_;
   bool shut_down_ = false;
 };
 

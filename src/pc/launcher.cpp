@@ -339,6 +339,8 @@ int Launch(int argc, char** argv, const EmulatedPc::Program& program, const std:
   RunResult result = emulated_pc->Run(program, request->program_args);
   emulated_pc->Shutdown();
   if (!result.fault.empty()) std::cerr << program_name << ": the PC stopped the program: " << result.fault << "\n";
+  for (const std::string& unwritten : emulated_pc->unwritten_outputs())
+    std::cerr << program_name << ": " << Printable(unwritten) << "\n";
   const bool all_saved = emulated_pc->drives().all_saved();
   if (int signal_number = StopSignal()) {
     std::cerr << program_name << ": ended by " << strsignal(signal_number)
@@ -358,7 +360,8 @@ int Launch(int argc, char** argv, const EmulatedPc::Program& program, const std:
       return 2;
     }
   }
-  return all_saved ? result.exit_code : kExitDiskNotSaved;
+  if (!all_saved) return kExitDiskNotSaved;
+  return emulated_pc->unwritten_outputs().empty() ? result.exit_code : 2;
 }
 
 }  // namespace pc

@@ -94,6 +94,18 @@ TEST_F(BinaryTest, BadOptionsAndScriptsEndWithTwoAndSayWhy) {
   EXPECT_FALSE(std::filesystem::exists(folder_ + "/fresh.txt")) << "the dump file's check leaves nothing behind";
 }
 
+// The files are checked at start, yet the disk can fill up by the end: a dump that does
+// not reach its file whole is an error, not a clean run.
+TEST_F(BinaryTest, ADumpFileThatCannotBeWrittenAtTheEndEndsWithTwoAndSaysSo) {
+  Write("TRDUP.CFG", harness::DefaultConfigFile());
+  Write("keys.txt", "expect \"Start copy\"\nkey esc\nexpect \"Press <Esc> to DOS\"\nkey esc\n");
+  for (const std::string option : {"--dump-screen", "--dump-colours"}) {
+    auto result = RunIn(folder_, kBinary + " --screen none --script keys.txt " + option + " /dev/full");
+    EXPECT_EQ(result.exit_status, 2) << option << ": " << result.err;
+    EXPECT_NE(result.err.find(option + ": cannot write \"/dev/full\""), std::string::npos) << result.err;
+  }
+}
+
 TEST_F(BinaryTest, ControlBytesFromOutsideReachStandardErrorEscaped) {
   const std::string title = "\x1b]0;owned\x07";
   Write("TRDUP.CFG", harness::DefaultConfigFile());

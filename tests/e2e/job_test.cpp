@@ -252,6 +252,16 @@ TEST_F(JobTest, ScreenDumpShowsTheFinishedCopy) {
   EXPECT_NE(screen.find("Press <Esc> to DOS , <Enter> to menu."), std::string::npos) << screen;
 }
 
+// A dump file that fills its disk fails the job, as a report that cannot be written does.
+TEST_F(JobTest, ADumpFileThatCannotBeWrittenFailsTheJob) {
+  fixtures::WriteRawImage(Path("src.img"), Format::k360K);
+  for (const std::string option : {"--dump-screen", "--dump-colours"}) {
+    auto saved = Run("save src.img " + option.substr(2) + ".td " + option + " /dev/full");
+    EXPECT_EQ(saved.exit_status, 2) << option << ": " << saved.err;
+    EXPECT_NE(saved.err.find(option + ": cannot write \"/dev/full\""), std::string::npos) << saved.err;
+  }
+}
+
 }  // namespace
 
 namespace {

@@ -282,6 +282,7 @@ int RunJob(const JobRequest& job, const EmulatedPc::Program& program, const std:
     RunResult result = emulated_pc->Run(program, {});
     emulated_pc->Shutdown();
     if (show_progress) progress.Finish();
+    if (!emulated_pc->unwritten_outputs().empty()) throw Refused{emulated_pc->unwritten_outputs().front()};
     if (result.script_failed) last_screen = emulated_pc->video().AllRows();
     if (!dump_path.empty()) {
       std::ofstream dump(dump_path, std::ios::binary | std::ios::trunc);
