@@ -50,6 +50,9 @@ start_with_disk() { (cd start && "${headless[@]}" --script ../start.txt --drive-
 start_without_disk() { (cd start && "${headless[@]}" --script ../start.txt); }
 dsktrans_copy() { rm -f dsktrans.img && dsktrans -itype raw -otype raw -format ibm1440 source.img dsktrans.img >/dev/null 2>&1; }
 dd_copy() { rm -f dd.img && dd if=source.img of=dd.img bs=9216 status=none; }
+# The copy's save waits for the disk (fsync), so that a saved image survives a crash; dd
+# doing the same is the like-for-like figure.
+dd_synced_copy() { rm -f dd.img && dd if=source.img of=dd.img bs=9216 conv=fsync status=none; }
 
 fail() { echo "bench.sh: $*" >&2; exit 1; }
 copy && cmp -s source.img copy/target.img || fail "the copy's target differs from the source"
@@ -87,6 +90,7 @@ echo "ratios of whole processes, $pairs interleaved pairs:"
 printf '  %-40s %6s %6s   %s\n' "" median min target
 row "copy / dsktrans raw->raw" "<= 0.6" "$(ratio copy dsktrans_copy)"
 row "copy / dd bs=9216" "<= 3" "$(ratio copy dd_copy)"
+row "copy / dd bs=9216 conv=fsync" "" "$(ratio copy dd_synced_copy)"
 row "start-up with a 1.44M disk / without" "<= 1.5" "$(ratio start_with_disk start_without_disk)"
 row "save to a TD file / dd bs=9216" "" "$(ratio save dd_copy)"
 
