@@ -8,6 +8,7 @@
 
 #include "pc/dos_files.h"
 #include "process_helpers.h"
+#include "support/copier.h"
 #include "support/disk_fixtures.h"
 #include "support/pc_harness.h"
 
@@ -45,15 +46,18 @@ class DosMountTest : public ::testing::Test {
   e2e::ProcessResult Copy(const std::string& source, const std::string& target, const std::string& shown,
                           const std::string& options = "") {
     const bool save = source == "A";
-    harness::PcHarness::WriteFile(
-        Path("c/TRDUP.CFG"), std::string(save ? "A" : "F") + "\r\n" + (save ? "F" : "A") +
-                                 "\r\n360K\r\n360K\r\nDisable\r\nDouble\r\nD:\\TRACKDUP.TMP\r\n" +
-                                 (save ? "C:\\1.DAT" : source) + "\r\n" + (save ? target : "C:\\1.DAT") +
-                                 "\r\n00\r\n39\r\n");
+    harness::StartSettings settings{.source_drive = save ? 'A' : 'F', .target_drive = save ? 'F' : 'A',
+                                    .source_type = "360K", .target_type = "360K", .end_track = 39};
+    if (save) {
+      settings.target_file = target;
+    } else {
+      settings.source_file = source;
+    }
+    harness::PcHarness::WriteFile(Path("c/TRDUP.CFG"), settings.ConfigFile());
     harness::PcHarness::WriteFile(Path("c/keys.txt"),
-                                  "expect \"Start copy\"\nkey enter\nexpect \"Insert the " +
-                                      std::string(save ? "source" : "target") + " disk\"\nkey enter\n" +
-                                      (shown.empty() ? "" : "expect \"" + shown + "\"\nkey enter\n") +
+                                  harness::Answer("Start copy") +
+                                      harness::Answer(std::string("Insert the ") + (save ? "source" : "target") + " disk") +
+                                      (shown.empty() ? "" : harness::Answer(shown)) +
                                       "expect \"Start copy\"\nkey esc\nexpect \"Press <Esc> to DOS\"\nkey esc\n");
     return RunIn(Path("c"), kBinary + " --screen none --drive-a a.img --script keys.txt " + options);
   }
