@@ -7,7 +7,6 @@
 
 #include "process_helpers.h"
 #include "support/copier.h"
-#include "support/copier.h"
 #include "support/disk_fixtures.h"
 #include "support/pc_harness.h"
 
@@ -221,12 +220,12 @@ namespace {
 // A run at the menu writes the same report: the PC, not the job, keeps the requests.
 TEST_F(JobTest, InteractiveRunsReportTheirRequestsToo) {
   WriteDamagedDisk(Path("bad.imd"));
-  PcHarness::WriteFile(Path("TRDUP.CFG"),
-                       "A\r\nB\r\n1.4M\r\n1.4M\r\nDisable\r\nDouble\r\nD:\\TRACKDUP.TMP\r\nC:\\1.DAT\r\nC:\\1.DAT\r\n00\r\n79\r\n");
-  PcHarness::WriteFile(Path("keys.txt"),
-                       "expect \"Start copy\"\nkey enter\nexpect \"Insert the source disk\"\nkey enter\n"
-                       "expect \"Insert the target disk\"\nkey enter\nexpect \"Start copy\"\nkey esc\n"
-                       "expect \"Press <Esc> to DOS\"\nkey esc\n");
+  PcHarness::WriteFile(
+      Path("TRDUP.CFG"),
+      harness::StartSettings{.target_drive = 'B', .source_type = "1.4M", .target_type = "1.4M"}.ConfigFile());
+  PcHarness::WriteFile(Path("keys.txt"), harness::Answer("Start copy") + harness::Answer("Insert the source disk") +
+                                             harness::Answer("Insert the target disk") +
+                                             "expect \"Start copy\"\nkey esc\nexpect \"Press <Esc> to DOS\"\nkey esc\n");
   auto run = RunIn(folder_, kBinary + "--screen none --drive-a bad.imd --drive-b new.img,new --script keys.txt "
                                       "--report run.json");
   EXPECT_EQ(run.exit_status, 0) << run.err;
