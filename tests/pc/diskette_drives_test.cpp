@@ -576,6 +576,15 @@ TEST_F(DisketteDrivesTest, ChangedDiskIsOnTheHostAfterEachSaveAndUnchangedOneIsN
   drives_->SaveChanged();
   EXPECT_EQ(fixtures::LoadDiskImage(path).Sector(2, 1, 3)->data, std::vector<uint8_t>(512, 0x99));
   EXPECT_TRUE(drives_->all_saved());
+  // The file is now what the save wrote: the next save replaces it in place.
+  PutBufferSector(0, std::vector<uint8_t>(512, 0x77));
+  ASSERT_EQ(Call(0x03, 1, 5, 1, 0).ah(), 0x00);
+  drives_->SaveChanged();
+  fixtures::LoadedDisk saved = fixtures::LoadDiskImage(path);
+  EXPECT_EQ(saved.Sector(5, 0, 1)->data, std::vector<uint8_t>(512, 0x77));
+  EXPECT_EQ(saved.Sector(2, 1, 3)->data, std::vector<uint8_t>(512, 0x99));
+  EXPECT_FALSE(std::filesystem::exists(path + ".trackdup-1")) << "a disk saved once is not taken for one changed on the host";
+  EXPECT_TRUE(drives_->all_saved());
 }
 
 // A file changed on the host after it was loaded (or made where a new disk was to be) is

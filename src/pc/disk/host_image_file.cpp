@@ -4,13 +4,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <functional>
-#include <string_view>
 #include <utility>
 
 #include "pc/host_lock.h"
@@ -50,8 +49,40 @@ bool ReadAll(int fd, std::vector<uint8_t>* bytes) {
   return true;
 }
 
-size_t HashOf(std::span<const uint8_t> bytes) {
-  return std::hash<std::string_view>{}(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+bool WriteAll(int fd, const HostImageFile::Pieces& pieces) {
+  return std::all_of(pieces.begin(), pieces.end(), [fd](std::span<const uint8_t> piece) { return WriteAll(fd, piece); });
+}
+
+// A hash of the pieces' bytes as one run, eight bytes a step whatever the pieces: it only
+// has to tell a file rewritten on the host from the one read or saved.
+size_t HashOf(const HostImageFile::Pieces& pieces) {
+  uint64_t hash = 0x9E3779B97F4A7C15u, total = 0;
+  uint8_t carry[8];
+  size_t carried = 0;
+  auto mix = [&hash](const uint8_t* eight) {
+    uint64_t word;
+    std::memcpy(&word, eight, sizeof word);
+    hash = (hash ^ word) * 0xFF51AFD7ED558CCDu;
+    hash ^= hash >> 32;
+  };
+  for (std::span<const uint8_t> piece : pieces) {
+    total += piece.size();
+    while (carried > 0 && carried < 8 && !piece.empty()) {
+      carry[carried++] = piece.front();
+      piece = piece.subspan(1);
+    }
+    if (carried == 8) {
+      mix(carry);
+      carried = 0;
+    }
+    for (; piece.size() >= 8; piece = piece.subspan(8)) mix(piece.data());
+    for (uint8_t byte : piece) carry[carried++] = byte;
+  }
+  if (carried > 0) {
+    std::fill(carry + carried, carry + 8, uint8_t{0});
+    mix(carry);
+  }
+  return static_cast<size_t>(hash ^ total);
 }
 
 // The file the path names, symlinks followed, or the path itself when it names nothing yet.
@@ -142,7 +173,7 @@ std::optional<HostImageFile> HostImageFile::Open(const std::string& path, bool w
     return std::nullopt;
   }
   file.loaded_ = IdentityOf(info);
-  file.content_hash_ = HashOf(*bytes);
+  file.content_hash_ = HashOf({*bytes});
   file.mode_ = info.st_mode & 07777;
   return file;
 }
@@ -151,7 +182,7 @@ HostImageFile HostImageFile::ToMake(const std::string& path) {
   return HostImageFile(path, path, -1, NewFileMode(), true);
 }
 
-bool HostImageFile::WriteReplacement(const std::string& destination, std::span<const uint8_t> bytes,
+bool HostImageFile::WriteReplacement(const std::string& destination, const Pieces& pieces,
                                      std::string* error) {
   std::string temporary = destination + ".saving-XXXXXX";
   int fd = mkostemp(temporary.data(), O_CLOEXEC);
@@ -160,7 +191,7 @@ bool HostImageFile::WriteReplacement(const std::string& destination, std::span<c
     return false;
   }
   // The new file carries the lock before it takes the name, so the image is never unlocked.
-  bool written = fchmod(fd, mode_) == 0 && WriteAll(fd, bytes) && fsync(fd) == 0 && LockForWriting(fd);
+  bool written = fchmod(fd, mode_) == 0 && WriteAll(fd, pieces) && fsync(fd) == 0 && LockForWriting(fd);
   struct stat info {};
   if (written) written = fstat(fd, &info) == 0;
   if (!written || rename(temporary.c_str(), destination.c_str()) != 0) {
@@ -179,7 +210,7 @@ bool HostImageFile::WriteReplacement(const std::string& destination, std::span<c
   if (lock_fd_ >= 0) close(lock_fd_);
   lock_fd_ = fd;
   loaded_ = IdentityOf(info);
-  content_hash_ = HashOf(bytes);
+  content_hash_ = HashOf(pieces);
   target_ = destination;
   return true;
 }
@@ -191,10 +222,10 @@ bool HostImageFile::Unchanged(const struct stat& info) const {
   std::vector<uint8_t> bytes;
   bool read = ReadAll(fd, &bytes);
   close(fd);
-  return read && HashOf(bytes) == content_hash_;
+  return read && HashOf({bytes}) == content_hash_;
 }
 
-std::optional<HostImageFile::Saved> HostImageFile::Save(std::span<const uint8_t> bytes, std::string* message) {
+std::optional<HostImageFile::Saved> HostImageFile::Save(const Pieces& pieces, std::string* message) {
   struct stat info {};
   bool changed_on_host = false;
   if (stat(target_.c_str(), &info) == 0) {
@@ -205,7 +236,7 @@ std::optional<HostImageFile::Saved> HostImageFile::Save(std::span<const uint8_t>
   }
   std::string destination = changed_on_host ? FreeNameBeside(target_, "") : target_;
   std::string kept = target_;
-  if (!WriteReplacement(destination, bytes, message)) return std::nullopt;
+  if (!WriteReplacement(destination, pieces, message)) return std::nullopt;
   if (!changed_on_host) return Saved::kInPlace;
   *message = kept + " was changed on the host since it was loaded and is kept as it is; the disk is saved to " +
              destination;
@@ -214,7 +245,7 @@ std::optional<HostImageFile::Saved> HostImageFile::Save(std::span<const uint8_t>
 
 bool HostImageFile::SaveBeside(std::span<const uint8_t> bytes, const std::string& suffix, std::string* message) {
   std::string destination = FreeNameBeside(target_, suffix);
-  if (!WriteReplacement(destination, bytes, message)) return false;
+  if (!WriteReplacement(destination, {bytes}, message)) return false;
   *message = destination;
   return true;
 }

@@ -33,11 +33,15 @@ class HostImageFile {
   bool writable() const { return writable_; }
   const std::string& path() const { return path_; }
 
+  // A file's bytes given as pieces that follow one another (a raw disk's tracks where they
+  // lie in memory), so that saving a disk needs no copy of it.
+  using Pieces = std::vector<std::span<const uint8_t>>;
+
   enum class Saved { kInPlace, kBeside };
-  // Replaces the file with `bytes`. kBeside when the file had changed on the host: the
-  // bytes went to a file beside it, named in *message. Nothing, and the reason in *message,
-  // when nothing could be saved; a temporary file is never left behind.
-  std::optional<Saved> Save(std::span<const uint8_t> bytes, std::string* message);
+  // Replaces the file with the pieces' bytes. kBeside when the file had changed on the host:
+  // the bytes went to a file beside it, named in *message. Nothing, and the reason in
+  // *message, when nothing could be saved; a temporary file is never left behind.
+  std::optional<Saved> Save(const Pieces& pieces, std::string* message);
   // Leaves the file as it is and saves `bytes` to NAME.trackdup-N`suffix` beside it, which
   // every later save then replaces. The new file's name in *message, or why it failed.
   bool SaveBeside(std::span<const uint8_t> bytes, const std::string& suffix, std::string* message);
@@ -55,7 +59,7 @@ class HostImageFile {
   // The file at target_ is what was read or last saved: same file, time and bytes (a
   // rewrite within the file system's time granularity shows only in the bytes).
   bool Unchanged(const struct stat& info) const;
-  bool WriteReplacement(const std::string& destination, std::span<const uint8_t> bytes, std::string* error);
+  bool WriteReplacement(const std::string& destination, const Pieces& pieces, std::string* error);
 
   std::string path_;    // as the user named it
   std::string target_;  // where the bytes go: symlinks followed, or the file beside

@@ -95,11 +95,12 @@ SaveOutcome ImageMedium::SaveAsImageDiskBeside(const std::string& why, std::stri
 SaveOutcome ImageMedium::Save(std::string* message) {
   if (!changed_) return SaveOutcome::kSaved;
   std::vector<uint8_t> bytes;
+  HostImageFile::Pieces pieces;
   if (form_ == ImageForm::kRaw) {
     if (!raw_geometry_ || !RawHoldsDisk(disk_, *raw_geometry_))
       return SaveAsImageDiskBeside(file_.path() + " now holds tracks that no raw image can (of another geometry than the rest)",
                                    message);
-    bytes = SerializeRaw(disk_, *raw_geometry_);
+    pieces = RawFilePieces(disk_, *raw_geometry_);
   } else if (form_ == ImageForm::kLibDsk) {
     std::string why;
     std::optional<std::vector<uint8_t>> written = WriteWithLibDsk(disk_, libdsk_type_, &why);
@@ -108,7 +109,8 @@ SaveOutcome ImageMedium::Save(std::string* message) {
   } else {
     bytes = SerializeImd(disk_);
   }
-  std::optional<HostImageFile::Saved> saved = file_.Save(bytes, message);
+  if (form_ != ImageForm::kRaw) pieces = {bytes};
+  std::optional<HostImageFile::Saved> saved = file_.Save(pieces, message);
   if (!saved) return SaveOutcome::kFailed;
   changed_ = false;
   return *saved == HostImageFile::Saved::kInPlace ? SaveOutcome::kSaved : SaveOutcome::kSavedElsewhere;

@@ -79,19 +79,23 @@ DiskImage ParseRaw(const std::vector<uint8_t>& bytes, const RawGeometry& geometr
   return disk;
 }
 
-std::vector<uint8_t> SerializeRaw(const DiskImage& disk, const RawGeometry& geometry) {
-  std::vector<uint8_t> out(geometry.Bytes(), 0);
-  auto at = out.begin();
+std::vector<std::span<const uint8_t>> RawFilePieces(const DiskImage& disk, const RawGeometry& geometry) {
+  static const std::array<uint8_t, 512> kZeros{};
+  std::vector<std::span<const uint8_t>> pieces;
   for (int c = 0; c < geometry.cylinders; ++c) {
     for (int h = 0; h < geometry.heads; ++h) {
       const DiskTrack* track = disk.Find(c, h);
-      for (int s = 1; s <= geometry.sectors; ++s, at += 512) {
-        std::optional<std::span<const uint8_t>> data = track ? FindSector(*track, c, h, s) : std::nullopt;
-        if (data) std::copy(data->begin(), data->end(), at);
+      for (int s = 1; s <= geometry.sectors; ++s) {
+        std::span<const uint8_t> data = kZeros;
+        if (track) data = FindSector(*track, c, h, s).value_or(data);
+        if (!pieces.empty() && pieces.back().data() + pieces.back().size() == data.data())
+          pieces.back() = {pieces.back().data(), pieces.back().size() + data.size()};
+        else
+          pieces.push_back(data);
       }
     }
   }
-  return out;
+  return pieces;
 }
 
 }  // namespace pc

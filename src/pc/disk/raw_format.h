@@ -3,6 +3,7 @@
 #pragma once
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <vector>
 
 #include "pc/disk/disk_image.h"
@@ -28,7 +29,9 @@ bool RawHoldsTrack(const DiskTrack& track, TrackAddress where, const RawGeometry
 bool RawHoldsDisk(const DiskImage& disk, const RawGeometry& geometry);
 
 DiskImage ParseRaw(const std::vector<uint8_t>& bytes, const RawGeometry& geometry);
-// Sectors the disk does not have (tracks never formatted) are written as zeros.
-std::vector<uint8_t> SerializeRaw(const DiskImage& disk, const RawGeometry& geometry);
+// The raw file's bytes as pieces in file order, each sector's data where it lies (a track
+// in order is one piece), so that a save copies nothing. Sectors the disk does not have
+// (tracks never formatted) are zeros.
+std::vector<std::span<const uint8_t>> RawFilePieces(const DiskImage& disk, const RawGeometry& geometry);
 
 }  // namespace pc
