@@ -16,13 +16,17 @@ sources=(src/shell/*.cpp src/settings/*.cpp src/machine/*.cpp src/copy/*.cpp
          src/pc/script.cpp src/pc/keyboard_layout.cpp src/pc/cp437.cpp src/pc/read_line.cpp
          src/dos/*.cpp src/dos/*.S)
 
-objects=()
+objects=() compiles=()
 for source in "${sources[@]}"; do
   object="$out/obj/$(echo "${source#src/}" | tr / _).o"
   objects+=("$object")
   g++ "${flags[@]}" -c "$source" -o "$object" &
-  while [ "$(jobs -rp | wc -l)" -ge "${JOBS:-8}" ]; do wait -n; done
+  compiles+=($!)
+  while [ "$(jobs -rp | wc -l)" -ge "${JOBS:-8}" ]; do wait -n || true; done
 done
-while [ "$(jobs -rp | wc -l)" -gt 0 ]; do wait -n || { echo "build_dos.sh: compiling failed" >&2; exit 1; }; done
+# Each compile's own status: one that failed early must not let an old object be linked.
+failed=0
+for compile in "${compiles[@]}"; do wait "$compile" || failed=1; done
+if [ "$failed" -ne 0 ]; then echo "build_dos.sh: compiling failed" >&2; exit 1; fi
 ld -m elf_i386 --gc-sections -T src/dos/trackdup.ld -Map "$out/TRACKDUP.map" -o "$out/TRACKDUP.EXE" "${objects[@]}"
 echo "$out/TRACKDUP.EXE: $(stat -c %s "$out/TRACKDUP.EXE") bytes"
