@@ -87,10 +87,17 @@ TEST_F(TerminalTest, EachTerminalShowsItsColoursAndTheKeypadMovesTheMenu) {
 
 TEST_F(TerminalTest, WithoutAKeyboardTheProgramDoesNotStart) {
   Write("TRDUP.CFG", harness::DefaultConfigFile());
-  e2e::TmuxSession session(Command("</dev/null"));
+  // The program's own time is what counts, not how long a busy machine takes to start tmux.
+  e2e::TmuxSession session("cd " + e2e::ShellQuote(folder_) + " && start=$(date +%s%N); " +
+                           e2e::ShellQuote(TRACKDUP_BINARY) + " </dev/null; echo \"exit status $? after $(( ($(date " +
+                           "+%s%N) - start) / 1000000 )) ms\"; sleep 60");
   ASSERT_TRUE(session.started());
-  EXPECT_TRUE(session.WaitFor("exit status 2", 1.0)) << session.Capture();
-  EXPECT_NE(session.Capture().find("--screen none"), std::string::npos) << session.Capture();
+  ASSERT_TRUE(session.WaitFor("exit status 2 after")) << session.Capture();
+  std::smatch took;
+  const std::string screen = session.Capture();
+  ASSERT_TRUE(std::regex_search(screen, took, std::regex("exit status 2 after ([0-9]+) ms"))) << screen;
+  EXPECT_LT(std::stoi(took[1]), 1000) << "milliseconds before the program gave up";
+  EXPECT_NE(screen.find("--screen none"), std::string::npos) << screen;
 }
 
 // A disk whose file name holds a terminal's title command: the drive row shows the name
