@@ -18,20 +18,6 @@ bool WriteWhole(const std::string& path, const std::string& text) {
   return static_cast<bool>(out);
 }
 
-// The attribute of every cell in hex, a screen row a line.
-std::string ColourRows(const Video& video) {
-  static constexpr char kHex[] = "0123456789ABCDEF";
-  std::string rows;
-  for (int row = 1; row <= Video::kRows; ++row) {
-    for (int column = 1; column <= Video::kColumns; ++column) {
-      const uint8_t attribute = video.CellAttribute(column, row);
-      rows += kHex[attribute >> 4];
-      rows += kHex[attribute & 15];
-      rows += column < Video::kColumns ? ' ' : '\n';
-    }
-  }
-  return rows;
-}
 }  // namespace
 
 EmulatedPc& EmulatedPc::Running() { return *running; }
@@ -102,7 +88,7 @@ void EmulatedPc::Shutdown() {
   if (front_end_) front_end_->Restore();
   if (!options_.dump_screen_path.empty() && !WriteWhole(options_.dump_screen_path, video_.AllRows()))
     unwritten_outputs_.push_back("--dump-screen: cannot write \"" + options_.dump_screen_path + "\"");
-  if (!options_.dump_colours_path.empty() && !WriteWhole(options_.dump_colours_path, ColourRows(video_)))
+  if (!options_.dump_colours_path.empty() && !WriteWhole(options_.dump_colours_path, video_.AllAttributes()))
     unwritten_outputs_.push_back("--dump-colours: cannot write \"" + options_.dump_colours_path + "\"");
   if (drives_) drives_->Shutdown();
   dos_.reset();

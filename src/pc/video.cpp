@@ -112,6 +112,20 @@ std::string Video::AllRows() const {
   return out;
 }
 
+std::string Video::AllAttributes() const {
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  std::string rows;
+  for (int row = 1; row <= kRows; ++row) {
+    for (int column = 1; column <= kColumns; ++column) {
+      const uint8_t attribute = CellAttribute(column, row);
+      rows += kHex[attribute >> 4];
+      rows += kHex[attribute & 15];
+      rows += column < kColumns ? ' ' : '\n';
+    }
+  }
+  return rows;
+}
+
 std::string Video::ScreenText() const {
   std::vector<std::string> rows;
   for (int row = 1; row <= kRows; ++row) {

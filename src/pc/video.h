@@ -54,6 +54,8 @@ class Video {
   std::string ScreenText() const;
   // Every row whole, each ended by a line break: the form of a screen dump.
   std::string AllRows() const;
+  // The attribute of every cell in hex, a row a line: the form of a colours dump.
+  std::string AllAttributes() const;
 
  private:
   static uint32_t CellAddress(int column, int row);

@@ -239,16 +239,21 @@ TEST_F(JobTest, InteractiveRunsReportTheirRequestsToo) {
 
 namespace {
 
-// Leaving clears the screen; a job's dump shows the copy as the last question found it.
+// Leaving clears the screen; a job's dumps show the copy as the last question found it: its
+// colours too, the menu bar a cyan band with Copy highlighted in it.
 TEST_F(JobTest, ScreenDumpShowsTheFinishedCopy) {
   fixtures::WriteRawImage(Path("src.img"), Format::k360K);
-  auto saved = Run("save src.img disk.td --dump-screen screen.txt");
+  auto saved = Run("save src.img disk.td --dump-screen screen.txt --dump-colours colours.txt");
   ASSERT_EQ(saved.exit_status, 0) << saved.err;
   const std::string screen = PcHarness::ReadFile(Path("screen.txt"));
   const std::string cells = harness::TrackMapCells(screen);
   EXPECT_EQ(std::count(cells.begin(), cells.end(), 'W'), 80) << screen;
   EXPECT_EQ(cells.find_first_not_of("W \n"), std::string::npos) << screen;
   EXPECT_NE(screen.find("Press <Esc> to DOS , <Enter> to menu."), std::string::npos) << screen;
+  const std::string colours = PcHarness::ReadFile(Path("colours.txt"));
+  const size_t menu_bar = 2 * 80 * 3;  // row 3: a row is 80 cells of two digits and a blank or line break
+  ASSERT_GT(colours.size(), menu_bar + 9 * 3) << colours;
+  EXPECT_EQ(colours.substr(menu_bar, 9 * 3), "30 30 30 30 30 30 30 30 3F ") << colours;
 }
 
 // A dump file that fills its disk fails the job, as a report that cannot be written does.

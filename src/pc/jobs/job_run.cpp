@@ -9,6 +9,7 @@
 #include <iostream>
 #include <iterator>
 #include <sstream>
+#include <tuple>
 
 #include "pc/disk/disk_report.h"
 #include "pc/disk/imagedisk_format.h"
@@ -264,10 +265,15 @@ int RunJob(const JobRequest& job, const EmulatedPc::Program& program, const std:
       messages.push_back(ScreenMessage(running->video()));
       return KeyForName("esc");
     };
-    // Leaving clears the screen: the dump shows it as it stood at the script's last question.
-    std::string dump_path, last_screen;
+    // Leaving clears the screen: the dumps show it as it stood at the script's last question.
+    std::string dump_path, colours_path, last_screen, last_colours;
     std::swap(dump_path, options.dump_screen_path);
-    options.script_hooks.expect_held = [&]() { last_screen = running->video().AllRows(); };
+    std::swap(colours_path, options.dump_colours_path);
+    auto keep_screen = [&](const Video& video) {
+      last_screen = video.AllRows();
+      last_colours = video.AllAttributes();
+    };
+    options.script_hooks.expect_held = [&]() { keep_screen(running->video()); };
     bool show_progress = !options.terminal;
 
     std::string error;
@@ -283,12 +289,14 @@ int RunJob(const JobRequest& job, const EmulatedPc::Program& program, const std:
     emulated_pc->Shutdown();
     if (show_progress) progress.Finish();
     if (!emulated_pc->unwritten_outputs().empty()) throw Refused{emulated_pc->unwritten_outputs().front()};
-    if (result.script_failed) last_screen = emulated_pc->video().AllRows();
-    if (!dump_path.empty()) {
-      std::ofstream dump(dump_path, std::ios::binary | std::ios::trunc);
-      dump << last_screen;
+    if (result.script_failed) keep_screen(emulated_pc->video());
+    for (const auto& [option, path, text] : {std::tuple{"--dump-screen", dump_path, last_screen},
+                                             std::tuple{"--dump-colours", colours_path, last_colours}}) {
+      if (path.empty()) continue;
+      std::ofstream dump(path, std::ios::binary | std::ios::trunc);
+      dump << text;
       dump.close();
-      if (!dump) throw Refused{"--dump-screen: cannot write " + Shown(dump_path)};
+      if (!dump) throw Refused{std::string(option) + ": cannot write " + Shown(path)};
     }
 
     DiskTotals totals = TallyDiskRequests(log);
