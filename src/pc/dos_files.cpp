@@ -544,6 +544,11 @@ struct DosFiles::Impl {
     if (to.mount != from.mount) return Fail(regs, kNotSameDevice);
     if (to.exists || to.entry.empty()) return Fail(regs, kAccessDenied);
     if (from.mount->read_only) return Fail(regs, kWriteProtected);
+    // A file that a writer holds open keeps its name: a program that closed its new file
+    // and renames it into place must not take over the half-written file of another.
+    UniqueFd probe(openat(from.folder.get(), from.entry.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    if (!probe) return Fail(regs, DosErrorOf(errno, kFileNotFound));
+    if (LockedByAnotherWriter(probe.get())) return Fail(regs, kSharingViolation);
     // Never over a file that another process made in the meantime (where the host file
     // system can promise that; else as checked above).
     int renamed = renameat2(from.folder.get(), from.entry.c_str(), to.folder.get(), to.entry.c_str(), RENAME_NOREPLACE);

@@ -14,4 +14,11 @@ bool LockForWriting(int fd) {
   return errno != EAGAIN && errno != EACCES;
 }
 
+bool LockedByAnotherWriter(int fd) {
+  struct flock lock {};
+  lock.l_type = F_WRLCK;
+  lock.l_whence = SEEK_SET;
+  return fcntl(fd, F_OFD_GETLK, &lock) == 0 && lock.l_type != F_UNLCK;
+}
+
 }  // namespace pc

@@ -8,5 +8,7 @@ namespace pc {
 // Takes the write lock on the whole file. True when it is held, or the host file system
 // keeps no locks (nothing better can be done there); false when another open file holds it.
 bool LockForWriting(int fd);
+// True when another open file, of this process or another, holds the write lock.
+bool LockedByAnotherWriter(int fd);
 
 }  // namespace pc

@@ -362,19 +362,22 @@ TEST_F(DosFilesTest, AFileOneProcessWritesIsNotWrittenByAnother) {
   Memory other_memory;
   DosFiles other(other_memory, {*c}, 'C');  // a second PC on the same folder, as another process
   auto call_other = [&](uint16_t ax) {
-    const std::string_view name = "C:\\FLOPPY.TD";
+    const std::string_view name = "C:\\FLOPPY.TD", new_name = "C:\\MOVED.TD";  // DS:DX, ES:DI
     other_memory.Write(Memory::Linear(kNameSegment, 0), name.data(), name.size());
     other_memory.SetByte(Memory::Linear(kNameSegment, static_cast<uint16_t>(name.size())), 0);
+    other_memory.Write(Memory::Linear(kBufferSegment, 0), new_name.data(), new_name.size());
+    other_memory.SetByte(Memory::Linear(kBufferSegment, static_cast<uint16_t>(new_name.size())), 0);
     Registers regs;
     regs.ax = ax;
     regs.ds = kNameSegment;
+    regs.es = kBufferSegment;
     EXPECT_TRUE(other.Interrupt21(regs));
     return regs;
   };
 
   const uint16_t first = Handle(0x3C00, "C:\\FLOPPY.TD");
   EXPECT_EQ(Write(first, "first disk"), 10);
-  for (uint16_t ax : {uint16_t{0x3C00}, kOpenReadWrite, uint16_t{0x3D01}, uint16_t{0x4100}}) {
+  for (uint16_t ax : {uint16_t{0x3C00}, kOpenReadWrite, uint16_t{0x3D01}, uint16_t{0x4100}, uint16_t{0x5600}}) {
     Registers regs = call_other(ax);
     EXPECT_TRUE(regs.carry()) << std::hex << ax;
     EXPECT_EQ(regs.ax, 32) << std::hex << ax;
