@@ -442,6 +442,19 @@ TEST_F(DisketteDrivesTest, SectorsOfOtherSizesAreSavedAtTheFirstSectorsSize) {
   EXPECT_EQ(disk.Sector(3, 0, 3)->data, std::vector<uint8_t>(512, 0xF6));
 }
 
+// The header decides before the size: an ImageDisk file that has a raw image's size is read
+// as ImageDisk (here one FM track without sectors, which no PC controller finds).
+TEST_F(DisketteDrivesTest, ImageDiskFileOfARawImagesSizeIsImageDisk) {
+  std::string path = PathOf("odd.img");
+  std::string bytes = "IMD 1.18: 01/01/2000 00:00:00\r\nabc\x1a";
+  bytes.resize(737280, '\0');  // records of five zeros: cylinder 0, head 0, FM, no sectors
+  std::ofstream(path, std::ios::binary) << bytes;
+  InsertA(path);
+  SetDensity(false);
+  EXPECT_EQ(Call(0x02, 1, 0, 1, 0).ah(), 0x02);
+  EXPECT_EQ(Call(0x02, 1, 1, 1, 0).ah(), 0x02);
+}
+
 TEST_F(DisketteDrivesTest, UntouchedBlankDiskLeavesNoFile) {
   std::string path = PathOf("never.imd");
   InsertA(path + ",new");

@@ -90,10 +90,28 @@ std::optional<OpenedDisk> OpenDisk(const DiskSpec& disk, std::optional<bool> fiv
     *error = path + ": not a diskette image";
     return std::nullopt;
   }
+  // A file of a raw image's size is read straight into the disk's tracks; anything else
+  // into one buffer of its size.
   std::vector<uint8_t> bytes;
-  std::optional<HostImageFile> file = HostImageFile::Open(path, disk.write_protected, &bytes, error);
+  std::optional<RawGeometry> geometry;
+  DiskImage raw_disk;
+  auto place = [&](size_t size) -> std::vector<std::span<uint8_t>> {
+    geometry = RawGeometryForSize(size);
+    if (!geometry) {
+      bytes.resize(size);
+      return {bytes};
+    }
+    raw_disk = RawDisk(*geometry);
+    return RawFileTracks(raw_disk);
+  };
+  std::optional<HostImageFile> file = HostImageFile::Open(path, disk.write_protected, place, error);
   if (!file) return std::nullopt;
   bool read_only = !disk.write_protected && !file->writable();
+  if (geometry && LooksLikeImd(raw_disk.tracks.begin()->second.data)) {
+    // An ImageDisk file that happens to have a raw image's size.
+    for (std::span<uint8_t> track : RawFileTracks(raw_disk)) bytes.insert(bytes.end(), track.begin(), track.end());
+    geometry.reset();
+  }
 
   if (LooksLikeImd(bytes)) {
     std::optional<DiskImage> image = ParseImd(bytes, error);
@@ -106,10 +124,9 @@ std::optional<OpenedDisk> OpenDisk(const DiskSpec& disk, std::optional<bool> fiv
                                                 std::nullopt, kind),
                   kind, read_only, "ImageDisk image");
   }
-  if (std::optional<RawGeometry> geometry = RawGeometryForSize(bytes.size())) {
+  if (geometry) {
     bool kind = five_inch.value_or(geometry->five_inch);
-    return Opened(std::make_unique<ImageMedium>(std::move(*file), ParseRaw(bytes, *geometry), ImageForm::kRaw,
-                                                geometry, kind),
+    return Opened(std::make_unique<ImageMedium>(std::move(*file), std::move(raw_disk), ImageForm::kRaw, geometry, kind),
                   kind, read_only, "raw image");
   }
   if (const char* type = LibDskTypeOf(bytes)) {

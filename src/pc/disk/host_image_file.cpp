@@ -55,6 +55,28 @@ bool WriteAll(int fd, const HostImageFile::Pieces& pieces) {
 
 // A hash of the pieces' bytes as one run, eight bytes a step whatever the pieces: it only
 // has to tell a file rewritten on the host from the one read or saved.
+// Fills the places in order from the file's start, and finds the file's end right after
+// them: false with errno 0 when the file is shorter or longer than they are.
+bool ReadExactly(int fd, const std::vector<std::span<uint8_t>>& places) {
+  for (std::span<uint8_t> place : places) {
+    while (!place.empty()) {
+      ssize_t got = read(fd, place.data(), place.size());
+      if (got < 0 && errno == EINTR) continue;
+      if (got <= 0) {
+        if (got == 0) errno = 0;
+        return false;
+      }
+      place = place.subspan(static_cast<size_t>(got));
+    }
+  }
+  uint8_t past_end;
+  ssize_t got;
+  while ((got = read(fd, &past_end, 1)) < 0 && errno == EINTR) {
+  }
+  if (got > 0) errno = 0;
+  return got == 0;
+}
+
 size_t HashOf(const HostImageFile::Pieces& pieces) {
   uint64_t hash = 0x9E3779B97F4A7C15u, total = 0;
   uint8_t carry[8];
@@ -140,7 +162,7 @@ HostImageFile::~HostImageFile() {
 }
 
 std::optional<HostImageFile> HostImageFile::Open(const std::string& path, bool write_protected,
-                                                 std::vector<uint8_t>* bytes, std::string* error) {
+                                                 const Placement& place, std::string* error) {
   struct stat info {};
   if (stat(path.c_str(), &info) != 0) {
     *error = path + ": " + Reason();
@@ -168,12 +190,13 @@ std::optional<HostImageFile> HostImageFile::Open(const std::string& path, bool w
     *error = path + " is in use: another process (or the other drive) has it open for writing";
     return std::nullopt;
   }
-  if (!ReadAll(fd, bytes)) {
-    *error = path + ": cannot be read: " + Reason();
+  std::vector<std::span<uint8_t>> places = place(static_cast<size_t>(info.st_size));
+  if (!ReadExactly(fd, places)) {
+    *error = path + ": cannot be read: " + (errno ? Reason() : "it changed while it was read");
     return std::nullopt;
   }
   file.loaded_ = IdentityOf(info);
-  file.content_hash_ = HashOf({*bytes});
+  file.content_hash_ = HashOf(Pieces(places.begin(), places.end()));
   file.mode_ = info.st_mode & 07777;
   return file;
 }

@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <ctime>
+#include <functional>
 #include <optional>
 #include <span>
 #include <string>
@@ -18,11 +19,16 @@ namespace pc {
 
 class HostImageFile {
  public:
-  // Reads an existing regular file into *bytes. It is writable unless `write_protected` or
-  // its write bits are clear; a writable one is locked, and one that another open (another
-  // process, or the other drive) holds locked is refused as in use.
-  static std::optional<HostImageFile> Open(const std::string& path, bool write_protected,
-                                           std::vector<uint8_t>* bytes, std::string* error);
+  // Where a file's bytes are read to: told the file's size, the places that take them in
+  // order (a raw disk's tracks, so that the disk is read where it stays).
+  using Placement = std::function<std::vector<std::span<uint8_t>>(size_t bytes)>;
+
+  // Reads an existing regular file, in one pass, into the places `place` gives. It is
+  // writable unless `write_protected` or its write bits are clear; a writable one is locked,
+  // and one that another open (another process, or the other drive) holds locked is refused
+  // as in use.
+  static std::optional<HostImageFile> Open(const std::string& path, bool write_protected, const Placement& place,
+                                           std::string* error);
   // A file that does not exist yet; the first save makes it.
   static HostImageFile ToMake(const std::string& path);
 

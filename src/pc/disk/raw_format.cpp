@@ -62,21 +62,24 @@ bool RawHoldsDisk(const DiskImage& disk, const RawGeometry& geometry) {
                      [&](const auto& entry) { return RawHoldsTrack(entry.second, entry.first, geometry); });
 }
 
-DiskImage ParseRaw(const std::vector<uint8_t>& bytes, const RawGeometry& geometry) {
+DiskImage RawDisk(const RawGeometry& geometry) {
   DiskImage disk;
-  const size_t track_bytes = static_cast<size_t>(geometry.sectors) * 512;
-  const uint8_t* from = bytes.data();
   for (int c = 0; c < geometry.cylinders; ++c) {
-    for (int h = 0; h < geometry.heads; ++h, from += track_bytes) {
+    for (int h = 0; h < geometry.heads; ++h) {
       DiskTrack& track = disk.tracks[{c, h}];
       track.rate = geometry.rate;
-      track.data.reserve(track_bytes);
+      track.data.reserve(static_cast<size_t>(geometry.sectors) * 512);
       for (int s = 1; s <= geometry.sectors; ++s)
         track.AddSector({static_cast<uint8_t>(c), static_cast<uint8_t>(h), static_cast<uint8_t>(s)});
-      std::copy_n(from, track_bytes, track.data.begin());
     }
   }
   return disk;
+}
+
+std::vector<std::span<uint8_t>> RawFileTracks(DiskImage& disk) {
+  std::vector<std::span<uint8_t>> tracks;
+  for (auto& [where, track] : disk.tracks) tracks.push_back(track.data);  // the map runs in file order
+  return tracks;
 }
 
 std::vector<std::span<const uint8_t>> RawFilePieces(const DiskImage& disk, const RawGeometry& geometry) {

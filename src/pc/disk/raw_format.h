@@ -28,7 +28,10 @@ std::optional<RawGeometry> RawGeometryForTrack(int sectors, DataRate rate, bool 
 bool RawHoldsTrack(const DiskTrack& track, TrackAddress where, const RawGeometry& geometry);
 bool RawHoldsDisk(const DiskImage& disk, const RawGeometry& geometry);
 
-DiskImage ParseRaw(const std::vector<uint8_t>& bytes, const RawGeometry& geometry);
+// A disk of the geometry with every sector in place, for a raw file to be read into: the
+// file's bytes go to the places RawFileTracks gives, one track each, in file order.
+DiskImage RawDisk(const RawGeometry& geometry);
+std::vector<std::span<uint8_t>> RawFileTracks(DiskImage& disk);
 // The raw file's bytes as pieces in file order, each sector's data where it lies (a track
 // in order is one piece), so that a save copies nothing. Sectors the disk does not have
 // (tracks never formatted) are zeros.
