@@ -52,9 +52,8 @@ constexpr const char* kUsage =
     "                (cylinder, side, outcome) its requests (operation, first_sector, sectors,\n"
     "                sectors_done, status, first_failing_sector); then totals and failed_tracks\n"
     "Exit status: the program's own; 2 for a bad option or disk, or when the program breaks\n"
-    "the PC; 3 when a script fails;\n"
-    "4 when a changed disk could not be saved to its file; 128+N when ended by signal N\n"
-    "(SIGHUP, SIGTERM, SIGINT, SIGQUIT: the disks are saved first).\n"
+    "the PC; 3 when a script fails; 4 when a changed disk could not be saved to its file;\n"
+    "128+N when ended by signal N (SIGHUP, SIGTERM, SIGINT, SIGQUIT: the disks are saved first).\n"
     "`trackdup copy --help` tells of the jobs.\n";
 
 bool ParseNumber(const std::string& text, uint64_t max, uint64_t& value) {
