@@ -53,8 +53,6 @@ bool WriteAll(int fd, const HostImageFile::Pieces& pieces) {
   return std::all_of(pieces.begin(), pieces.end(), [fd](std::span<const uint8_t> piece) { return WriteAll(fd, piece); });
 }
 
-// A hash of the pieces' bytes as one run, eight bytes a step whatever the pieces: it only
-// has to tell a file rewritten on the host from the one read or saved.
 // Fills the places in order from the file's start, and finds the file's end right after
 // them: false with errno 0 when the file is shorter or longer than they are.
 bool ReadExactly(int fd, const std::vector<std::span<uint8_t>>& places) {
@@ -77,34 +75,47 @@ bool ReadExactly(int fd, const std::vector<std::span<uint8_t>>& places) {
   return got == 0;
 }
 
+// A hash of the pieces' bytes as one run, however they are cut: it only has to tell a file
+// rewritten on the host from the one read or saved. Four lanes of eight bytes a step, so
+// that the multiplications overlap.
 size_t HashOf(const HostImageFile::Pieces& pieces) {
-  uint64_t hash = 0x9E3779B97F4A7C15u, total = 0;
-  uint8_t carry[8];
-  size_t carried = 0;
-  auto mix = [&hash](const uint8_t* eight) {
-    uint64_t word;
-    std::memcpy(&word, eight, sizeof word);
-    hash = (hash ^ word) * 0xFF51AFD7ED558CCDu;
-    hash ^= hash >> 32;
-  };
-  for (std::span<const uint8_t> piece : pieces) {
-    total += piece.size();
-    while (carried > 0 && carried < 8 && !piece.empty()) {
-      carry[carried++] = piece.front();
-      piece = piece.subspan(1);
+  constexpr size_t kBlock = 32;
+  constexpr uint64_t kMultiplier = 0xFF51AFD7ED558CCDu;
+  uint64_t lanes[4] = {0x9E3779B97F4A7C15u, 0xC2B2AE3D27D4EB4Fu, 0x165667B19E3779F9u, 0x27D4EB2F165667C5u};
+  auto mix = [&lanes](const uint8_t* block) {
+    for (int lane = 0; lane < 4; ++lane) {
+      uint64_t word;
+      std::memcpy(&word, block + lane * 8, sizeof word);
+      lanes[lane] = (lanes[lane] ^ word) * kMultiplier;
+      lanes[lane] ^= lanes[lane] >> 32;
     }
-    if (carried == 8) {
+  };
+  uint8_t carry[kBlock];
+  size_t carried = 0;
+  uint64_t total = 0;
+  for (std::span<const uint8_t> piece : pieces) {
+    if (piece.empty()) continue;
+    total += piece.size();
+    if (carried > 0) {
+      size_t take = std::min(kBlock - carried, piece.size());
+      std::memcpy(carry + carried, piece.data(), take);
+      carried += take;
+      piece = piece.subspan(take);
+      if (carried < kBlock) continue;
       mix(carry);
       carried = 0;
     }
-    for (; piece.size() >= 8; piece = piece.subspan(8)) mix(piece.data());
-    for (uint8_t byte : piece) carry[carried++] = byte;
+    for (; piece.size() >= kBlock; piece = piece.subspan(kBlock)) mix(piece.data());
+    if (!piece.empty()) std::memcpy(carry, piece.data(), piece.size());
+    carried = piece.size();
   }
   if (carried > 0) {
-    std::fill(carry + carried, carry + 8, uint8_t{0});
+    std::memset(carry + carried, 0, kBlock - carried);
     mix(carry);
   }
-  return static_cast<size_t>(hash ^ total);
+  uint64_t hash = total;
+  for (uint64_t lane : lanes) hash = (hash ^ lane) * kMultiplier;
+  return static_cast<size_t>(hash ^ (hash >> 32));
 }
 
 // The file the path names, symlinks followed, or the path itself when it names nothing yet.
