@@ -1,9 +1,9 @@
 #include "pc/emulated_pc.h"
 
-#include <stdlib.h>
-
 #include <filesystem>
 #include <fstream>
+
+#include "pc/temp_folder.h"
 
 namespace pc {
 
@@ -44,13 +44,14 @@ std::unique_ptr<EmulatedPc> EmulatedPc::Create(PcOptions options, std::string* e
   };
   if (!mounted('C')) opts.mounts.push_back({'C', std::filesystem::current_path().string(), std::nullopt, false});
   if (!mounted('D')) {
-    std::string pattern = (std::filesystem::temp_directory_path() / "trackdup-d-XXXXXX").string();
-    if (mkdtemp(pattern.data()) == nullptr) {
-      *error = "cannot make a temp folder for drive D:";
+    std::string why;
+    std::optional<std::string> folder = MakeTempFolder("trackdup-d-", &why);
+    if (!folder) {
+      *error = "cannot make a temp folder for drive D: " + why;
       return nullptr;
     }
-    pc->temp_folders_.push_back(pattern);
-    opts.mounts.push_back({'D', pattern, std::nullopt, false});
+    pc->temp_folders_.push_back(*folder);
+    opts.mounts.push_back({'D', *folder, std::nullopt, false});
   }
   pc->dos_ = std::make_unique<Dos>(pc->vectors_, pc->memory_, pc->clock_, opts.mounts);
   pc->drives_ = std::make_unique<DisketteDrives>(pc->memory_, pc->clock_, opts.drive_speed);

@@ -106,6 +106,19 @@ TEST_F(BinaryTest, ADumpFileThatCannotBeWrittenAtTheEndEndsWithTwoAndSaysSo) {
   }
 }
 
+// TMPDIR naming a folder that is not there: the run and the job say so instead of aborting.
+TEST_F(BinaryTest, AMissingTempFolderIsReportedNotACrash) {
+  Write("TRDUP.CFG", harness::DefaultConfigFile());
+  Write("a.img", std::string(368640, '\0'));
+  for (const char* args : {" --screen none", " save a.img a.td --screen none"}) {
+    auto result = RunIn(folder_, "TMPDIR=/nonexistent " + kBinary + args);
+    EXPECT_EQ(result.exit_status, 2) << args << ": " << result.err;
+    EXPECT_NE(result.err.find("no temp folder (TMPDIR): No such file or directory"), std::string::npos) << result.err;
+    EXPECT_EQ(result.out, "") << args;
+  }
+  EXPECT_FALSE(std::filesystem::exists(folder_ + "/a.td"));
+}
+
 TEST_F(BinaryTest, ControlBytesFromOutsideReachStandardErrorEscaped) {
   const std::string title = "\x1b]0;owned\x07";
   Write("TRDUP.CFG", harness::DefaultConfigFile());

@@ -3,7 +3,6 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
@@ -18,6 +17,7 @@
 #include "pc/jobs/dos_name.h"
 #include "pc/jobs/job_script.h"
 #include "pc/jobs/progress_line.h"
+#include "pc/temp_folder.h"
 #include "pc/printable.h"
 #include "pc/stop_signals.h"
 
@@ -193,9 +193,10 @@ class MadeImage {
 class PrivateFolder {
  public:
   PrivateFolder() {
-    std::string pattern = (fs::temp_directory_path() / "trackdup-job-XXXXXX").string();
-    if (mkdtemp(pattern.data()) == nullptr) throw Refused{"cannot make a folder for the job's drive C:"};
-    path_ = pattern;
+    std::string why;
+    std::optional<std::string> folder = MakeTempFolder("trackdup-job-", &why);
+    if (!folder) throw Refused{"cannot make a folder for the job's drive C: " + why};
+    path_ = *folder;
   }
   ~PrivateFolder() {
     std::error_code ignored;

@@ -1,0 +1,13 @@
+// The run's private folders on the host (drive D:, a job's C:), made under the host's temp
+// folder so that nothing of the user's is touched.
+#pragma once
+#include <optional>
+#include <string>
+
+namespace pc {
+
+// A new folder `prefix` plus six random characters in TMPDIR (else /tmp); nothing and the
+// reason in *why when there is no temp folder or it takes no new folder.
+std::optional<std::string> MakeTempFolder(const std::string& prefix, std::string* why);
+
+}  // namespace pc
