@@ -42,7 +42,15 @@ std::unique_ptr<EmulatedPc> EmulatedPc::Create(PcOptions options, std::string* e
       if (m.letter == letter) return true;
     return false;
   };
-  if (!mounted('C')) opts.mounts.push_back({'C', std::filesystem::current_path().string(), std::nullopt, false});
+  if (!mounted('C')) {
+    std::error_code ec;
+    const std::filesystem::path here = std::filesystem::current_path(ec);
+    if (ec) {
+      *error = "drive C: is the current folder, and it cannot be found: " + ec.message();
+      return nullptr;
+    }
+    opts.mounts.push_back({'C', here.string(), std::nullopt, false});
+  }
   if (!mounted('D')) {
     std::string why;
     std::optional<std::string> folder = MakeTempFolder("trackdup-d-", &why);

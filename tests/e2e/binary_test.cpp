@@ -119,6 +119,13 @@ TEST_F(BinaryTest, AMissingTempFolderIsReportedNotACrash) {
   EXPECT_FALSE(std::filesystem::exists(folder_ + "/a.td"));
 }
 
+// Started in a folder that was removed meanwhile, the program has no C: and says so.
+TEST_F(BinaryTest, ACurrentFolderThatIsGoneIsReportedNotACrash) {
+  auto result = RunIn(folder_, "mkdir gone && cd gone && rmdir ../gone && " + kBinary + " --screen none");
+  EXPECT_EQ(result.exit_status, 2) << result.err;
+  EXPECT_NE(result.err.find("drive C: is the current folder, and it cannot be found"), std::string::npos) << result.err;
+}
+
 TEST_F(BinaryTest, ControlBytesFromOutsideReachStandardErrorEscaped) {
   const std::string title = "\x1b]0;owned\x07";
   Write("TRDUP.CFG", harness::DefaultConfigFile());
