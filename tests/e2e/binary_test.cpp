@@ -119,11 +119,21 @@ TEST_F(BinaryTest, AMissingTempFolderIsReportedNotACrash) {
   EXPECT_FALSE(std::filesystem::exists(folder_ + "/a.td"));
 }
 
-// Started in a folder that was removed meanwhile, the program has no C: and says so.
+// Started in a folder that was removed meanwhile, the run has no C: and a job no place for
+// its image; each says so.
 TEST_F(BinaryTest, ACurrentFolderThatIsGoneIsReportedNotACrash) {
-  auto result = RunIn(folder_, "mkdir gone && cd gone && rmdir ../gone && " + kBinary + " --screen none");
-  EXPECT_EQ(result.exit_status, 2) << result.err;
-  EXPECT_NE(result.err.find("drive C: is the current folder, and it cannot be found"), std::string::npos) << result.err;
+  Write("a.img", std::string(368640, '\0'));
+  struct Case {
+    std::string args, says;
+  } cases[] = {
+      {" --screen none", "drive C: is the current folder, and it cannot be found"},
+      {" save " + ShellQuote(folder_ + "/a.img") + " x.td --screen none", "\"x.td\": cannot be created"},
+  };
+  for (const Case& c : cases) {
+    auto result = RunIn(folder_, "mkdir gone && cd gone && rmdir ../gone && " + kBinary + c.args);
+    EXPECT_EQ(result.exit_status, 2) << c.args << ": " << result.err;
+    EXPECT_NE(result.err.find(c.says), std::string::npos) << c.args << ": " << result.err;
+  }
 }
 
 TEST_F(BinaryTest, ControlBytesFromOutsideReachStandardErrorEscaped) {

@@ -30,7 +30,12 @@ std::vector<std::string> EntriesDosTakesFor(const std::string& folder, const std
 
 std::string FolderOf(const std::string& path) {
   fs::path folder = fs::path(path).parent_path();
-  return fs::absolute(folder.empty() ? fs::path(".") : folder).lexically_normal().string();
+  if (folder.empty()) folder = ".";
+  // A current folder that was removed has no absolute name; the relative one then fails
+  // where it is used, as any missing folder does.
+  std::error_code ec;
+  const fs::path absolute = fs::absolute(folder, ec);
+  return (ec ? folder : absolute).lexically_normal().string();
 }
 
 std::optional<std::string> DosNameOf(const std::string& path, char letter, std::string* error) {
