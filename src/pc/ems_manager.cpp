@@ -25,7 +25,10 @@ constexpr char kDeviceName[8] = {'E', 'M', 'M', 'X', 'X', 'X', 'X', '0'};
 }  // namespace
 
 EmsManager::EmsManager(Memory& memory, uint16_t total_pages)
-    : memory_(memory), pages_(total_pages), in_use_(total_pages, false) {
+    : memory_(memory),
+      frame_watch_(memory.Watch(Memory::Linear(kEmsFrameSegment, 0), kPhysicalPages * kPageBytes)),
+      pages_(total_pages),
+      in_use_(total_pages, false) {
   frame_.fill(kUnmapped);
   memory_.Write(Memory::Linear(kDeviceSegment, 0x000A), kDeviceName, sizeof kDeviceName);
 }
@@ -84,10 +87,14 @@ void EmsManager::MapPage(Registers& regs) {
   const uint16_t logical = regs.bx;
   if (logical != kUnmapPage && logical >= owner->second.size()) return regs.set_ah(kLogicalPageOutOfRange);
 
+  const int board_page = logical == kUnmapPage ? kUnmapped : owner->second[logical];
+  // A page mapped where it already shows, and nowhere else, is there with its latest bytes.
+  if (board_page != kUnmapped && frame_[physical] == board_page &&
+      std::count(frame_.begin(), frame_.end(), board_page) == 1)
+    return regs.set_ah(kOk);
   SaveFrame(physical);
   frame_[physical] = kUnmapped;
-  if (logical != kUnmapPage) {
-    const int board_page = owner->second[logical];
+  if (board_page != kUnmapped) {
     // The same page may already show elsewhere in the frame: bring its latest bytes along.
     // Two frame views of one page are copies; the one saved last wins.
     SaveFramesOf(board_page);
@@ -115,10 +122,12 @@ uint8_t* EmsManager::Frame(int physical) {
 }
 
 void EmsManager::SaveFrame(int physical) {
-  if (frame_[physical] == kUnmapped) return;
+  // Nothing written into the frame since this page was loaded or saved: the board has it.
+  if (frame_[physical] == kUnmapped || memory_.watched_writes(frame_watch_) == synced_at_[physical]) return;
   std::vector<uint8_t>& page = pages_[frame_[physical]];
   page.resize(kPageBytes);
   std::memcpy(page.data(), Frame(physical), kPageBytes);
+  synced_at_[physical] = memory_.watched_writes(frame_watch_);
 }
 
 void EmsManager::LoadFrame(int physical) {
@@ -128,6 +137,7 @@ void EmsManager::LoadFrame(int physical) {
   } else {
     std::memcpy(Frame(physical), page.data(), kPageBytes);
   }
+  synced_at_[physical] = memory_.watched_writes(frame_watch_);  // a copy through Raw, not counted
 }
 
 void EmsManager::SaveFramesOf(int board_page) {

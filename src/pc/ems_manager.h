@@ -46,10 +46,13 @@ class EmsManager {
   void SaveFramesOf(int board_page);
 
   Memory& memory_;
+  int frame_watch_;  // counts the writes into the frame
   std::vector<std::vector<uint8_t>> pages_;   // every logical page of the board; empty until first saved
   std::vector<bool> in_use_;                  // board pages that belong to a handle
   std::map<uint16_t, std::vector<int>> handles_;  // handle -> its board pages, logical page order
   std::array<int, kPhysicalPages> frame_;     // board page shown in each physical page, or kUnmapped
+  // The frame's write count when each physical page last matched its board page.
+  std::array<uint64_t, kPhysicalPages> synced_at_{};
 };
 
 }  // namespace pc

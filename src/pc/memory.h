@@ -6,6 +6,7 @@
 #include <functional>
 #include <memory>
 #include <new>
+#include <vector>
 
 #include "pc/far_pointer.h"
 
@@ -60,17 +61,19 @@ class Memory {
   uint8_t* Raw(uint32_t linear) { return &bytes_[linear & (kAddressSpace - 1)]; }
   const uint8_t* Raw(uint32_t linear) const { return &bytes_[linear & (kAddressSpace - 1)]; }
 
-  // Every write that touches the one watched region counts, whoever makes it: how the
-  // video service learns that the screen may have changed.
-  void Watch(uint32_t linear, uint32_t bytes) {
-    watch_begin_ = linear;
-    watch_end_ = linear + bytes;
+  // Every write that touches a watched region counts, whoever makes it: how the video
+  // service learns that the screen may have changed, and EMS that its frame was written.
+  // Watch gives the number to ask watched_writes with.
+  int Watch(uint32_t linear, uint32_t bytes) {
+    watches_.push_back({linear, linear + bytes, 0});
+    return static_cast<int>(watches_.size()) - 1;
   }
-  uint64_t watched_writes() const { return watched_writes_; }
+  uint64_t watched_writes(int watch) const { return watches_[static_cast<size_t>(watch)].writes; }
 
  private:
   void CountWrite(uint32_t at, size_t count) {
-    if (at < watch_end_ && at + count > watch_begin_) ++watched_writes_;
+    for (WatchedRegion& region : watches_)
+      if (at < region.end && at + count > region.begin) ++region.writes;
   }
 
   struct FreeBytes {
@@ -79,8 +82,11 @@ class Memory {
   std::unique_ptr<uint8_t[], FreeBytes> bytes_;
   uint32_t guarded_end_ = 0;
   std::function<void(uint32_t, size_t)> check_;
-  uint32_t watch_begin_ = 0, watch_end_ = 0;
-  uint64_t watched_writes_ = 0;
+  struct WatchedRegion {
+    uint32_t begin, end;
+    uint64_t writes;
+  };
+  std::vector<WatchedRegion> watches_;
 };
 
 }  // namespace pc

@@ -10,8 +10,8 @@ namespace {
 constexpr uint16_t kEntryOffset = 0xF065;
 }  // namespace
 
-Video::Video(Memory& memory, WaitWatch& watch) : memory_(memory), watch_(watch) {
-  memory_.Watch(CellAddress(1, 1), kColumns * kRows * 2);
+Video::Video(Memory& memory, WaitWatch& watch)
+    : memory_(memory), watch_(watch), screen_watch_(memory.Watch(CellAddress(1, 1), kColumns * kRows * 2)) {
   for (int row = 1; row <= kRows; ++row) Blank(row);
 }
 

@@ -46,7 +46,7 @@ class Video {
   const uint8_t* cells() const;  // kColumns x kRows cells, character then attribute
   // Grows with every write into video memory, by this service or anything else: while it
   // stands still, the screen is what it was.
-  uint64_t changes() const { return memory_.watched_writes(); }
+  uint64_t changes() const { return memory_.watched_writes(screen_watch_); }
   // Whether one row shows these characters side by side (00h shows as the blank 20h does).
   bool Shows(std::string_view cp437_text) const;
   std::string RowText(int row) const;  // one row of 80 characters, as UTF-8
@@ -65,6 +65,7 @@ class Video {
 
   Memory& memory_;
   WaitWatch& watch_;
+  int screen_watch_;
   TextCursor cursor_;
   uint8_t cursor_start_ = 0x0D, cursor_end_ = 0x0F;
 };

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 namespace pc {
 namespace {
@@ -112,6 +113,23 @@ TEST_F(EmsManagerTest, OnePageInTwoPhysicalPagesShowsItsLatestBytes) {
   Fill(0, 0x11);
   Map(handle, 0, 1);
   ExpectShows(1, 0x11);
+}
+
+// A block moved into the frame (a disk or file read straight into EMS) is kept like bytes
+// written one at a time, also after the page was mapped again where it already was.
+TEST_F(EmsManagerTest, BlockWrittenIntoTheFrameIsKept) {
+  const uint16_t handle = Allocate(2);
+  Map(handle, 0, 2);
+  Map(handle, 1, 3);
+  Map(handle, 0, 2);  // already there
+  const std::vector<uint8_t> block(EmsManager::kPageBytes, 0x6B);
+  memory_.Write(FrameByte(2, 0), block.data(), block.size());
+  Map(handle, 1, 2);
+  ExpectShows(2, 0x00);
+  Map(handle, 0, 2);
+  ExpectShows(2, 0x6B);
+  Map(handle, 0, 0);  // and in another physical page
+  ExpectShows(0, 0x6B);
 }
 
 TEST_F(EmsManagerTest, ErrorCodes) {
