@@ -1,23 +1,14 @@
 #include "pc/emulated_pc.h"
 
 #include <filesystem>
-#include <fstream>
 
+#include "pc/output_file.h"
 #include "pc/temp_folder.h"
 
 namespace pc {
 
 namespace {
 EmulatedPc* running = nullptr;
-
-// False when the text did not reach the file whole (a full disk, an error of the device).
-bool WriteWhole(const std::string& path, const std::string& text) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out << text;
-  out.close();
-  return static_cast<bool>(out);
-}
-
 }  // namespace
 
 EmulatedPc& EmulatedPc::Running() { return *running; }
@@ -95,9 +86,10 @@ void EmulatedPc::Shutdown() {
   if (shut_down_) return;
   shut_down_ = true;
   if (front_end_) front_end_->Restore();
-  if (!options_.dump_screen_path.empty() && !WriteWhole(options_.dump_screen_path, video_.AllRows()))
+  std::string why;
+  if (!options_.dump_screen_path.empty() && !WriteOutputFile(options_.dump_screen_path, video_.AllRows(), &why))
     unwritten_outputs_.push_back("--dump-screen: cannot write \"" + options_.dump_screen_path + "\"");
-  if (!options_.dump_colours_path.empty() && !WriteWhole(options_.dump_colours_path, video_.AllAttributes()))
+  if (!options_.dump_colours_path.empty() && !WriteOutputFile(options_.dump_colours_path, video_.AllAttributes(), &why))
     unwritten_outputs_.push_back("--dump-colours: cannot write \"" + options_.dump_colours_path + "\"");
   if (drives_) drives_->Shutdown();
   dos_.reset();

@@ -106,6 +106,34 @@ TEST_F(BinaryTest, ADumpFileThatCannotBeWrittenAtTheEndEndsWithTwoAndSaysSo) {
   }
 }
 
+// An output file is replaced whole: a write cut short (here the 6,000 bytes of a colours
+// dump by a 4 KB file-size limit) leaves the old file as it was and nothing beside it; a
+// symlinked one is written through its link, which stays a link.
+TEST_F(BinaryTest, AnOutputFileIsReplacedWholeOrNotAtAll) {
+  Write("TRDUP.CFG", harness::DefaultConfigFile());
+  Write("keys.txt", "expect \"Start copy\"\nkey esc\nexpect \"Press <Esc> to DOS\"\nkey esc\n");
+  const std::string old_text = "the last run's file\n";
+  Write("old.txt", old_text);
+  auto cut = RunIn(folder_, "ulimit -f 4 && " + kBinary + " --screen none --script keys.txt --dump-colours old.txt");
+  EXPECT_EQ(cut.exit_status, 2) << cut.err;
+  EXPECT_NE(cut.err.find("--dump-colours: cannot write"), std::string::npos) << cut.err;
+  EXPECT_EQ(harness::PcHarness::ReadFile(folder_ + "/old.txt"), old_text);
+
+  for (const std::string option : {"--dump-screen", "--dump-colours", "--report"}) {
+    SCOPED_TRACE(option);
+    Write("old.txt", old_text);
+    std::filesystem::create_symlink("old.txt", folder_ + "/link.txt");
+    auto linked = RunIn(folder_, kBinary + " --screen none --script keys.txt " + option + " link.txt");
+    EXPECT_EQ(linked.exit_status, 0) << linked.err;
+    EXPECT_TRUE(std::filesystem::is_symlink(folder_ + "/link.txt"));
+    const std::string written = harness::PcHarness::ReadFile(folder_ + "/old.txt");
+    EXPECT_TRUE(!written.empty() && written != old_text) << "the new file, through the link";
+    std::filesystem::remove(folder_ + "/link.txt");
+  }
+  for (const auto& entry : std::filesystem::directory_iterator(folder_))
+    EXPECT_EQ(entry.path().filename().string().find(".writing-"), std::string::npos) << entry.path();
+}
+
 // TMPDIR naming a folder that is not there: the run and the job say so instead of aborting.
 TEST_F(BinaryTest, AMissingTempFolderIsReportedNotACrash) {
   Write("TRDUP.CFG", harness::DefaultConfigFile());

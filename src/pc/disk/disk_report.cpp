@@ -1,12 +1,12 @@
 #include "pc/disk/disk_report.h"
 
 #include <cstdio>
-#include <fstream>
 #include <map>
 #include <sstream>
 #include <utility>
 
 #include "pc/disk/diskette_drives.h"
+#include "pc/output_file.h"
 #include "pc/printable.h"
 
 namespace pc {
@@ -246,10 +246,8 @@ std::string DiskReportJson(const DiskRequestLog& log, const std::string& job) {
 }
 
 bool WriteDiskReport(const std::string& path, const DiskRequestLog& log, const std::string& job) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out << DiskReportJson(log, job);
-  out.close();
-  return static_cast<bool>(out);
+  std::string why;
+  return WriteOutputFile(path, DiskReportJson(log, job), &why);
 }
 
 }  // namespace pc

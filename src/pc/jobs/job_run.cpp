@@ -17,6 +17,7 @@
 #include "pc/jobs/dos_name.h"
 #include "pc/jobs/job_script.h"
 #include "pc/jobs/progress_line.h"
+#include "pc/output_file.h"
 #include "pc/temp_folder.h"
 #include "pc/printable.h"
 #include "pc/stop_signals.h"
@@ -294,10 +295,8 @@ int RunJob(const JobRequest& job, const EmulatedPc::Program& program, const std:
     for (const auto& [option, path, text] : {std::tuple{"--dump-screen", dump_path, last_screen},
                                              std::tuple{"--dump-colours", colours_path, last_colours}}) {
       if (path.empty()) continue;
-      std::ofstream dump(path, std::ios::binary | std::ios::trunc);
-      dump << text;
-      dump.close();
-      if (!dump) throw Refused{std::string(option) + ": cannot write " + Shown(path)};
+      std::string why;
+      if (!WriteOutputFile(path, text, &why)) throw Refused{std::string(option) + ": cannot write " + Shown(path)};
     }
 
     DiskTotals totals = TallyDiskRequests(log);
