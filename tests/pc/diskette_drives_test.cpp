@@ -507,8 +507,29 @@ TEST_F(DisketteDrivesTest, RawImageWithTracksOfMixedGeometryIsSavedAsImageDiskBe
   EXPECT_EQ(kept.Track(5, 1)->rate_kbps, 500);
   EXPECT_EQ(kept.Sector(5, 0, 9)->data, PatternSector(5, 0, 9));
   EXPECT_EQ(kept.Track(5, 0)->rate_kbps, 250);
-  EXPECT_NE(told.find("the disk is saved as ImageDisk to " + path + ".trackdup-1.imd"), std::string::npos) << told;
+  EXPECT_NE(told.find(path + " is kept as it was and the disk is saved as ImageDisk to " + path + ".trackdup-1.imd"),
+            std::string::npos)
+      << told;
   EXPECT_FALSE(drives_->all_saved());
+}
+
+// A new raw disk whose tracks do not share one geometry never becomes a raw file, and the
+// message does not speak of a file kept that was never there.
+TEST_F(DisketteDrivesTest, NewRawDiskOfMixedGeometryIsSavedOnlyAsImageDisk) {
+  std::string path = PathOf("new.img");
+  InsertA(path + ",new");
+  SetDensity(false);
+  ASSERT_EQ(FormatTrack(0, 0), 0x00);
+  SetDensity(true);
+  ASSERT_EQ(FormatTrack(5, 1), 0x00);
+  testing::internal::CaptureStderr();
+  drives_->Shutdown();
+  const std::string told = testing::internal::GetCapturedStderr();
+  EXPECT_FALSE(std::filesystem::exists(path));
+  EXPECT_EQ(fixtures::LoadDiskImage(path + ".trackdup-1.imd").Track(5, 1)->sectors.size(), 18u);
+  EXPECT_NE(told.find(path + " is not made and the disk is saved as ImageDisk to " + path + ".trackdup-1.imd"),
+            std::string::npos)
+      << told;
 }
 
 TEST_F(DisketteDrivesTest, DoubleDensityFormatOfAnHdDiskTakesNineSectors) {

@@ -1,6 +1,7 @@
 #include "pc/disk/image_medium.h"
 
 #include <algorithm>
+#include <filesystem>
 #include <utility>
 
 #include "pc/disk/imagedisk_format.h"
@@ -88,7 +89,11 @@ SaveOutcome ImageMedium::SaveAsImageDiskBeside(const std::string& why, std::stri
   if (!file_.SaveBeside(SerializeImd(disk_), ".imd", message)) return SaveOutcome::kFailed;
   form_ = ImageForm::kImageDisk;
   changed_ = false;
-  *message = why + "; " + kept + " is kept as it was and the disk is saved as ImageDisk to " + *message;
+  // A new disk's file was never made: there is nothing "kept" to speak of.
+  std::error_code ignored;
+  const bool on_host = std::filesystem::exists(std::filesystem::symlink_status(kept, ignored));
+  *message = why + "; " + kept + (on_host ? " is kept as it was" : " is not made") +
+             " and the disk is saved as ImageDisk to " + *message;
   return SaveOutcome::kSavedElsewhere;
 }
 
