@@ -18,7 +18,7 @@ EmulatedPc::EmulatedPc(PcOptions options)
       clock_(options_.virtual_clock ? Clock::Virtual(*options_.virtual_clock) : Clock::Host()),
       heap_(options_.free_memory) {}
 
-std::unique_ptr<EmulatedPc> EmulatedPc::Create(PcOptions options, std::string* error) {
+std::unique_ptr<EmulatedPc> EmulatedPc::Create(PcOptions options, std::string* error, int* refused_drive) {
   if (options.free_memory > Heap::MaxFreeBytes()) {
     *error = "--free-memory: at most " + std::to_string(Heap::MaxFreeBytes()) + " bytes fit below A000:0000";
     return nullptr;
@@ -54,7 +54,7 @@ std::unique_ptr<EmulatedPc> EmulatedPc::Create(PcOptions options, std::string* e
   }
   pc->dos_ = std::make_unique<Dos>(pc->vectors_, pc->memory_, pc->clock_, opts.mounts);
   pc->drives_ = std::make_unique<DisketteDrives>(pc->memory_, pc->clock_, opts.drive_speed);
-  if (!pc->drives_->SetUp(opts.drive_a, opts.drive_b, error)) return nullptr;
+  if (!pc->drives_->SetUp(opts.drive_a, opts.drive_b, error, refused_drive)) return nullptr;
   pc->drives_->Install(pc->vectors_);
   pc->video_.Install(pc->vectors_);
   if (opts.ems_pages) {

@@ -43,8 +43,9 @@ class EmulatedPc {
  public:
   using Program = RunLoop::Program;
 
-  // Nothing and a message in *error when a disk cannot be opened or the options clash.
-  static std::unique_ptr<EmulatedPc> Create(PcOptions options, std::string* error);
+  // Nothing and a message in *error when a disk cannot be opened or the options clash; a
+  // refused disk's drive (0 = A:) goes to *refused_drive.
+  static std::unique_ptr<EmulatedPc> Create(PcOptions options, std::string* error, int* refused_drive = nullptr);
   ~EmulatedPc();
   EmulatedPc(const EmulatedPc&) = delete;
   EmulatedPc& operator=(const EmulatedPc&) = delete;

@@ -330,8 +330,11 @@ int Launch(int argc, char** argv, const EmulatedPc::Program& program, const std:
   }
   // From here on a signal to end the process ends it in order, with the disks saved.
   CatchStopSignals();
-  auto emulated_pc = EmulatedPc::Create(std::move(request->pc_options), &error);
+  int refused_drive = -1;
+  auto emulated_pc = EmulatedPc::Create(std::move(request->pc_options), &error, &refused_drive);
   if (!emulated_pc) {
+    // A refused disk is told with the option that gave it, as the other command-line errors are.
+    if (refused_drive >= 0) error = (refused_drive == 0 ? "--drive-a: " : "--drive-b: ") + error;
     std::cerr << program_name << ": " << Printable(error) << "\n";
     return 2;
   }

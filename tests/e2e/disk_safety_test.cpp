@@ -63,13 +63,17 @@ TEST_F(DiskSafetyTest, DisksThatAreNotThereOrNotDisksAreRefusedBeforeAnythingSta
   struct Case {
     std::string drive_a, says;
   };
+  const std::string damaged = std::string(TRACKDUP_SOURCE_DIR) + "/tests/fixtures/damaged.cqm";
+  // Each refusal names the option that gave the disk, once.
   const Case cases[] = {
-      {"orignal.img", "orignal.img does not exist (for a new blank disk there, give orignal.img,new)"},
-      {"a,,b.img", "a,b.img does not exist (for a new blank disk there, give a,,b.img,new)"},
-      {"target.img,new", "target.img already exists"},
-      {"/dev/null", "/dev/null: not a diskette image"},
-      {"folder", "folder: not a diskette image"},
-      {"target.img,nwe", "unknown disk option \"nwe\""},
+      {"orignal.img", "trackdup: --drive-a: orignal.img does not exist (for a new blank disk there, give orignal.img,new)"},
+      {"a,,b.img", "trackdup: --drive-a: a,b.img does not exist (for a new blank disk there, give a,,b.img,new)"},
+      {"target.img,new", "trackdup: --drive-a: target.img already exists"},
+      {"/dev/null", "trackdup: --drive-a: /dev/null: not a diskette image"},
+      {"folder", "trackdup: --drive-a: folder: not a diskette image"},
+      {"target.img", "trackdup: --drive-b: target.img is in use"},
+      {damaged, "trackdup: --drive-a: " + damaged + ": LibDsk failed on it"},
+      {"target.img,nwe", "trackdup: --drive-a: unknown disk option \"nwe\""},
   };
   std::filesystem::create_directory(Path("tmp"));
   for (const Case& c : cases) {
@@ -78,7 +82,8 @@ TEST_F(DiskSafetyTest, DisksThatAreNotThereOrNotDisksAreRefusedBeforeAnythingSta
     auto result = e2e::RunIn(folder_, "TMPDIR=tmp " + kBinary + " --screen none --script keys.txt --drive-a " +
                                           e2e::ShellQuote(c.drive_a) + " --drive-b target.img");
     EXPECT_EQ(result.exit_status, 2) << c.drive_a;
-    EXPECT_NE(result.err.find(c.says), std::string::npos) << c.drive_a << ": " << result.err;
+    EXPECT_EQ(result.err.rfind(c.says, 0), 0u) << c.drive_a << ": " << result.err;
+    EXPECT_EQ(result.err.find("--drive-", result.err.find("--drive-") + 1), std::string::npos) << result.err;
     EXPECT_EQ(result.out, "") << "nothing started for " << c.drive_a;
     EXPECT_TRUE(Read("target.img") == target) << c.drive_a;
   }

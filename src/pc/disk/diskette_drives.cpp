@@ -141,14 +141,17 @@ bool DisketteDrives::AddToLine(int drive, const DiskSpec& disk, std::string* err
 }
 
 bool DisketteDrives::SetUp(const std::vector<DiskSpec>& line_a, const std::vector<DiskSpec>& line_b,
-                           std::string* error) {
+                           std::string* error, int* refused_drive) {
   // A new disk without a kind takes the kind of the other drive's first disk, so that
   // drive is filled first.
   const std::vector<DiskSpec>* lines[2] = {&line_a, &line_b};
   bool a_follows_b = !line_a.empty() && line_a[0].new_disk && line_a[0].kind == DiskSpec::Kind::kFromDisk;
   for (int drive : {a_follows_b ? 1 : 0, a_follows_b ? 0 : 1})
     for (const DiskSpec& disk : *lines[drive])
-      if (!AddToLine(drive, disk, error)) return false;
+      if (!AddToLine(drive, disk, error)) {
+        if (refused_drive) *refused_drive = drive;
+        return false;
+      }
   return true;
 }
 

@@ -45,8 +45,10 @@ class DisketteDrives {
   // Adds a disk to the drive's line; it goes into the drive at once when that is empty.
   // False and a message when the disk cannot be opened.
   bool AddToLine(int drive, const DiskSpec& disk, std::string* error);
-  // The lines of both drives as given on the command line.
-  bool SetUp(const std::vector<DiskSpec>& line_a, const std::vector<DiskSpec>& line_b, std::string* error);
+  // The lines of both drives as given on the command line; on a refusal, the drive whose
+  // disk it was in *refused_drive.
+  bool SetUp(const std::vector<DiskSpec>& line_a, const std::vector<DiskSpec>& line_b, std::string* error,
+             int* refused_drive = nullptr);
   // F11/F12: the disk in the drive comes out (written back) and the next in line goes in;
   // after the last one the first comes round again.
   void InsertNextInLine(int drive);
