@@ -818,21 +818,24 @@ INSTANTIATE_TEST_SUITE_P(
 // ---------------------------------------------------------------------------------------
 // Disks of other formats go through LibDsk.
 
+// Two cylinders of a 720K disk in an extended CPC image, made by LibDsk itself.
+void WriteEdsk(const std::string& path) {
+  DSK_PDRIVER driver = nullptr;
+  ASSERT_EQ(dsk_creat(&driver, path.c_str(), "edsk", nullptr), DSK_ERR_OK);
+  DSK_GEOMETRY geometry{};
+  dg_stdformat(&geometry, FMT_720K, nullptr, nullptr);
+  for (int c = 0; c < 2; ++c)
+    for (int h = 0; h < 2; ++h) {
+      ASSERT_EQ(dsk_apform(driver, &geometry, c, h, 0xE5), DSK_ERR_OK);
+      for (int s = 1; s <= 9; ++s)
+        ASSERT_EQ(dsk_pwrite(driver, &geometry, PatternSector(c, h, s).data(), c, h, s), DSK_ERR_OK);
+    }
+  ASSERT_EQ(dsk_close(&driver), DSK_ERR_OK);
+}
+
 TEST_F(DisketteDrivesTest, LibDskImageIsReadWrittenAndSavedThroughLibDsk) {
   std::string path = PathOf("other.dsk");
-  {
-    DSK_PDRIVER driver = nullptr;
-    ASSERT_EQ(dsk_creat(&driver, path.c_str(), "edsk", nullptr), DSK_ERR_OK);
-    DSK_GEOMETRY geometry{};
-    dg_stdformat(&geometry, FMT_720K, nullptr, nullptr);
-    for (int c = 0; c < 2; ++c)
-      for (int h = 0; h < 2; ++h) {
-        ASSERT_EQ(dsk_apform(driver, &geometry, c, h, 0xE5), DSK_ERR_OK);
-        for (int s = 1; s <= 9; ++s)
-          ASSERT_EQ(dsk_pwrite(driver, &geometry, PatternSector(c, h, s).data(), c, h, s), DSK_ERR_OK);
-      }
-    ASSERT_EQ(dsk_close(&driver), DSK_ERR_OK);
-  }
+  ASSERT_NO_FATAL_FAILURE(WriteEdsk(path));
   std::vector<uint8_t> created = fixtures::ReadFileBytes(path);
   InsertA(path + ",kind=3.5");
   SetDensity(false);
@@ -854,6 +857,31 @@ TEST_F(DisketteDrivesTest, LibDskImageIsReadWrittenAndSavedThroughLibDsk) {
   SetDensity(false);
   ASSERT_EQ(Call(0x02, 1, 0, 5, 0).ah(), 0x00);
   EXPECT_EQ(BufferSector(0), std::vector<uint8_t>(512, 0x77));
+}
+
+// LibDsk writes its image in a private temp file; with no temp folder the save fails with
+// the reason, and the disk goes beside the image as any disk LibDsk cannot write.
+TEST_F(DisketteDrivesTest, LibDskImageWithNoTempFolderIsSavedBesideWithTheReason) {
+  std::string path = PathOf("other.dsk");
+  ASSERT_NO_FATAL_FAILURE(WriteEdsk(path));
+  const std::vector<uint8_t> created = fixtures::ReadFileBytes(path);
+  InsertA(path + ",kind=3.5");
+  SetDensity(false);
+  PutBufferSector(0, std::vector<uint8_t>(512, 0x77));
+  ASSERT_EQ(Call(0x03, 1, 0, 5, 0).ah(), 0x00);
+  const char* old_tmpdir = getenv("TMPDIR");
+  const std::string kept_tmpdir = old_tmpdir ? old_tmpdir : "";
+  setenv("TMPDIR", PathOf("no-such-folder").c_str(), 1);
+  testing::internal::CaptureStderr();
+  drives_->Shutdown();
+  const std::string told = testing::internal::GetCapturedStderr();
+  old_tmpdir ? setenv("TMPDIR", kept_tmpdir.c_str(), 1) : unsetenv("TMPDIR");
+  EXPECT_NE(told.find(path + ": cannot make a file for LibDsk to write: no temp folder (TMPDIR)"), std::string::npos)
+      << told;
+  EXPECT_NE(told.find("is saved as ImageDisk to " + path + ".trackdup-1.imd"), std::string::npos) << told;
+  EXPECT_EQ(fixtures::ReadFileBytes(path), created);
+  EXPECT_EQ(fixtures::LoadDiskImage(path + ".trackdup-1.imd").Sector(0, 0, 5)->data, std::vector<uint8_t>(512, 0x77));
+  EXPECT_FALSE(drives_->all_saved());
 }
 
 TEST(LibDskStatusTest, ErrorsBecomeBiosStatusCodes) {

@@ -19,6 +19,7 @@
 #include <string_view>
 
 #include "pc/disk/imagedisk_format.h"
+#include "pc/temp_folder.h"
 
 namespace pc {
 
@@ -206,13 +207,12 @@ bool ReadTracks(const std::string& path, const char* type, std::vector<uint8_t>*
 
 // In the child: the disk laid down track by track in a new file of the driver's format.
 bool WriteTracks(const DiskImage& disk, const char* type, std::vector<uint8_t>* bytes, std::string* why) {
-  std::string path = (std::filesystem::temp_directory_path() / "trackdup-libdsk-XXXXXX").string();
-  int fd = mkstemp(path.data());
-  if (fd < 0) {
-    *why = std::string("cannot make a file for LibDsk to write: ") + std::strerror(errno);
+  std::optional<std::string> folder = MakeTempFolder("trackdup-libdsk-", why);
+  if (!folder) {
+    *why = "cannot make a file for LibDsk to write: " + *why;
     return false;
   }
-  close(fd);
+  const std::string path = *folder + "/disk";
   DSK_PDRIVER driver = nullptr;
   dsk_err_t result = dsk_creat(&driver, path.c_str(), type, nullptr);
   for (const auto& [where, track] : disk.tracks) {
@@ -246,7 +246,8 @@ bool WriteTracks(const DiskImage& disk, const char* type, std::vector<uint8_t>* 
   } else {
     *why = std::string("LibDsk cannot write it as a ") + type + " image: " + dsk_strerror(result);
   }
-  std::remove(path.c_str());
+  std::error_code ignored;
+  std::filesystem::remove_all(*folder, ignored);
   return result == DSK_ERR_OK;
 }
 
