@@ -230,7 +230,9 @@ TEST_F(DiskSafetyTest, DamagedLibDskImagesAreRefusedWithTheReason) {
   Write("TRDUP.CFG", CopyConfig('A', 'B'));
   Write("keys.txt", kCopyThenLeave);
   for (const Case& c : cases) {
-    auto result = Run("--script keys.txt --drive-a " + e2e::ShellQuote(c.file) + " --drive-b copy.img,new");
+    // Write-protected: the fixtures in the source tree are never locked (other tests open
+    // them at the same time) and never written.
+    auto result = Run("--script keys.txt --drive-a " + e2e::ShellQuote(c.file + ",ro") + " --drive-b copy.img,new");
     EXPECT_EQ(result.exit_status, 2) << c.file;
     EXPECT_NE(result.err.find(c.says), std::string::npos) << result.err;
     EXPECT_NE(result.err.find("LibDsk"), std::string::npos) << result.err;

@@ -665,7 +665,7 @@ TEST_F(DisketteDrivesTest, ChangeToADamagedDiskKeepsWhatWasWrittenBefore) {
   PutBufferSector(0, std::vector<uint8_t>(512, 0x99));
   ASSERT_EQ(Call(0x03, 1, 0, 1, 0).ah(), 0x00);
   std::string error;
-  EXPECT_FALSE(drives_->Insert(0, Spec(std::string(TRACKDUP_SOURCE_DIR) + "/tests/fixtures/damaged.cqm"), &error));
+  EXPECT_FALSE(drives_->Insert(0, Spec(std::string(TRACKDUP_SOURCE_DIR) + "/tests/fixtures/damaged.cqm,ro"), &error));
   EXPECT_NE(error.find("LibDsk"), std::string::npos) << error;
   EXPECT_EQ(fixtures::LoadDiskImage(path).Sector(0, 0, 1)->data, std::vector<uint8_t>(512, 0x99));
   EXPECT_EQ(drives_->Describe(0), "A: (no disk)");
