@@ -68,7 +68,13 @@ TEST(StopSignals, CopyAtTheMenuSurvivesTheEndOfTheProcess) {
   }
   // Back at the menu after the copy, the program waits for a key.
   for (Run& run : runs) ASSERT_TRUE(run.session->WaitFor("Start copy")) << run.c->name << "\n" << run.session->Capture();
-  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  // The copy is saved at that wait; the rename puts it there whole, so its size tells.
+  for (Run& run : runs) {
+    const std::string copy = run.folder + "/copy.img";
+    for (int tenth = 0; tenth < 200 && !(std::filesystem::exists(copy) && std::filesystem::file_size(copy) == 1474560);
+         ++tenth)
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
   // While one holds its copy, a second process that would write it is turned away.
   e2e::ProcessResult second =
       e2e::RunIn(runs.front().folder, e2e::ShellQuote(TRACKDUP_BINARY) + " --screen none --drive-b copy.img");
