@@ -5,6 +5,7 @@
 #include <sstream>
 #include <utility>
 
+#include "pc/disk/disk_medium.h"
 #include "pc/disk/diskette_drives.h"
 #include "pc/output_file.h"
 #include "pc/printable.h"
@@ -64,7 +65,7 @@ TrackStory StoryOf(const std::vector<const DiskRequest*>& requests) {
   for (const DiskRequest* request : requests) {
     if (!request->MovesTrack()) continue;
     story.last = request;
-    if (request->status != 0) continue;
+    if (request->status != disk_status::kOk) continue;
     story.read |= request->function == kReadSectors;
     story.written |= request->function == kWriteSectors;
     story.formatted |= request->function == kFormatTrack;
@@ -75,7 +76,7 @@ TrackStory StoryOf(const std::vector<const DiskRequest*>& requests) {
 
 std::string Outcome(const TrackStory& story) {
   if (story.last == nullptr) return "not moved";
-  return story.last->status == 0 ? "ok" : "failed";
+  return story.last->status == disk_status::kOk ? "ok" : "failed";
 }
 
 void WriteRequest(std::ostringstream& out, const DiskRequest& request, size_t number) {
@@ -130,15 +131,15 @@ std::string HexStatus(uint8_t status) {
 
 std::string DiskStatusName(uint8_t status) {
   switch (status) {
-    case 0x00: return "success";
-    case 0x01: return "bad command";
-    case 0x02: return "address mark not found";
-    case 0x03: return "write-protected";
-    case 0x04: return "sector not found";
-    case 0x10: return "CRC error";
-    case 0x20: return "controller failure";
-    case 0x40: return "seek failed";
-    case 0x80: return "time-out (no disk)";
+    case disk_status::kOk: return "success";
+    case disk_status::kBadCommand: return "bad command";
+    case disk_status::kAddressMarkNotFound: return "address mark not found";
+    case disk_status::kWriteProtected: return "write-protected";
+    case disk_status::kSectorNotFound: return "sector not found";
+    case disk_status::kCrcError: return "CRC error";
+    case disk_status::kControllerFailure: return "controller failure";
+    case disk_status::kSeekFailed: return "seek failed";
+    case disk_status::kTimeOut: return "time-out (no disk)";
     default: return "status " + HexStatus(status);
   }
 }
@@ -165,7 +166,7 @@ DiskTotals TallyDiskRequests(const DiskRequestLog& log) {
       totals.tracks_written += story.written;
       totals.tracks_formatted += story.formatted;
       totals.tracks_verified += story.verified;
-      if (story.last->status != 0) totals.failed.push_back({key.first, key.second, track.first, track.second, story.last});
+      if (story.last->status != disk_status::kOk) totals.failed.push_back({key.first, key.second, track.first, track.second, story.last});
     }
   }
   return totals;
