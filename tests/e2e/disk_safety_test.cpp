@@ -10,6 +10,7 @@
 #include <fstream>
 
 #include "process_helpers.h"
+#include "support/copier.h"
 #include "support/disk_fixtures.h"
 #include "support/pc_harness.h"
 #include "system/disk_test_helpers.h"
@@ -24,12 +25,9 @@ const std::string kBinary = e2e::ShellQuote(TRACKDUP_BINARY);
 
 // The README's copy job: A: to B: (or B: to A:), the type found on the source.
 std::string CopyConfig(char source, char target) {
-  std::string text;
-  for (std::string line : {std::string(1, source), std::string(1, target), std::string("Auto"), std::string("1.4M"),
-                           std::string("Disable"), std::string("Double"), std::string("D:\\TRACKDUP.TMP"),
-                           std::string("C:\\1.DAT"), std::string("C:\\1.DAT"), std::string("00"), std::string("79")})
-    text += line + "\r\n";
-  return text;
+  return harness::StartSettings{.source_drive = source, .target_drive = target, .source_type = "Auto",
+                                .target_type = "1.4M"}
+      .ConfigFile();
 }
 const std::string kCopyThenLeave =
     "expect \"Start copy\"\nkey enter\nexpect \"Insert the source disk and press a key\"\nkey enter\n"

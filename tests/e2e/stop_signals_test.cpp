@@ -12,6 +12,7 @@
 #include <thread>
 
 #include "process_helpers.h"
+#include "support/copier.h"
 #include "support/disk_fixtures.h"
 #include "support/pc_harness.h"
 #include "tmux_session.h"
@@ -49,7 +50,8 @@ TEST(StopSignals, CopyAtTheMenuSurvivesTheEndOfTheProcess) {
     std::filesystem::create_directory(run.folder + "/tmp");
     fixtures::WriteRawImage(run.folder + "/source.img", fixtures::Format::k1440K);
     PcHarness::WriteFile(run.folder + "/TRDUP.CFG",
-                         "A\r\nB\r\nAuto\r\n1.4M\r\nDisable\r\nDouble\r\nD:\\TRACKDUP.TMP\r\nC:\\1.DAT\r\nC:\\1.DAT\r\n00\r\n79\r\n");
+                         harness::StartSettings{.target_drive = 'B', .source_type = "Auto", .target_type = "1.4M"}
+                             .ConfigFile());
     std::string program = "echo $$ >pid; exec " + e2e::ShellQuote(TRACKDUP_BINARY) +
                           " --drive-a source.img --drive-b copy.img,new";
     run.session = std::make_unique<e2e::TmuxSession>(
