@@ -125,6 +125,15 @@ class DisketteDrivesTest : public ::testing::Test {
   void PutBufferSector(int index, const std::vector<uint8_t>& data) {
     memory_.Write(pc::Memory::Linear(kBufferSegment, 0) + index * 512u, data.data(), data.size());
   }
+  // A 1.44M raw disk in A: whose first sector has just been written with 99h bytes.
+  std::string InsertWrittenDisk() {
+    std::string path = Fixture(Format::k1440K, Image::kRaw);
+    InsertA(path);
+    SetDensity(true);
+    PutBufferSector(0, std::vector<uint8_t>(512, 0x99));
+    EXPECT_EQ(Call(0x03, 1, 0, 1, 0).ah(), 0x00);
+    return path;
+  }
 
   std::filesystem::path folder_;
   pc::Memory memory_;
@@ -584,11 +593,7 @@ TEST_F(DisketteDrivesTest, NewDiskInLineIsItsFileWhenItComesRound) {
 }
 
 TEST_F(DisketteDrivesTest, DiskChangeSavesTheDiskThatComesOut) {
-  std::string path = Fixture(Format::k1440K, Image::kRaw);
-  InsertA(path);
-  SetDensity(true);
-  PutBufferSector(0, std::vector<uint8_t>(512, 0x99));
-  ASSERT_EQ(Call(0x03, 1, 0, 1, 0).ah(), 0x00);
+  std::string path = InsertWrittenDisk();
   std::string error;
   ASSERT_TRUE(drives_->Insert(0, Spec(PathOf("other.imd") + ",new"), &error)) << error;
   EXPECT_EQ(fixtures::LoadDiskImage(path).Sector(0, 0, 1)->data, std::vector<uint8_t>(512, 0x99));
@@ -659,11 +664,7 @@ TEST_F(DisketteDrivesTest, FileChangedOnTheHostIsKeptAndTheDiskGoesBesideIt) {
 // A change to a disk that cannot be read (here a damaged CopyQM file, which crashes
 // LibDsk's driver) costs nothing: the disk that came out is saved, and the PC goes on.
 TEST_F(DisketteDrivesTest, ChangeToADamagedDiskKeepsWhatWasWrittenBefore) {
-  std::string path = Fixture(Format::k1440K, Image::kRaw);
-  InsertA(path);
-  SetDensity(true);
-  PutBufferSector(0, std::vector<uint8_t>(512, 0x99));
-  ASSERT_EQ(Call(0x03, 1, 0, 1, 0).ah(), 0x00);
+  std::string path = InsertWrittenDisk();
   std::string error;
   EXPECT_FALSE(drives_->Insert(0, Spec(std::string(TRACKDUP_SOURCE_DIR) + "/tests/fixtures/damaged.cqm,ro"), &error));
   EXPECT_NE(error.find("LibDsk"), std::string::npos) << error;

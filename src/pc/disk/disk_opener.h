@@ -6,7 +6,7 @@
 #include <string>
 
 #include "pc/disk/disk_medium.h"
-#include "pc/disk/disk_spec.h"
+#include "pc/disk/disk_argument.h"
 
 namespace pc {
 

@@ -11,7 +11,7 @@
 #include "pc/clock.h"
 #include "pc/disk/disk_opener.h"
 #include "pc/disk/disk_request_log.h"
-#include "pc/disk/disk_spec.h"
+#include "pc/disk/disk_argument.h"
 #include "pc/interrupt_vectors.h"
 #include "pc/memory.h"
 #include "pc/registers.h"

@@ -1,4 +1,4 @@
-#include "pc/disk/disk_spec.h"
+#include "pc/disk/disk_argument.h"
 
 #include <vector>
 
