@@ -65,19 +65,19 @@ class DisketteDrivesTest : public ::testing::Test {
     return path;
   }
 
-  static pc::DiskSpec Spec(const std::string& spec_text) {
+  static pc::DiskSpec Disk(const std::string& disk_text) {
     std::string error;
-    std::optional<pc::DiskSpec> disk_spec = pc::ParseDiskSpec(spec_text, &error);
+    std::optional<pc::DiskSpec> disk_spec = pc::ParseDiskSpec(disk_text, &error);
     EXPECT_TRUE(disk_spec) << error;
     return disk_spec.value_or(pc::DiskSpec{});
   }
-  void InsertA(const std::string& spec_text) {
+  void InsertA(const std::string& disk_text) {
     std::string error;
-    ASSERT_TRUE(drives_->Insert(0, Spec(spec_text), &error)) << error;
+    ASSERT_TRUE(drives_->Insert(0, Disk(disk_text), &error)) << error;
   }
-  void LineUp(int drive, const std::string& spec_text) {
+  void LineUp(int drive, const std::string& disk_text) {
     std::string error;
-    ASSERT_TRUE(drives_->AddToLine(drive, Spec(spec_text), &error)) << error;
+    ASSERT_TRUE(drives_->AddToLine(drive, Disk(disk_text), &error)) << error;
   }
   void EjectA() {
     std::string error;
@@ -595,7 +595,7 @@ TEST_F(DisketteDrivesTest, NewDiskInLineIsItsFileWhenItComesRound) {
 TEST_F(DisketteDrivesTest, DiskChangeSavesTheDiskThatComesOut) {
   std::string path = InsertWrittenDisk();
   std::string error;
-  ASSERT_TRUE(drives_->Insert(0, Spec(PathOf("other.imd") + ",new"), &error)) << error;
+  ASSERT_TRUE(drives_->Insert(0, Disk(PathOf("other.imd") + ",new"), &error)) << error;
   EXPECT_EQ(fixtures::LoadDiskImage(path).Sector(0, 0, 1)->data, std::vector<uint8_t>(512, 0x99));
   EXPECT_EQ(Call(0x04, 1, 0, 1, 0).ah(), 0x02) << "the new blank disk is in";
 }
@@ -666,7 +666,7 @@ TEST_F(DisketteDrivesTest, FileChangedOnTheHostIsKeptAndTheDiskGoesBesideIt) {
 TEST_F(DisketteDrivesTest, ChangeToADamagedDiskKeepsWhatWasWrittenBefore) {
   std::string path = InsertWrittenDisk();
   std::string error;
-  EXPECT_FALSE(drives_->Insert(0, Spec(std::string(TRACKDUP_SOURCE_DIR) + "/tests/fixtures/damaged.cqm,ro"), &error));
+  EXPECT_FALSE(drives_->Insert(0, Disk(std::string(TRACKDUP_SOURCE_DIR) + "/tests/fixtures/damaged.cqm,ro"), &error));
   EXPECT_NE(error.find("LibDsk"), std::string::npos) << error;
   EXPECT_EQ(fixtures::LoadDiskImage(path).Sector(0, 0, 1)->data, std::vector<uint8_t>(512, 0x99));
   EXPECT_EQ(drives_->Describe(0), "A: (no disk)");
@@ -758,7 +758,7 @@ TEST_F(DisketteDrivesTest, NewDiskTakesTheKindOfTheOtherDrivesFirstDisk) {
     std::filesystem::remove(PathOf("new.imd"));
     fixtures::WriteRawImage(PathOf("other.img"), c.other);
     std::string error;
-    ASSERT_TRUE(drives_->SetUp({Spec(PathOf("new.imd") + ",new" + c.kind_option)}, {Spec(PathOf("other.img"))}, &error))
+    ASSERT_TRUE(drives_->SetUp({Disk(PathOf("new.imd") + ",new" + c.kind_option)}, {Disk(PathOf("other.img"))}, &error))
         << error;
     EXPECT_EQ(drives_->Describe(0), "A: " + PathOf("new.imd") + " " + c.row);
     SetDensity(true);
