@@ -6,12 +6,11 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <climits>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
 #include <utility>
 
+#include "pc/host_file.h"
 #include "pc/host_lock.h"
 
 namespace pc {
@@ -19,16 +18,6 @@ namespace pc {
 namespace {
 
 std::string Reason() { return std::strerror(errno); }
-
-bool WriteAll(int fd, std::span<const uint8_t> bytes) {
-  while (!bytes.empty()) {
-    ssize_t done = write(fd, bytes.data(), bytes.size());
-    if (done < 0 && errno == EINTR) continue;
-    if (done <= 0) return false;
-    bytes = bytes.subspan(static_cast<size_t>(done));
-  }
-  return true;
-}
 
 // Into a buffer of the file's size, in one read as a rule; a file that grows meanwhile is
 // read to its end all the same.
@@ -50,7 +39,7 @@ bool ReadAll(int fd, std::vector<uint8_t>* bytes) {
 }
 
 bool WriteAll(int fd, const HostImageFile::Pieces& pieces) {
-  return std::all_of(pieces.begin(), pieces.end(), [fd](std::span<const uint8_t> piece) { return WriteAll(fd, piece); });
+  return std::all_of(pieces.begin(), pieces.end(), [fd](std::span<const uint8_t> piece) { return pc::WriteAll(fd, piece); });
 }
 
 // Fills the places in order from the file's start, and finds the file's end right after
@@ -116,18 +105,6 @@ size_t HashOf(const HostImageFile::Pieces& pieces) {
   uint64_t hash = total;
   for (uint64_t lane : lanes) hash = (hash ^ lane) * kMultiplier;
   return static_cast<size_t>(hash ^ (hash >> 32));
-}
-
-// The file the path names, symlinks followed, or the path itself when it names nothing yet.
-std::string Target(const std::string& path) {
-  char resolved[PATH_MAX];
-  return realpath(path.c_str(), resolved) ? std::string(resolved) : path;
-}
-
-mode_t NewFileMode() {
-  mode_t mask = umask(0);
-  umask(mask);
-  return 0666 & ~mask;
 }
 
 // NAME.trackdup-N with the suffix, the first N that names nothing.
@@ -235,12 +212,7 @@ bool HostImageFile::WriteReplacement(const std::string& destination, const Piece
     return false;
   }
   // The rename itself is on the disk only once the folder is.
-  std::string folder = std::filesystem::path(destination).parent_path().string();
-  int folder_fd = open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (folder_fd >= 0) {
-    fsync(folder_fd);
-    close(folder_fd);
-  }
+  SyncFolderOf(destination);
   if (lock_fd_ >= 0) close(lock_fd_);
   lock_fd_ = fd;
   loaded_ = IdentityOf(info);
