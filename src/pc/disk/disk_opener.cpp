@@ -90,28 +90,23 @@ std::optional<OpenedDisk> OpenDisk(const DiskSpec& disk, std::optional<bool> fiv
     *error = path + ": not a diskette image";
     return std::nullopt;
   }
-  // A file of a raw image's size is read straight into the disk's tracks; anything else
-  // into one buffer of its size.
-  std::vector<uint8_t> bytes;
-  std::optional<RawGeometry> geometry;
-  DiskImage raw_disk;
-  auto place = [&](size_t size) -> std::vector<std::span<uint8_t>> {
-    geometry = RawGeometryForSize(size);
-    if (!geometry) {
-      bytes.resize(size);
-      return {bytes};
-    }
-    raw_disk = RawDisk(*geometry);
-    return RawFileTracks(raw_disk);
-  };
-  std::optional<HostImageFile> file = HostImageFile::Open(path, disk.write_protected, place, error);
+  std::optional<HostImageFile> file = HostImageFile::Open(path, disk.write_protected, error);
   if (!file) return std::nullopt;
   bool read_only = !disk.write_protected && !file->writable();
-  if (geometry && LooksLikeImd(raw_disk.tracks.begin()->second.data)) {
-    // An ImageDisk file that happens to have a raw image's size.
-    for (std::span<uint8_t> track : RawFileTracks(raw_disk)) bytes.insert(bytes.end(), track.begin(), track.end());
-    geometry.reset();
+  // A file of a raw image's size is read as the drive reaches its tracks, unless it is an
+  // ImageDisk file that happens to have that size.
+  std::optional<RawGeometry> geometry = RawGeometryForSize(file->size());
+  std::vector<uint8_t> bytes(geometry ? kImdSignatureBytes : file->size());
+  if (geometry && !file->ReadAt(0, bytes)) {
+    *error = path + ": cannot be read: " + std::strerror(errno ? errno : EIO);
+    return std::nullopt;
   }
+  if (geometry && !LooksLikeImd(bytes)) {
+    bool kind = five_inch.value_or(geometry->five_inch);
+    return Opened(std::make_unique<ImageMedium>(std::move(*file), *geometry, kind), kind, read_only, "raw image");
+  }
+  bytes.resize(file->size());
+  if (!file->Read({bytes}, error)) return std::nullopt;
 
   if (LooksLikeImd(bytes)) {
     std::optional<DiskImage> image = ParseImd(bytes, error);
@@ -123,11 +118,6 @@ std::optional<OpenedDisk> OpenDisk(const DiskSpec& disk, std::optional<bool> fiv
     return Opened(std::make_unique<ImageMedium>(std::move(*file), std::move(*image), ImageForm::kImageDisk,
                                                 std::nullopt, kind),
                   kind, read_only, "ImageDisk image");
-  }
-  if (geometry) {
-    bool kind = five_inch.value_or(geometry->five_inch);
-    return Opened(std::make_unique<ImageMedium>(std::move(*file), std::move(raw_disk), ImageForm::kRaw, geometry, kind),
-                  kind, read_only, "raw image");
   }
   if (const char* type = LibDskTypeOf(bytes)) {
     // The driver the signature names, and no other: its failure is the answer.

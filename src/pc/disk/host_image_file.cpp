@@ -42,26 +42,35 @@ bool WriteAll(int fd, const HostImageFile::Pieces& pieces) {
   return std::all_of(pieces.begin(), pieces.end(), [fd](std::span<const uint8_t> piece) { return pc::WriteAll(fd, piece); });
 }
 
+// Fills `place` from `offset` on: false with errno 0 when the file ends first.
+bool ReadFully(int fd, size_t offset, std::span<uint8_t> place) {
+  while (!place.empty()) {
+    ssize_t got = pread(fd, place.data(), place.size(), static_cast<off_t>(offset));
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) {
+      if (got == 0) errno = 0;
+      return false;
+    }
+    place = place.subspan(static_cast<size_t>(got));
+    offset += static_cast<size_t>(got);
+  }
+  return true;
+}
+
 // Fills the places in order from the file's start, and finds the file's end right after
 // them: false with errno 0 when the file is shorter or longer than they are.
 bool ReadExactly(int fd, const std::vector<std::span<uint8_t>>& places) {
+  size_t offset = 0;
   for (std::span<uint8_t> place : places) {
-    while (!place.empty()) {
-      ssize_t got = read(fd, place.data(), place.size());
-      if (got < 0 && errno == EINTR) continue;
-      if (got <= 0) {
-        if (got == 0) errno = 0;
-        return false;
-      }
-      place = place.subspan(static_cast<size_t>(got));
-    }
+    if (!ReadFully(fd, offset, place)) return false;
+    offset += place.size();
   }
   uint8_t past_end;
-  ssize_t got;
-  while ((got = read(fd, &past_end, 1)) < 0 && errno == EINTR) {
+  if (ReadFully(fd, offset, {&past_end, 1})) {
+    errno = 0;  // longer
+    return false;
   }
-  if (got > 0) errno = 0;
-  return got == 0;
+  return errno == 0;
 }
 
 // A hash of the pieces' bytes as one run, however they are cut: it only has to tell a file
@@ -150,7 +159,7 @@ HostImageFile::~HostImageFile() {
 }
 
 std::optional<HostImageFile> HostImageFile::Open(const std::string& path, bool write_protected,
-                                                 const Placement& place, std::string* error) {
+                                                 std::string* error) {
   struct stat info {};
   if (stat(path.c_str(), &info) != 0) {
     *error = path + ": " + Reason();
@@ -178,15 +187,22 @@ std::optional<HostImageFile> HostImageFile::Open(const std::string& path, bool w
     *error = path + " is in use: another process (or the other drive) has it open for writing";
     return std::nullopt;
   }
-  std::vector<std::span<uint8_t>> places = place(static_cast<size_t>(info.st_size));
-  if (!ReadExactly(fd, places)) {
-    *error = path + ": cannot be read: " + (errno ? Reason() : "it changed while it was read");
-    return std::nullopt;
-  }
   file.loaded_ = IdentityOf(info);
-  file.content_hash_ = HashOf(Pieces(places.begin(), places.end()));
   file.mode_ = info.st_mode & 07777;
   return file;
+}
+
+bool HostImageFile::Read(const std::vector<std::span<uint8_t>>& places, std::string* error) {
+  if (!ReadExactly(lock_fd_, places)) {
+    *error = path_ + ": cannot be read: " + (errno ? Reason() : "it changed while it was read");
+    return false;
+  }
+  content_hash_ = HashOf(Pieces(places.begin(), places.end()));
+  return true;
+}
+
+bool HostImageFile::ReadAt(size_t offset, std::span<uint8_t> into) const {
+  return ReadFully(lock_fd_, offset, into);
 }
 
 HostImageFile HostImageFile::ToMake(const std::string& path) {

@@ -1,15 +1,14 @@
-// The host file behind a disk image while the disk is in a drive. It is read once, locked
-// against a second writer while the disk is writable (an OFD lock, as emulators lock their
-// images), and saved whole and atomically: a temporary file beside it, fsync, rename, fsync
-// of the folder, into the file a symlink points to. A file changed on the host since it was
-// read is never overwritten: the disk then goes to NAME.trackdup-N beside it.
+// The host file behind a disk image while the disk is in a drive. It is locked against a
+// second writer while the disk is writable (an OFD lock, as emulators lock their images),
+// and saved whole and atomically: a temporary file beside it, fsync, rename, fsync of the
+// folder, into the file a symlink points to. A file changed on the host since it was opened
+// or last saved is never overwritten: the disk then goes to NAME.trackdup-N beside it.
 #pragma once
 #include <sys/stat.h>
 #include <sys/types.h>
 
 #include <cstdint>
 #include <ctime>
-#include <functional>
 #include <optional>
 #include <span>
 #include <string>
@@ -19,16 +18,10 @@ namespace pc {
 
 class HostImageFile {
  public:
-  // Where a file's bytes are read to: told the file's size, the places that take them in
-  // order (a raw disk's tracks, so that the disk is read where it stays).
-  using Placement = std::function<std::vector<std::span<uint8_t>>(size_t bytes)>;
-
-  // Reads an existing regular file, in one pass, into the places `place` gives. It is
-  // writable unless `write_protected` or its write bits are clear; a writable one is locked,
-  // and one that another open (another process, or the other drive) holds locked is refused
-  // as in use.
-  static std::optional<HostImageFile> Open(const std::string& path, bool write_protected, const Placement& place,
-                                           std::string* error);
+  // Opens an existing regular file, to be read by Read and ReadAt. It is writable unless
+  // `write_protected` or its write bits are clear; a writable one is locked, and one that
+  // another open (another process, or the other drive) holds locked is refused as in use.
+  static std::optional<HostImageFile> Open(const std::string& path, bool write_protected, std::string* error);
   // A file that does not exist yet; the first save makes it.
   static HostImageFile ToMake(const std::string& path);
 
@@ -38,6 +31,14 @@ class HostImageFile {
 
   bool writable() const { return writable_; }
   const std::string& path() const { return path_; }
+  size_t size() const { return loaded_ ? static_cast<size_t>(loaded_->size) : 0; }
+
+  // Reads the whole file into the places in order (a raw disk's tracks, so that the disk is
+  // read where it stays); the file must end right after them. These bytes are what a save
+  // later tells a file changed on the host by. False, and why in *error, when it fails.
+  bool Read(const std::vector<std::span<uint8_t>>& places, std::string* error);
+  // Reads `into.size()` bytes from `offset` on; false when the file no longer holds them.
+  bool ReadAt(size_t offset, std::span<uint8_t> into) const;
 
   // A file's bytes given as pieces that follow one another (a raw disk's tracks where they
   // lie in memory), so that saving a disk needs no copy of it.
@@ -70,7 +71,7 @@ class HostImageFile {
   std::string path_;    // as the user named it
   std::string target_;  // where the bytes go: symlinks followed, or the file beside
   int lock_fd_ = -1;    // the open file that holds the lock
-  std::optional<Identity> loaded_;  // of the file as read or last saved; nothing: no file yet
+  std::optional<Identity> loaded_;  // of the file as opened or last saved; nothing: no file yet
   size_t content_hash_ = 0;
   mode_t mode_ = 0;
   bool writable_ = false;

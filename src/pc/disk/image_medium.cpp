@@ -18,9 +18,39 @@ ImageMedium::ImageMedium(HostImageFile file, DiskImage disk, ImageForm form,
       five_inch_(five_inch),
       libdsk_type_(libdsk_type) {}
 
+ImageMedium::ImageMedium(HostImageFile file, RawGeometry geometry, bool five_inch)
+    : ImageMedium(std::move(file), DiskImage{}, ImageForm::kRaw, geometry, five_inch) {
+  on_file_ = true;
+}
+
+DiskTrack* ImageMedium::TrackAt(int cylinder, int head) {
+  if (!on_file_) return disk_.Find(cylinder, head);
+  const TrackAddress where{cylinder, head};
+  if (file_track_at_ == where) return &file_track_;
+  file_track_at_.reset();
+  if (cylinder < 0 || cylinder >= raw_geometry_->cylinders || head < 0 || head >= raw_geometry_->heads)
+    return nullptr;
+  file_track_ = RawTrack(*raw_geometry_, where);
+  if (!file_.ReadAt(RawTrackOffset(*raw_geometry_, where), file_track_.data)) return nullptr;
+  file_track_at_ = where;
+  return &file_track_;
+}
+
+bool ImageMedium::HoldInMemory() {
+  if (!on_file_) return true;
+  DiskImage disk = RawDisk(*raw_geometry_);
+  std::string ignored;  // the write fails: the program sees that on the disk, as on a real one
+  if (!file_.Read(RawFileTracks(disk), &ignored)) return false;
+  disk_ = std::move(disk);
+  on_file_ = false;
+  file_track_ = {};
+  file_track_at_.reset();
+  return true;
+}
+
 std::optional<ImageMedium::Found> ImageMedium::Locate(int cylinder, int head, uint8_t number, DataRate rate,
                                                       uint8_t* status) {
-  DiskTrack* track = disk_.Find(cylinder, head);
+  DiskTrack* track = TrackAt(cylinder, head);
   if (!track || track->frequency_modulation || !RateReadable(track->rate, rate) || track->sectors.empty()) {
     *status = disk_status::kAddressMarkNotFound;
     return std::nullopt;
@@ -49,6 +79,7 @@ uint8_t ImageMedium::ReadSector(int cylinder, int head, uint8_t number, DataRate
 
 uint8_t ImageMedium::WriteSector(int cylinder, int head, uint8_t number, DataRate rate,
                                  std::span<const uint8_t, kBiosSectorBytes> data) {
+  if (!HoldInMemory()) return disk_status::kControllerFailure;
   uint8_t status;
   std::optional<Found> found = Locate(cylinder, head, number, rate, &status);
   if (!found) return status;
@@ -60,6 +91,7 @@ uint8_t ImageMedium::WriteSector(int cylinder, int head, uint8_t number, DataRat
 }
 
 uint8_t ImageMedium::FormatTrack(int cylinder, int head, DataRate rate, std::span<const SectorAddress> sectors) {
+  if (!HoldInMemory()) return disk_status::kControllerFailure;
   DiskTrack track;
   track.rate = rate;
   size_t track_bytes = 0;

@@ -1,4 +1,6 @@
-// A disk image file held in memory while it is in a drive, saved back only when changed.
+// A disk image file in a drive, held in memory from its first change and saved back only
+// when changed. Until then a raw image is read from its file a track at a time, as the drive
+// reaches it, so that a disk only read costs neither the time nor the memory of a copy.
 #pragma once
 #include <optional>
 #include <string>
@@ -18,6 +20,8 @@ class ImageMedium : public DiskMedium {
   // LibDsk image names the driver that reads and writes its format.
   ImageMedium(HostImageFile file, DiskImage disk, ImageForm form, std::optional<RawGeometry> raw_geometry,
               bool five_inch, const char* libdsk_type = nullptr);
+  // A raw image read from its file as the drive reaches each track.
+  ImageMedium(HostImageFile file, RawGeometry geometry, bool five_inch);
 
   uint8_t ReadSector(int cylinder, int head, uint8_t number, DataRate rate,
                      std::span<uint8_t, kBiosSectorBytes> data) override;
@@ -34,6 +38,10 @@ class ImageMedium : public DiskMedium {
   };
   // The sector the controller finds and its data field, or nothing with the status in *status.
   std::optional<Found> Locate(int cylinder, int head, uint8_t number, DataRate rate, uint8_t* status);
+  // The track there; nothing when it is unformatted (or gone from a file cut short).
+  DiskTrack* TrackAt(int cylinder, int head);
+  // Before the first change: the whole file into memory. False when it can no longer be read.
+  bool HoldInMemory();
   // Leaves the file as it was and keeps the disk as ImageDisk beside it; `why` begins the message.
   SaveOutcome SaveAsImageDiskBeside(const std::string& why, std::string* message);
 
@@ -44,6 +52,9 @@ class ImageMedium : public DiskMedium {
   bool five_inch_;
   const char* libdsk_type_;
   bool changed_ = false;
+  bool on_file_ = false;  // read from the file, track by track: nothing changed yet
+  DiskTrack file_track_;  // the last track read from it
+  std::optional<TrackAddress> file_track_at_;
 };
 
 }  // namespace pc

@@ -102,8 +102,8 @@ std::string FreshHeader() {
 
 }  // namespace
 
-bool LooksLikeImd(const std::vector<uint8_t>& bytes) {
-  return bytes.size() >= 4 && std::equal(bytes.begin(), bytes.begin() + 4, "IMD ");
+bool LooksLikeImd(std::span<const uint8_t> bytes) {
+  return bytes.size() >= kImdSignatureBytes && std::equal(bytes.begin(), bytes.begin() + kImdSignatureBytes, "IMD ");
 }
 
 std::optional<DiskImage> ParseImd(const std::vector<uint8_t>& bytes, std::string* error) {

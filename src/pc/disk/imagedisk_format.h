@@ -2,6 +2,7 @@
 #pragma once
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -9,7 +10,9 @@
 
 namespace pc {
 
-bool LooksLikeImd(const std::vector<uint8_t>& bytes);
+// The signature that begins every ImageDisk file ("IMD ").
+constexpr size_t kImdSignatureBytes = 4;
+bool LooksLikeImd(std::span<const uint8_t> bytes);
 // Nothing and a message in *error when the file is damaged.
 std::optional<DiskImage> ParseImd(const std::vector<uint8_t>& bytes, std::string* error);
 // A disk without a comment gets a fresh "IMD 1.18: date time" header.

@@ -62,17 +62,23 @@ bool RawHoldsDisk(const DiskImage& disk, const RawGeometry& geometry) {
                      [&](const auto& entry) { return RawHoldsTrack(entry.second, entry.first, geometry); });
 }
 
+DiskTrack RawTrack(const RawGeometry& geometry, TrackAddress where) {
+  DiskTrack track;
+  track.rate = geometry.rate;
+  track.data.reserve(static_cast<size_t>(geometry.sectors) * 512);
+  for (int s = 1; s <= geometry.sectors; ++s)
+    track.AddSector({static_cast<uint8_t>(where.cylinder), static_cast<uint8_t>(where.head), static_cast<uint8_t>(s)});
+  return track;
+}
+
+size_t RawTrackOffset(const RawGeometry& geometry, TrackAddress where) {
+  return (static_cast<size_t>(where.cylinder) * geometry.heads + where.head) * geometry.sectors * 512;
+}
+
 DiskImage RawDisk(const RawGeometry& geometry) {
   DiskImage disk;
-  for (int c = 0; c < geometry.cylinders; ++c) {
-    for (int h = 0; h < geometry.heads; ++h) {
-      DiskTrack& track = disk.tracks[{c, h}];
-      track.rate = geometry.rate;
-      track.data.reserve(static_cast<size_t>(geometry.sectors) * 512);
-      for (int s = 1; s <= geometry.sectors; ++s)
-        track.AddSector({static_cast<uint8_t>(c), static_cast<uint8_t>(h), static_cast<uint8_t>(s)});
-    }
-  }
+  for (int c = 0; c < geometry.cylinders; ++c)
+    for (int h = 0; h < geometry.heads; ++h) disk.tracks[{c, h}] = RawTrack(geometry, {c, h});
   return disk;
 }
 

@@ -28,6 +28,9 @@ std::optional<RawGeometry> RawGeometryForTrack(int sectors, DataRate rate, bool 
 bool RawHoldsTrack(const DiskTrack& track, TrackAddress where, const RawGeometry& geometry);
 bool RawHoldsDisk(const DiskImage& disk, const RawGeometry& geometry);
 
+// One track of the geometry with every sector in place, and where a raw file keeps it.
+DiskTrack RawTrack(const RawGeometry& geometry, TrackAddress where);
+size_t RawTrackOffset(const RawGeometry& geometry, TrackAddress where);
 // A disk of the geometry with every sector in place, for a raw file to be read into: the
 // file's bytes go to the places RawFileTracks gives, one track each, in file order.
 DiskImage RawDisk(const RawGeometry& geometry);
