@@ -124,9 +124,8 @@ uint8_t* EmsManager::Frame(int physical) {
 void EmsManager::SaveFrame(int physical) {
   // Nothing written into the frame since this page was loaded or saved: the board has it.
   if (frame_[physical] == kUnmapped || memory_.watched_writes(frame_watch_) == synced_at_[physical]) return;
-  std::vector<uint8_t>& page = pages_[frame_[physical]];
-  page.resize(kPageBytes);
-  std::memcpy(page.data(), Frame(physical), kPageBytes);
+  const uint8_t* shown = Frame(physical);
+  pages_[frame_[physical]].assign(shown, shown + kPageBytes);
   synced_at_[physical] = memory_.watched_writes(frame_watch_);
 }
 
