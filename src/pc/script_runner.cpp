@@ -1,5 +1,6 @@
 #include "pc/script_runner.h"
 
+#include <cstring>
 #include <optional>
 
 #include "pc/cp437.h"
@@ -14,10 +15,19 @@ ScriptRunner::ScriptRunner(std::vector<ScriptStep> steps, const Video& screen, K
 }
 
 bool ScriptRunner::ExpectHolds(size_t index) {
-  if (index == failed_step_ && screen_.changes() == failed_changes_) return false;
-  if (expected_[index] && screen_.Shows(*expected_[index])) return true;
+  const bool failed_before = index == failed_step_;
+  if (failed_before && screen_.changes() == failed_changes_) return false;
+  constexpr size_t kRowBytes = Video::kColumns * 2;
+  const uint8_t* cells = screen_.cells();
+  for (int row = 1; expected_[index] && row <= Video::kRows; ++row) {
+    const size_t offset = static_cast<size_t>(row - 1) * kRowBytes;
+    // A row as it was when the text was last looked for cannot show it now.
+    if (failed_before && std::memcmp(cells + offset, failed_cells_.data() + offset, kRowBytes) == 0) continue;
+    if (screen_.RowShows(row, *expected_[index])) return true;
+  }
   failed_step_ = index;
   failed_changes_ = screen_.changes();
+  failed_cells_.assign(cells, cells + Video::kRows * kRowBytes);
   return false;
 }
 

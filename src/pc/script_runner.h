@@ -45,7 +45,7 @@ class ScriptRunner {
 
  private:
   // Whether the expect at step `index` holds; looks at the screen only when it has
-  // changed since that step last failed.
+  // changed since that step last failed, and then only at the rows that did.
   bool ExpectHolds(size_t index);
   [[noreturn]] void Fail(const ScriptStep& step, const std::string& why) const;
 
@@ -55,6 +55,7 @@ class ScriptRunner {
   size_t next_ = 0;
   size_t failed_step_ = SIZE_MAX;  // the expect last found not to hold, and the screen then
   uint64_t failed_changes_ = 0;
+  std::vector<uint8_t> failed_cells_;
   const Video& screen_;
   Keyboard& keyboard_;
   DisketteDrives& drives_;

@@ -88,16 +88,13 @@ uint8_t Video::CellCharacter(int column, int row) const { return memory_.Byte(Ce
 uint8_t Video::CellAttribute(int column, int row) const { return memory_.Byte(CellAddress(column, row) + 1); }
 const uint8_t* Video::cells() const { return memory_.Raw(CellAddress(1, 1)); }
 
-bool Video::Shows(std::string_view cp437_text) const {
+bool Video::RowShows(int row, std::string_view cp437_text) const {
   char characters[kColumns];
-  for (int row = 0; row < kRows; ++row) {
-    const uint8_t* cell = cells() + row * kColumns * 2;
-    // 00h shows as the blank it is drawn as.
-    for (int column = 0; column < kColumns; ++column, cell += 2)
-      characters[column] = static_cast<char>(*cell ? *cell : ' ');
-    if (std::string_view(characters, kColumns).find(cp437_text) != std::string_view::npos) return true;
-  }
-  return false;
+  const uint8_t* cell = cells() + (row - 1) * kColumns * 2;
+  // 00h shows as the blank it is drawn as.
+  for (int column = 0; column < kColumns; ++column, cell += 2)
+    characters[column] = static_cast<char>(*cell ? *cell : ' ');
+  return std::string_view(characters, kColumns).find(cp437_text) != std::string_view::npos;
 }
 
 std::string Video::RowText(int row) const {

@@ -47,8 +47,9 @@ class Video {
   // Grows with every write into video memory, by this service or anything else: while it
   // stands still, the screen is what it was.
   uint64_t changes() const { return memory_.watched_writes(screen_watch_); }
-  // Whether one row shows these characters side by side (00h shows as the blank 20h does).
-  bool Shows(std::string_view cp437_text) const;
+  // Whether row `row` (1-25) shows these characters side by side (00h shows as the blank
+  // 20h does).
+  bool RowShows(int row, std::string_view cp437_text) const;
   std::string RowText(int row) const;  // one row of 80 characters, as UTF-8
   // The rows, trailing blanks cut, trailing blank rows left out, as UTF-8.
   std::string ScreenText() const;

@@ -237,8 +237,12 @@ bool HostImageFile::WriteReplacement(const std::string& destination, const Piece
     *error = "cannot make a temporary file beside " + destination + ": " + Reason();
     return false;
   }
-  // The new file carries the lock before it takes the name, so the image is never unlocked.
-  bool written = fchmod(fd, mode_) == 0 && WriteAll(fd, pieces) && fsync(fd) == 0 && LockForWriting(fd);
+  // The disk starts taking the bytes at once, and the hash is made while it does. The new
+  // file carries the lock before it takes the name, so the image is never unlocked.
+  bool written = fchmod(fd, mode_) == 0 && WriteAll(fd, pieces);
+  if (written) sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE);
+  const size_t hash = written ? HashOf(pieces) : 0;
+  written = written && fsync(fd) == 0 && LockForWriting(fd);
   struct stat info {};
   if (written) written = fstat(fd, &info) == 0;
   if (!written || rename(temporary.c_str(), destination.c_str()) != 0) {
@@ -252,7 +256,7 @@ bool HostImageFile::WriteReplacement(const std::string& destination, const Piece
   if (lock_fd_ >= 0) close(lock_fd_);
   lock_fd_ = fd;
   loaded_ = IdentityOf(info);
-  content_hash_ = HashOf(pieces);
+  content_hash_ = hash;
   target_ = destination;
   return true;
 }
