@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <vector>
@@ -626,27 +627,33 @@ TEST_F(DisketteDrivesTest, ChangedDiskIsOnTheHostAfterEachSaveAndUnchangedOneIsN
   EXPECT_TRUE(drives_->all_saved());
 }
 
-// A file changed on the host after it was loaded (or made where a new disk was to be) is
-// kept as it is; the disk goes to NAME.trackdup-1 and the report says so.
+// A file changed on the host since it was opened (or made where a new disk was to be) is
+// kept as it is; the disk goes to NAME.trackdup-1 and the report says so. That holds too for
+// a raw image changed before the disk's first write, which is when it is first read whole.
 TEST_F(DisketteDrivesTest, FileChangedOnTheHostIsKeptAndTheDiskGoesBesideIt) {
-  for (bool new_disk : {false, true}) {
-    SCOPED_TRACE(new_disk ? "new disk" : "loaded image");
+  enum class Kind { kNew, kJustWritten, kOld };
+  for (Kind disk : {Kind::kNew, Kind::kJustWritten, Kind::kOld}) {
+    SCOPED_TRACE(disk == Kind::kNew ? "new disk" : disk == Kind::kJustWritten ? "image just written" : "old image");
     std::filesystem::remove_all(folder_);
     std::filesystem::create_directories(folder_);
     std::string path = PathOf("disk.img");
-    if (new_disk) {
+    const std::string host_bytes(737280, 'h');
+    if (disk == Kind::kNew) {
       InsertA(path + ",new");
       SetDensity(false);
       ASSERT_EQ(FormatTrack(2, 1), 0x00);
     } else {
       fixtures::WriteRawImage(path, Format::k720K);
+      if (disk == Kind::kOld)
+        std::filesystem::last_write_time(path, std::filesystem::file_time_type::clock::now() - std::chrono::hours(1));
       InsertA(path);
       SetDensity(false);
+      // An old image is changed before the first write, one just written after it.
+      if (disk == Kind::kOld) std::ofstream(path, std::ios::binary) << host_bytes;
     }
     PutBufferSector(0, std::vector<uint8_t>(512, 0x99));
     ASSERT_EQ(Call(0x03, 1, 2, 1, 1).ah(), 0x00);
-    const std::string host_bytes(737280, 'h');
-    std::ofstream(path, std::ios::binary) << host_bytes;
+    if (disk != Kind::kOld) std::ofstream(path, std::ios::binary) << host_bytes;
     testing::internal::CaptureStderr();
     drives_->Shutdown();
     const std::string told = testing::internal::GetCapturedStderr();
@@ -659,6 +666,28 @@ TEST_F(DisketteDrivesTest, FileChangedOnTheHostIsKeptAndTheDiskGoesBesideIt) {
     EXPECT_FALSE(drives_->all_saved());
     Rebuild(pc::DriveSpeed::kInstant);
   }
+}
+
+// Until its first change a raw image is read from its file as the drive reaches each track:
+// one cut short on the host meanwhile reads as a disk whose last tracks are unformatted,
+// takes no write (it cannot be read whole), and is left as the host made it.
+TEST_F(DisketteDrivesTest, RawImageCutShortOnTheHostIsReadAsFarAsItGoesAndNeverWritten) {
+  std::string path = Fixture(Format::k1440K, Image::kRaw);
+  std::filesystem::last_write_time(path, std::filesystem::file_time_type::clock::now() - std::chrono::hours(1));
+  InsertA(path);
+  SetDensity(true);
+  ASSERT_EQ(Call(0x02, 1, 79, 18, 1).ah(), 0x00);
+  EXPECT_EQ(BufferSector(0), PatternSector(79, 1, 18));
+  std::filesystem::resize_file(path, 40 * 2 * 18 * 512);
+  const std::vector<uint8_t> host_bytes = fixtures::ReadFileBytes(path);
+  EXPECT_EQ(Call(0x02, 1, 39, 18, 1).ah(), 0x00);
+  EXPECT_EQ(BufferSector(0), PatternSector(39, 1, 18));
+  EXPECT_EQ(Call(0x02, 1, 40, 1, 0).ah(), 0x02) << "a track past the file's new end";
+  EXPECT_EQ(Call(0x03, 1, 0, 1, 0).ah(), 0x20);
+  EXPECT_EQ(FormatTrack(0, 0), 0x20);
+  drives_->Shutdown();
+  EXPECT_EQ(fixtures::ReadFileBytes(path), host_bytes);
+  EXPECT_FALSE(std::filesystem::exists(path + ".trackdup-1"));
 }
 
 // A change to a disk that cannot be read (here a damaged CopyQM file, which crashes

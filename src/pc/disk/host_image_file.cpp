@@ -171,6 +171,7 @@ HostImageFile& HostImageFile::operator=(HostImageFile&& other) noexcept {
   content_hash_ = other.content_hash_;
   mode_ = other.mode_;
   writable_ = other.writable_;
+  settled_ = other.settled_;
   return *this;
 }
 
@@ -209,6 +210,9 @@ std::optional<HostImageFile> HostImageFile::Open(const std::string& path, bool w
   }
   file.loaded_ = IdentityOf(info);
   file.mode_ = info.st_mode & 07777;
+  timespec now {};
+  clock_gettime(CLOCK_REALTIME, &now);
+  file.settled_ = now.tv_sec - info.st_mtim.tv_sec >= 2;  // FAT's two seconds the coarsest
   return file;
 }
 

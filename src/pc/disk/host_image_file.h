@@ -32,6 +32,9 @@ class HostImageFile {
   bool writable() const { return writable_; }
   const std::string& path() const { return path_; }
   size_t size() const { return loaded_ ? static_cast<size_t>(loaded_->size) : 0; }
+  // The file was last written longer ago than a file system's time granularity can hide: a
+  // rewrite on the host from now on shows in its time, without its bytes read now.
+  bool settled() const { return settled_; }
 
   // Reads the whole file into the places in order (a raw disk's tracks, so that the disk is
   // read where it stays); the file must end right after them. These bytes are what a save
@@ -75,6 +78,7 @@ class HostImageFile {
   size_t content_hash_ = 0;
   mode_t mode_ = 0;
   bool writable_ = false;
+  bool settled_ = false;
 };
 
 }  // namespace pc

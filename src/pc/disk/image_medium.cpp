@@ -21,6 +21,9 @@ ImageMedium::ImageMedium(HostImageFile file, DiskImage disk, ImageForm form,
 ImageMedium::ImageMedium(HostImageFile file, RawGeometry geometry, bool five_inch)
     : ImageMedium(std::move(file), DiskImage{}, ImageForm::kRaw, geometry, five_inch) {
   on_file_ = true;
+  // A file written moments ago could be rewritten on the host within the same file time:
+  // only its bytes, read now, would tell.
+  if (!file_.settled()) HoldInMemory();
 }
 
 DiskTrack* ImageMedium::TrackAt(int cylinder, int head) {
