@@ -26,6 +26,9 @@ trap 'rm -rf "$work"' EXIT
 cd "$work"
 mkdir copy save start d
 head -c 1474560 /dev/urandom >source.img
+# An image made long ago, as a user's are: one written in the last two seconds is read whole
+# at once (a rewrite on the host within its file time would show in nothing else).
+touch -d '1 hour ago' source.img
 settings() { # TARGET-DRIVE IMAGE-FILE: the settings file of a 1.44M copy from A:
   printf '%s\r\n' A "$1" 1.4M 1.4M Disable Double 'D:\TRACKDUP.TMP' 'C:\1.DAT' "$2" 00 79
 }

@@ -11,7 +11,7 @@ namespace pc {
 // range 01h..1Fh and 7Fh show as their graphic glyphs (never as control characters).
 char32_t Cp437ToUnicode(uint8_t byte);
 // The same glyph encoded as UTF-8.
-std::string Cp437ToUtf8(uint8_t byte);
+std::string_view Cp437ToUtf8(uint8_t byte);
 // The bytes whose glyphs spell this UTF-8 text, a blank as 20h; nothing when a character
 // of it has no glyph on the screen (or the text is not UTF-8).
 std::optional<std::string> Utf8ToCp437(std::string_view text);

@@ -431,8 +431,10 @@ struct DosFiles::Impl {
     uint16_t error = 0;
     OpenFile file;
     if (!OpenEntry(r, O_RDWR | O_CREAT, mode, kPathNotFound, file, error)) return Fail(regs, error);
-    // Cut only once the lock is held: another process's file is never emptied.
-    if (ftruncate(file.fd, 0) != 0) {
+    // Cut only once the lock is held: another process's file is never emptied. An empty file
+    // is not cut at all, which would have the host write it out when it is closed.
+    struct stat st {};
+    if (fstat(file.fd, &st) != 0 || (st.st_size != 0 && ftruncate(file.fd, 0) != 0)) {
       close(file.fd);
       return Fail(regs, kGeneralFailure);
     }

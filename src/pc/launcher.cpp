@@ -350,11 +350,12 @@ int Launch(int argc, char** argv, const EmulatedPc::Program& program, const std:
     return all_saved ? 128 + signal_number : kExitDiskNotSaved;
   }
   // What the program left on the screen stays readable, as it did on DOS.
+  const std::string screen = emulated_pc->video().ScreenText();
   if (result.script_failed) {
-    std::cerr << program_name << ": stopped: " << Printable(result.failure) << "\n" << emulated_pc->video().ScreenText();
+    std::cerr << program_name << ": stopped: " << Printable(result.failure) << "\n" << screen;
   } else {
-    std::cout << emulated_pc->video().ScreenText() << std::flush;
-    if (auto hint = jobs::HintAfterRun(emulated_pc->video().ScreenText(), program_name)) std::cerr << *hint << "\n";
+    std::cout << screen << std::flush;
+    if (auto hint = jobs::HintAfterRun(screen, program_name)) std::cerr << *hint << "\n";
   }
   if (!request->report_path.empty()) {
     if (!WriteDiskReport(request->report_path, emulated_pc->drives().log(), "")) {
