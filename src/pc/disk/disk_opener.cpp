@@ -98,7 +98,7 @@ std::optional<OpenedDisk> OpenDisk(const DiskSpec& disk, std::optional<bool> fiv
   std::optional<RawGeometry> geometry = RawGeometryForSize(file->size());
   std::vector<uint8_t> bytes(geometry ? kImdSignatureBytes : file->size());
   if (geometry && !file->ReadAt(0, bytes)) {
-    *error = path + ": cannot be read: " + std::strerror(errno ? errno : EIO);
+    *error = path + ": cannot be read: " + (errno ? std::strerror(errno) : "it changed while it was read");
     return std::nullopt;
   }
   if (geometry && !LooksLikeImd(bytes)) {
