@@ -9,7 +9,9 @@
 
 namespace pc {
 
-// Writes every byte, through short writes and interrupted calls; false on an error.
+// Writes every byte of the pieces in order, in as few calls as the host takes (one writev
+// for up to IOV_MAX pieces), through short writes and interrupted calls; false on an error.
+bool WriteAll(int fd, std::span<const std::span<const uint8_t>> pieces);
 bool WriteAll(int fd, std::span<const uint8_t> bytes);
 // The file the path names, symlinks followed, or the path itself when it names nothing yet.
 std::string Target(const std::string& path);

@@ -2,12 +2,10 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
-#include <sys/uio.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
-#include <climits>
 #include <cstdlib>
 #include <cstring>
 #include <utility>
@@ -37,28 +35,6 @@ bool ReadAll(int fd, std::vector<uint8_t>* bytes) {
     filled += static_cast<size_t>(got);
   }
   bytes->resize(filled);
-  return true;
-}
-
-// In as few calls as the host takes: one writev for up to IOV_MAX pieces.
-bool WriteAll(int fd, const HostImageFile::Pieces& pieces) {
-  std::vector<iovec> vectors;
-  for (std::span<const uint8_t> piece : pieces)
-    if (!piece.empty()) vectors.push_back({const_cast<uint8_t*>(piece.data()), piece.size()});
-  for (size_t next = 0; next < vectors.size();) {
-    ssize_t done = writev(fd, vectors.data() + next, static_cast<int>(std::min<size_t>(vectors.size() - next, IOV_MAX)));
-    if (done < 0 && errno == EINTR) continue;
-    if (done <= 0) return false;
-    // Past the pieces written whole, then into the one written in part.
-    for (size_t left = static_cast<size_t>(done); left > 0;) {
-      iovec& vector = vectors[next];
-      size_t taken = std::min(left, vector.iov_len);
-      vector.iov_base = static_cast<uint8_t*>(vector.iov_base) + taken;
-      vector.iov_len -= taken;
-      left -= taken;
-      if (vector.iov_len == 0) ++next;
-    }
-  }
   return true;
 }
 
