@@ -12,9 +12,9 @@
 #include <string>
 #include <vector>
 
-#include "pc/jobs/job_request.h"
-#include "pc/launcher.h"
-#include "pc/printable.h"
+#include "app/jobs/job_request.h"
+#include "app/launcher.h"
+#include "pc/host/printable.h"
 
 namespace {
 

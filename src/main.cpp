@@ -1,5 +1,5 @@
 // The entry point: the PC's options, then the copier as the DOS program it runs.
-#include "pc/launcher.h"
+#include "app/launcher.h"
 #include "shell/trackdup_main.h"
 
 // TRACKDUP_VERSION is the project's version, given by the build.

@@ -2,8 +2,8 @@
 
 #include <filesystem>
 
-#include "pc/output_file.h"
-#include "pc/temp_folder.h"
+#include "pc/host/output_file.h"
+#include "pc/host/temp_folder.h"
 
 namespace pc {
 

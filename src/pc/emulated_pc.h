@@ -7,20 +7,20 @@
 #include <string>
 #include <vector>
 
-#include "pc/clock.h"
+#include "pc/services/clock.h"
 #include "pc/disk/diskette_drives.h"
-#include "pc/dos.h"
-#include "pc/ems_manager.h"
+#include "pc/services/dos.h"
+#include "pc/services/ems_manager.h"
 #include "pc/front_end/front_end.h"
-#include "pc/heap.h"
-#include "pc/interrupt_vectors.h"
-#include "pc/keyboard.h"
-#include "pc/memory.h"
+#include "pc/core/heap.h"
+#include "pc/core/interrupt_vectors.h"
+#include "pc/services/keyboard.h"
+#include "pc/core/memory.h"
 #include "pc/run_loop.h"
-#include "pc/script.h"
+#include "pc_common/script.h"
 #include "pc/script_runner.h"
-#include "pc/video.h"
-#include "pc/wait_watch.h"
+#include "pc/services/video.h"
+#include "pc/core/wait_watch.h"
 
 namespace pc {
 

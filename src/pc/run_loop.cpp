@@ -2,7 +2,7 @@
 
 #include <chrono>
 
-#include "pc/stop_signals.h"
+#include "pc/host/stop_signals.h"
 
 namespace pc {
 

@@ -8,10 +8,10 @@
 
 #include "pc/disk/diskette_drives.h"
 #include "pc/front_end/front_end.h"
-#include "pc/keyboard.h"
+#include "pc/services/keyboard.h"
 #include "pc/script_runner.h"
-#include "pc/video.h"
-#include "pc/wait_watch.h"
+#include "pc/services/video.h"
+#include "pc/core/wait_watch.h"
 
 namespace pc {
 

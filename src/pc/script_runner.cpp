@@ -3,7 +3,7 @@
 #include <cstring>
 #include <optional>
 
-#include "pc/cp437.h"
+#include "pc_common/cp437.h"
 
 namespace pc {
 

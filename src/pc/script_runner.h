@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "pc/disk/diskette_drives.h"
-#include "pc/keyboard.h"
-#include "pc/script.h"
-#include "pc/video.h"
+#include "pc/services/keyboard.h"
+#include "pc_common/script.h"
+#include "pc/services/video.h"
 
 namespace pc {
 

@@ -6,7 +6,7 @@
 #include <fstream>
 #include <map>
 
-#include "pc/dos_files.h"
+#include "pc/services/dos_files.h"
 #include "process_helpers.h"
 #include "support/copier.h"
 #include "support/disk_fixtures.h"

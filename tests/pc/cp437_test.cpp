@@ -1,4 +1,4 @@
-#include "pc/cp437.h"
+#include "pc_common/cp437.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "pc/dos_files.h"
+#include "pc/services/dos_files.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>

@@ -1,4 +1,4 @@
-#include "pc/ems_manager.h"
+#include "pc/services/ems_manager.h"
 
 #include <gtest/gtest.h>
 

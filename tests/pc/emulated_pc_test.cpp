@@ -6,9 +6,9 @@
 #include <string_view>
 #include <vector>
 
-#include "pc/clock.h"
+#include "pc/services/clock.h"
 #include "pc/pc.h"
-#include "pc/script.h"
+#include "pc_common/script.h"
 #include "support/pc_harness.h"
 
 namespace {

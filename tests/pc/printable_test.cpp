@@ -1,4 +1,4 @@
-#include "pc/printable.h"
+#include "pc/host/printable.h"
 
 #include <gtest/gtest.h>
 

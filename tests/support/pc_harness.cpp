@@ -7,7 +7,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "pc/cp437.h"
+#include "pc_common/cp437.h"
 #include "support/copier.h"
 #include "shell/trackdup_main.h"
 

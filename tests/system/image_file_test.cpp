@@ -13,7 +13,7 @@
 #include "copy/progress_display.h"
 #include "copy/track_store.h"
 #include "machine/dos_bios.h"
-#include "pc/cp437.h"
+#include "pc_common/cp437.h"
 #include "settings/settings.h"
 #include "shell/trackdup_main.h"
 #include "support/copier.h"

@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "pc/comma_list.h"
+#include "pc/host/comma_list.h"
 
 namespace pc {
 

@@ -9,7 +9,7 @@
 
 #include "pc/disk/disk_medium.h"
 #include "pc/disk/disk_opener.h"
-#include "pc/printable.h"
+#include "pc/host/printable.h"
 
 namespace pc {
 

@@ -8,12 +8,12 @@
 #include <string_view>
 #include <vector>
 
-#include "pc/clock.h"
+#include "pc/services/clock.h"
 #include "pc/disk/disk_opener.h"
 #include "pc/disk/disk_request_log.h"
 #include "pc/disk/disk_argument.h"
-#include "pc/interrupt_vectors.h"
-#include "pc/memory.h"
+#include "pc/core/interrupt_vectors.h"
+#include "pc/core/memory.h"
 #include "pc/registers.h"
 
 namespace pc {

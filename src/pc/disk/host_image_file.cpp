@@ -10,8 +10,8 @@
 #include <cstring>
 #include <utility>
 
-#include "pc/host_file.h"
-#include "pc/host_lock.h"
+#include "pc/host/host_file.h"
+#include "pc/host/host_lock.h"
 
 namespace pc {
 

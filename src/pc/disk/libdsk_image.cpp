@@ -19,7 +19,7 @@
 #include <string_view>
 
 #include "pc/disk/imagedisk_format.h"
-#include "pc/temp_folder.h"
+#include "pc/host/temp_folder.h"
 
 namespace pc {
 

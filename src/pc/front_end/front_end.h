@@ -5,7 +5,7 @@
 #include <optional>
 #include <string>
 
-#include "pc/keyboard_layout.h"
+#include "pc_common/keyboard_layout.h"
 
 namespace pc {
 

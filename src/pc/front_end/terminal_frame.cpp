@@ -1,6 +1,6 @@
 #include "pc/front_end/terminal_frame.h"
 
-#include "pc/cp437.h"
+#include "pc_common/cp437.h"
 
 namespace pc {
 

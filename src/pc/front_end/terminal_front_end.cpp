@@ -26,7 +26,7 @@
 #include "pc/front_end/front_end.h"
 #include "pc/front_end/terminal_frame.h"
 #include "pc/front_end/terminal_translation.h"
-#include "pc/stop_signals.h"
+#include "pc/host/stop_signals.h"
 
 namespace pc {
 

@@ -9,7 +9,7 @@
 #include <array>
 #include <string>
 
-#include "pc/cp437.h"
+#include "pc_common/cp437.h"
 
 namespace pc {
 

@@ -1,0 +1,38 @@
+// The command line of a job: `copy SRC DST`, `save SRC FILE.TD`, `restore FILE.TD DST`,
+// with the copy's own settings and the PC's options.
+#pragma once
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/launcher.h"
+
+namespace pc::jobs {
+
+enum class JobKind { kCopy, kSave, kRestore };
+
+struct CylinderRange {
+  int first = 0, last = 79;
+};
+
+struct JobRequest {
+  JobKind kind = JobKind::kCopy;
+  std::string source, target;  // host paths: a disk, or the image file for save and restore
+  std::string type = "Auto";   // the source type: "360K", "720K", "1.2M", "1.4M" or "Auto"
+  bool verify = false;
+  std::string sides = "Double";  // "Double", "Side 0" or "Side 1"
+  std::optional<CylinderRange> range;
+  LaunchRequest pc;  // the PC's own options, the report among them
+};
+
+// True for the words that start a job (init included).
+bool IsJobWord(const std::string& word);
+
+// args[0] is the job's word. Nothing and a message in *error for a bad command line; a
+// request with pc.help set when help was asked for.
+std::optional<JobRequest> ParseJobCommandLine(const std::vector<std::string>& args, bool stdout_is_terminal,
+                                              std::string* error);
+
+extern const char* const kJobUsage;
+
+}  // namespace pc::jobs

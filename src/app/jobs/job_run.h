@@ -1,0 +1,16 @@
+// Runs one job: the copier on a PC set up for it (a private C: with the job's TRDUP.CFG,
+// the disks in the drives, the folder of the image file as E:, the keys of the job's
+// script), then judges the run by the PC's INT 13h requests.
+#pragma once
+#include <string>
+
+#include "app/jobs/job_request.h"
+#include "pc/emulated_pc.h"
+
+namespace pc::jobs {
+
+// The job's exit status: 0 every track came across, 1 a track failed or the copier stopped
+// with a message, 2 bad files.
+int RunJob(const JobRequest& job, const EmulatedPc::Program& program, const std::string& program_name);
+
+}  // namespace pc::jobs

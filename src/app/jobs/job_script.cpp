@@ -1,0 +1,45 @@
+#include "app/jobs/job_script.h"
+
+namespace pc::jobs {
+
+namespace {
+
+ScriptStep Expect(const char* text) {
+  ScriptStep step;
+  step.kind = ScriptStep::Kind::kExpect;
+  step.text = text;
+  return step;
+}
+
+ScriptStep Key(const char* name) {
+  ScriptStep step;
+  step.kind = ScriptStep::Kind::kKey;
+  step.key = *KeyForName(name);
+  return step;
+}
+
+}  // namespace
+
+std::vector<ScriptStep> JobScript(JobKind kind) {
+  // Copy is the menu's first command; the copy's first prompt depends on where its source is.
+  std::vector<ScriptStep> steps = {Expect(kMenuAtCopy), Key("enter")};
+  if (kind == JobKind::kRestore) {
+    steps.push_back(Expect("Insert the target disk and press a key"));
+  } else {
+    steps.push_back(Expect("Insert the source disk and press a key"));
+  }
+  steps.push_back(Key("enter"));
+  if (kind == JobKind::kCopy) {
+    steps.push_back(Expect("Insert the target disk and press a key"));
+    steps.push_back(Key("enter"));
+  }
+  // Back at the menu when the copy is over; then leave as a person does, Esc twice.
+  for (ScriptStep step : {Expect(kMenuAtCopy), Key("esc"), Expect("Press <Esc> to DOS , <Enter> to menu."),
+                          Key("esc")}) {
+    steps.push_back(step);
+  }
+  for (size_t i = 0; i < steps.size(); ++i) steps[i].line = static_cast<int>(i + 1);
+  return steps;
+}
+
+}  // namespace pc::jobs

@@ -1,0 +1,16 @@
+// The keys a person presses at the copier's menu to run one copy and leave: the job's
+// script, each key waiting for the screen that asks for it.
+#pragma once
+#include <vector>
+
+#include "app/jobs/job_request.h"
+#include "pc_common/script.h"
+
+namespace pc::jobs {
+
+// The menu's help text for Copy: on screen exactly when the copier waits at its menu.
+inline constexpr const char* kMenuAtCopy = "Start copy";
+
+std::vector<ScriptStep> JobScript(JobKind kind);
+
+}  // namespace pc::jobs

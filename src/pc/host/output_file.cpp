@@ -1,0 +1,54 @@
+#include "pc/host/output_file.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+
+#include "pc/host/host_file.h"
+
+namespace pc {
+
+namespace {
+
+std::span<const uint8_t> Bytes(std::string_view text) {
+  return {reinterpret_cast<const uint8_t*>(text.data()), text.size()};
+}
+
+bool Fail(std::string* why, const std::string& what) {
+  *why = what + ": " + std::strerror(errno);
+  return false;
+}
+
+}  // namespace
+
+bool WriteOutputFile(const std::string& path, std::string_view text, std::string* why) {
+  struct stat info {};
+  const bool exists = stat(path.c_str(), &info) == 0;
+  if (exists && !S_ISREG(info.st_mode)) {
+    int fd = open(path.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) return Fail(why, "cannot open " + path);
+    bool written = WriteAll(fd, Bytes(text));
+    if (!written) Fail(why, "cannot write " + path);
+    return close(fd) == 0 && written;
+  }
+  const std::string destination = Target(path);  // a link stays a link; its file gets the text
+  std::string temporary = destination + ".writing-XXXXXX";
+  int fd = mkostemp(temporary.data(), O_CLOEXEC);
+  if (fd < 0) return Fail(why, "cannot make a temporary file beside " + destination);
+  const mode_t mode = exists ? info.st_mode & 07777 : NewFileMode();
+  bool written = fchmod(fd, mode) == 0 && WriteAll(fd, Bytes(text)) && fsync(fd) == 0;
+  if (close(fd) != 0) written = false;
+  if (!written || rename(temporary.c_str(), destination.c_str()) != 0) {
+    Fail(why, "cannot write " + destination);
+    unlink(temporary.c_str());
+    return false;
+  }
+  SyncFolderOf(destination);  // the rename is on the disk only once the folder is
+  return true;
+}
+
+}  // namespace pc

@@ -1,0 +1,37 @@
+#include "pc/services/keyboard.h"
+
+namespace pc {
+
+namespace {
+constexpr uint16_t kEntryOffset = 0xE82E;
+
+uint16_t Ax(const BiosKey& key) { return static_cast<uint16_t>(key.scan << 8 | key.character); }
+}  // namespace
+
+Keyboard::Keyboard(InterruptVectors& vectors) : vectors_(vectors) {
+  vectors_.Install(vector::kKeyboard, MakeFarPtr(kRomSegment, kEntryOffset), [this](Registers& r) { Interrupt16(r); });
+}
+
+void Keyboard::CtrlBreak() {
+  Registers regs;
+  vectors_.Raise(vector::kCtrlBreak, regs);
+}
+
+void Keyboard::Interrupt16(Registers& regs) {
+  switch (regs.ah()) {
+    case int16::kReadKey:
+      refill_(true);
+      regs.ax = Ax(buffer_.front());
+      buffer_.pop_front();
+      break;
+    case int16::kPeekKey:
+      if (buffer_.empty()) refill_(false);
+      regs.set_zero(buffer_.empty());
+      if (!buffer_.empty()) regs.ax = Ax(buffer_.front());
+      break;
+    default:
+      break;
+  }
+}
+
+}  // namespace pc

@@ -1,0 +1,46 @@
+// The keyboard service: INT 16h over the BIOS keyboard buffer of (scan code, character)
+// pairs. Keys come from the run loop, which it asks whenever the program reads or finds
+// the buffer empty.
+#pragma once
+#include <cstdint>
+#include <deque>
+#include <functional>
+
+#include "pc/core/interrupt_vectors.h"
+#include "pc_common/keyboard_layout.h"
+#include "pc/registers.h"
+
+namespace pc {
+
+// The INT 16h functions (AH) the keyboard serves.
+namespace int16 {
+constexpr uint8_t kReadKey = 0x00;  // waits; AH: scan code, AL: character
+constexpr uint8_t kPeekKey = 0x01;  // zero flag set when no key waits, else AX as 00h gives it
+}  // namespace int16
+
+class Keyboard {
+ public:
+  // Brings keys into the buffer. `blocking`: the program waits for one, so come back only
+  // with a key (or end the run).
+  using Refill = std::function<void(bool blocking)>;
+
+  // Installs INT 16h.
+  explicit Keyboard(InterruptVectors& vectors);
+  void SetRefill(Refill refill) { refill_ = std::move(refill); }
+  void Interrupt16(Registers& regs);
+
+  void Push(BiosKey key) { buffer_.push_back(key); }
+  bool empty() const { return buffer_.empty(); }
+  // Ctrl+Break: the keyboard BIOS raises INT 1Bh.
+  void CtrlBreak();
+
+  // The text facility's read of a key without a character gives 0, then this scan code.
+  uint8_t pending_scan = 0;
+
+ private:
+  InterruptVectors& vectors_;
+  Refill refill_;
+  std::deque<BiosKey> buffer_;
+};
+
+}  // namespace pc

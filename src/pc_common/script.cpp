@@ -1,0 +1,115 @@
+#include "pc_common/script.h"
+
+#include <cctype>
+
+namespace pc {
+
+namespace {
+
+std::string Trim(const std::string& s) {
+  size_t begin = s.find_first_not_of(" \t\r");
+  if (begin == std::string::npos) return "";
+  size_t end = s.find_last_not_of(" \t\r");
+  return s.substr(begin, end - begin + 1);
+}
+
+// A double-quoted text; \" is a quote and \\ a backslash, any other backslash stands for
+// itself, so DOS paths are written as they are typed. The rest of the line may hold only a comment.
+bool ParseQuoted(const std::string& rest, std::string& out, std::string& why) {
+  if (rest.empty() || rest[0] != '"') {
+    why = "expected a text in double quotes";
+    return false;
+  }
+  out.clear();
+  size_t i = 1;
+  for (; i < rest.size() && rest[i] != '"'; ++i) {
+    if (rest[i] == '\\' && i + 1 < rest.size() && (rest[i + 1] == '"' || rest[i + 1] == '\\')) ++i;
+    out += rest[i];
+  }
+  if (i >= rest.size()) {
+    why = "the text has no closing quote";
+    return false;
+  }
+  std::string after = Trim(rest.substr(i + 1));
+  if (!after.empty() && after[0] != '#') {
+    why = "unexpected \"" + after + "\" after the text";
+    return false;
+  }
+  return true;
+}
+
+std::string StripComment(const std::string& s) {
+  size_t hash = s.find('#');
+  return Trim(hash == std::string::npos ? s : s.substr(0, hash));
+}
+
+}  // namespace
+
+std::optional<std::vector<ScriptStep>> ParseScript(const std::string& text, std::string* error) {
+  std::vector<ScriptStep> steps;
+  int line_number = 0;
+  // Lines split by hand: the real-mode build has no streams.
+  for (size_t start = 0; start < text.size();) {
+    size_t end = text.find('\n', start);
+    if (end == std::string::npos) end = text.size();
+    std::string line = Trim(text.substr(start, end - start));
+    start = end + 1;
+    ++line_number;
+    if (line.empty() || line[0] == '#') continue;
+    size_t space = line.find_first_of(" \t");
+    std::string command = line.substr(0, space);
+    std::string rest = space == std::string::npos ? "" : Trim(line.substr(space));
+    ScriptStep step;
+    step.line = line_number;
+    std::string why;
+    if (command == "expect" || command == "type") {
+      step.kind = command == "expect" ? ScriptStep::Kind::kExpect : ScriptStep::Kind::kType;
+      if (!ParseQuoted(rest, step.text, why)) {
+        *error = "line " + std::to_string(line_number) + ": " + command + ": " + why;
+        return std::nullopt;
+      }
+      if (step.kind == ScriptStep::Kind::kExpect && step.text.empty()) {
+        *error = "line " + std::to_string(line_number) + ": expect: the text is empty";
+        return std::nullopt;
+      }
+    } else if (command == "key") {
+      std::string name = StripComment(rest);
+      if (name == "ctrl-break") {
+        step.kind = ScriptStep::Kind::kCtrlBreak;
+      } else if (auto named = KeyForName(name)) {
+        step.key = *named;
+      } else if (name.size() == 1 && std::isprint(static_cast<unsigned char>(name[0]))) {
+        step.key = KeyForCharacter(static_cast<uint8_t>(name[0]));
+      } else {
+        *error = "line " + std::to_string(line_number) + ": key: unknown key \"" + name + "\"";
+        return std::nullopt;
+      }
+    } else if (command == "disk") {
+      step.kind = ScriptStep::Kind::kDisk;
+      std::string args = StripComment(rest);
+      size_t gap = args.find_first_of(" \t");
+      std::string drive = args.substr(0, gap);
+      std::string path = gap == std::string::npos ? "" : Trim(args.substr(gap));
+      if (drive == "A:" || drive == "a:") {
+        step.drive = 0;
+      } else if (drive == "B:" || drive == "b:") {
+        step.drive = 1;
+      } else {
+        *error = "line " + std::to_string(line_number) + ": disk: expected A: or B:, got \"" + drive + "\"";
+        return std::nullopt;
+      }
+      if (path.empty()) {
+        *error = "line " + std::to_string(line_number) + ": disk: expected a disk or none";
+        return std::nullopt;
+      }
+      step.text = path == "none" ? "" : path;
+    } else {
+      *error = "line " + std::to_string(line_number) + ": unknown command \"" + command + "\"";
+      return std::nullopt;
+    }
+    steps.push_back(step);
+  }
+  return steps;
+}
+
+}  // namespace pc
