@@ -45,15 +45,17 @@ TEST_F(TerminalTest, EachTerminalShowsItsColoursAndTheKeypadMovesTheMenu) {
     const char* term;
     bool colour;
     bool keypad;  // false: the description has no keypad-transmit mode, so keypad 6 is a 6
+    const char* environment = "";
   };
   const Case kCases[] = {
       {"xterm-256color", true, true}, {"xterm", true, true}, {"screen", true, true},
       {"linux", true, false},         {"vt100", false, true},
+      {"xterm-256color", false, true, "export NO_COLOR=1; "}, {"linux", true, false, "export NO_COLOR=; "},
   };
   for (const Case& c : kCases) {
-    SCOPED_TRACE(c.term);
-    const std::string record = folder_ + "/" + c.term + ".out";
-    e2e::TmuxSession session(Command(""), {.term = c.term, .record_path = record});
+    SCOPED_TRACE(std::string(c.environment) + c.term);
+    const std::string record = folder_ + "/" + std::to_string(&c - kCases) + ".out";
+    e2e::TmuxSession session(std::string(c.environment) + Command(""), {.term = c.term, .record_path = record});
     ASSERT_TRUE(session.started());
     ASSERT_TRUE(session.WaitFor("Start copy")) << session.Capture();
     EXPECT_NE(session.Capture().find("╔"), std::string::npos) << "box drawing in its glyphs";
@@ -82,6 +84,7 @@ TEST_F(TerminalTest, EachTerminalShowsItsColoursAndTheKeypadMovesTheMenu) {
     session.SendKeys("Escape");
     EXPECT_TRUE(session.WaitFor("exit status 0")) << session.Capture();
     EXPECT_EQ(session.Capture().find("Trackdup V5.1"), std::string::npos) << "the program's screen is gone";
+    EXPECT_EQ(session.Capture().find("(no disk)"), std::string::npos) << "the drive rows are gone";
   }
 }
 

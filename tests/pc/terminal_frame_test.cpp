@@ -110,6 +110,17 @@ TEST(TerminalFrame, MarginsAndHostLines) {
   });
 }
 
+// Leaving the alternate screen brings the shell's screen back; without one the program's
+// screen is cleared, or the shell would write over what is left of it.
+TEST(TerminalFrame, TheExitClearsATerminalWithoutAnAlternateScreen) {
+  for (const bool alternate : {true, false}) {
+    TerminalCapabilities capabilities = Readable();
+    capabilities.has_alternate_screen = alternate;
+    const FrameWriter writer(capabilities, ColourDepth::kSixteenColours);
+    EXPECT_EQ(writer.Farewell(), alternate ? "" : "<0><clear>") << "alternate screen " << alternate;
+  }
+}
+
 // A terminal that clears in the current background is cleared in the commonest colour, and
 // the blanks of that colour are left as the clear made them.
 TEST(TerminalFrame, ClearsInTheBackgroundOfTheFill) {

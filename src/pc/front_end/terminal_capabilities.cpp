@@ -73,6 +73,7 @@ TerminalCapabilities CapabilitiesOfTerminal() {
   capabilities.bell = String("bel");
   capabilities.corner_scrolls = tigetflag("am") > 0 && tigetflag("xenl") <= 0;
   capabilities.erases_in_background = tigetflag("bce") > 0;
+  capabilities.has_alternate_screen = Has("smcup");
   capabilities.colours = tigetnum("colors");
   capabilities.pairs = tigetnum("pairs");
   // Every key that sends a VT100 keypad sequence is the keypad key, whatever the description

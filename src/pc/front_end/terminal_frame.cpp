@@ -72,6 +72,11 @@ void FrameWriter::Restore(std::string& out) {
   Forget();
 }
 
+std::string FrameWriter::Farewell() const {
+  if (capabilities_.has_alternate_screen) return "";
+  return capabilities_.reset + capabilities_.clear_screen;
+}
+
 void FrameWriter::Forget() {
   look_.reset();
   at_.reset();

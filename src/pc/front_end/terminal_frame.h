@@ -25,6 +25,9 @@ struct TerminalCapabilities {
   // the VT100's delayed wrap): that cell is never written.
   bool corner_scrolls = false;
   bool erases_in_background = false;  // clearing paints in the current background colour
+  // With one, leaving it brings back what the terminal showed; without (linux, vt100) what
+  // the program drew stays unless it is cleared.
+  bool has_alternate_screen = false;
   int colours = 0, pairs = 0;
   // The curses key codes of the keypad's keys, with the label on each key ('0'..'9', '.',
   // '+', '-', '*', '/').
@@ -66,6 +69,9 @@ class FrameWriter {
   // Attributes off and the cursor shown on the bottom row, as a program leaves a terminal;
   // what the terminal shows is then unknown.
   void Restore(std::string& out);
+  // What to send once curses has given the terminal back: a terminal without an alternate
+  // screen is cleared, the rows below the PC's screen too, so the shell starts on a clean one.
+  std::string Farewell() const;
   // Forgets what the terminal shows, after someone else wrote to it.
   void Forget();
 

@@ -35,23 +35,40 @@ namespace {
 constexpr int kColumns = 80, kRows = 25, kCells = kColumns * kRows;
 
 // Lets the crash handlers and the exit hook give the terminal back whatever the way out:
-// the bytes that switch attributes off and show the cursor, made while all was well. The
-// signals that ask the process to end are the launcher's (stop_signals.h): they end it in
-// order, with the disks saved.
+// the bytes that switch attributes off and show the cursor, and those that clear a terminal
+// without an alternate screen once curses is done, made while all was well. The signals
+// that ask the process to end are the launcher's (stop_signals.h): they end it in order,
+// with the disks saved.
 volatile std::sig_atomic_t g_curses_active = 0;
-char g_restore_bytes[128];
-volatile std::sig_atomic_t g_restore_length = 0;
+char g_restore_bytes[128], g_farewell_bytes[64];
+volatile std::sig_atomic_t g_restore_length = 0, g_farewell_length = 0;
 
 constexpr std::array<int, 2> kFatalSignals = {SIGSEGV, SIGABRT};
+
+void WriteKept(const char* bytes, std::sig_atomic_t length) {
+  if (write(STDOUT_FILENO, bytes, static_cast<size_t>(length)) < 0) {
+    // Nothing to be done about a terminal that is gone.
+  }
+}
+
+void Keep(const std::string& bytes, char* into, size_t room, volatile std::sig_atomic_t& length) {
+  length = static_cast<std::sig_atomic_t>(std::min(bytes.size(), room));
+  std::memcpy(into, bytes.data(), static_cast<size_t>(length));
+}
 
 void LeaveCurses() {
   if (g_curses_active) {
     g_curses_active = 0;
-    if (write(STDOUT_FILENO, g_restore_bytes, static_cast<size_t>(g_restore_length)) < 0) {
-      // Nothing to be done about a terminal that is gone.
-    }
-    endwin();
+    WriteKept(g_restore_bytes, g_restore_length);
+    endwin();  // leaves the cursor on the bottom row, or the alternate screen
+    WriteKept(g_farewell_bytes, g_farewell_length);
   }
+}
+
+// NO_COLOR set and not empty: the user asks for no colour, whatever the terminal has.
+bool ColourRefused() {
+  const char* no_colour = std::getenv("NO_COLOR");
+  return no_colour != nullptr && *no_colour != '\0';
 }
 
 void RestoreTerminalAndReraise(int signal_number) {
@@ -118,14 +135,14 @@ class TerminalFrontEnd final : public FrontEnd {
       endwin();
       return false;
     }
-    const ColourDepth depth = DepthOf(capabilities);
+    const ColourDepth depth = ColourRefused() ? ColourDepth::kMonochrome : DepthOf(capabilities);
     keypad_keys_ = capabilities.keypad_keys;
     writer_.emplace(std::move(capabilities), depth);
     ReadSize();
     std::string restore;
     writer_->Restore(restore);  // what the terminal shows stays unknown until the first frame
-    g_restore_length = static_cast<std::sig_atomic_t>(std::min(restore.size(), sizeof g_restore_bytes));
-    std::memcpy(g_restore_bytes, restore.data(), static_cast<size_t>(g_restore_length));
+    Keep(restore, g_restore_bytes, sizeof g_restore_bytes, g_restore_length);
+    Keep(writer_->Farewell(), g_farewell_bytes, sizeof g_farewell_bytes, g_farewell_length);
 
     active_ = true;
     g_curses_active = 1;
