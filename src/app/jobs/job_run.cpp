@@ -11,8 +11,7 @@
 #include <tuple>
 
 #include "app/disk_report.h"
-#include "pc/disk/imagedisk_format.h"
-#include "pc/disk/raw_format.h"
+#include "pc/disk/image_forms.h"
 #include "app/jobs/config_file.h"
 #include "app/jobs/dos_name.h"
 #include "app/jobs/job_script.h"
@@ -68,13 +67,9 @@ std::optional<int> WholeDiskTracks(const std::string& type, const std::string& p
   if (type != "Auto") return 160;
   std::error_code ignored;
   if (IsDevice(path) || !fs::is_regular_file(path, ignored)) return std::nullopt;
-  std::vector<uint8_t> bytes = ReadBytes(path);
-  if (auto geometry = RawGeometryForSize(bytes.size())) return geometry->cylinders * geometry->heads;
-  std::string damage;
-  if (!LooksLikeImd(bytes)) return std::nullopt;
-  auto disk = ParseImd(bytes, &damage);
-  if (!disk) return std::nullopt;
-  return disk->CylinderCount() <= 42 ? 80 : 160;
+  std::optional<int> cylinders = CylindersInFile(ReadBytes(path));
+  if (!cylinders) return std::nullopt;
+  return *cylinders <= 42 ? 80 : 160;
 }
 
 // What the job needs beyond the request: the copier's settings, the disks, the folders.

@@ -8,21 +8,13 @@
 #include <filesystem>
 
 #include "pc/disk/host_image_file.h"
+#include "pc/disk/image_forms.h"
 #include "pc/disk/image_medium.h"
-#include "pc/disk/imagedisk_format.h"
-#include "pc/disk/libdsk_image.h"
 #include "pc/disk/libdsk_medium.h"
-#include "pc/disk/raw_format.h"
 
 namespace pc {
 
 namespace {
-
-bool HasRawExtension(const std::string& path) {
-  std::string extension = std::filesystem::path(path).extension().string();
-  std::transform(extension.begin(), extension.end(), extension.begin(), ::tolower);
-  return extension == ".img" || extension == ".ima";
-}
 
 // 300 kbps, 15-sector tracks and 40-cylinder double-density disks are 5.25-inch media.
 bool LooksFiveInch(const DiskImage& disk) {
@@ -61,9 +53,32 @@ std::optional<OpenedDisk> OpenBlank(const std::string& path, bool five_inch, std
     *error = path + ": folder does not exist";
     return std::nullopt;
   }
-  ImageForm form = HasRawExtension(path) ? ImageForm::kRaw : ImageForm::kImageDisk;
-  return Opened(std::make_unique<ImageMedium>(HostImageFile::ToMake(path), DiskImage{}, form, std::nullopt, five_inch),
+  return Opened(std::make_unique<ImageMedium>(HostImageFile::ToMake(path), FormForNewDisk(path), ImageContent{},
+                                              five_inch),
                 five_inch, false, "new blank disk");
+}
+
+// An image file in the form its start (or, for a raw image, its size) tells.
+std::optional<OpenedDisk> OpenImageFile(const DiskSpec& disk, std::optional<bool> five_inch, std::string* error) {
+  const std::string& path = disk.path;
+  std::optional<HostImageFile> file = HostImageFile::Open(path, disk.write_protected, error);
+  if (!file) return std::nullopt;
+  bool read_only = !disk.write_protected && !file->writable();
+  std::vector<uint8_t> start(std::min(file->size(), kFormSignatureBytes));
+  if (!file->ReadAt(0, start)) {
+    *error = path + ": cannot be read: " + (errno ? std::strerror(errno) : "it changed while it was read");
+    return std::nullopt;
+  }
+  const ImageForm* form = FormOfFile(start, file->size());
+  if (!form) {
+    *error = path + ": not a diskette image (" + std::to_string(file->size()) + " bytes)";
+    return std::nullopt;
+  }
+  std::optional<ImageContent> content = form->open(*form, *file, error);
+  if (!content) return std::nullopt;
+  bool kind = five_inch.value_or(content->geometry ? content->geometry->five_inch : LooksFiveInch(content->disk));
+  return Opened(std::make_unique<ImageMedium>(std::move(*file), *form, std::move(*content), kind), kind, read_only,
+                std::string(form->described));
 }
 
 }  // namespace
@@ -90,49 +105,7 @@ std::optional<OpenedDisk> OpenDisk(const DiskSpec& disk, std::optional<bool> fiv
     *error = path + ": not a diskette image";
     return std::nullopt;
   }
-  std::optional<HostImageFile> file = HostImageFile::Open(path, disk.write_protected, error);
-  if (!file) return std::nullopt;
-  bool read_only = !disk.write_protected && !file->writable();
-  // A file of a raw image's size is read as the drive reaches its tracks, unless it is an
-  // ImageDisk file that happens to have that size.
-  std::optional<RawGeometry> geometry = RawGeometryForSize(file->size());
-  std::vector<uint8_t> bytes(geometry ? kImdSignatureBytes : file->size());
-  if (geometry && !file->ReadAt(0, bytes)) {
-    *error = path + ": cannot be read: " + (errno ? std::strerror(errno) : "it changed while it was read");
-    return std::nullopt;
-  }
-  if (geometry && !LooksLikeImd(bytes)) {
-    bool kind = five_inch.value_or(geometry->five_inch);
-    return Opened(std::make_unique<ImageMedium>(std::move(*file), *geometry, kind), kind, read_only, "raw image");
-  }
-  bytes.resize(file->size());
-  if (!file->Read({bytes}, error)) return std::nullopt;
-
-  if (LooksLikeImd(bytes)) {
-    std::optional<DiskImage> image = ParseImd(bytes, error);
-    if (!image) {
-      *error = path + ": " + *error;
-      return std::nullopt;
-    }
-    bool kind = five_inch.value_or(LooksFiveInch(*image));
-    return Opened(std::make_unique<ImageMedium>(std::move(*file), std::move(*image), ImageForm::kImageDisk,
-                                                std::nullopt, kind),
-                  kind, read_only, "ImageDisk image");
-  }
-  if (const char* type = LibDskTypeOf(bytes)) {
-    // The driver the signature names, and no other: its failure is the answer.
-    std::optional<DiskImage> image = ReadWithLibDsk(path, type, error);
-    if (!image) {
-      *error = path + ": " + *error;
-      return std::nullopt;
-    }
-    bool kind = five_inch.value_or(LooksFiveInch(*image));
-    return Opened(std::make_unique<ImageMedium>(std::move(*file), std::move(*image), ImageForm::kLibDsk,
-                                                std::nullopt, kind, type),
-                  kind, read_only, std::string(type) + " image (LibDsk)");
-  }
-  *error = path + ": not a diskette image (" + std::to_string(bytes.size()) + " bytes)";
-  return std::nullopt;
+  return OpenImageFile(disk, five_inch, error);
 }
 
 }  // namespace pc

@@ -5,25 +5,19 @@
 #include <utility>
 
 #include "pc/disk/imagedisk_format.h"
-#include "pc/disk/libdsk_image.h"
 
 namespace pc {
 
-ImageMedium::ImageMedium(HostImageFile file, DiskImage disk, ImageForm form,
-                         std::optional<RawGeometry> raw_geometry, bool five_inch, const char* libdsk_type)
+ImageMedium::ImageMedium(HostImageFile file, const ImageForm& form, ImageContent content, bool five_inch)
     : file_(std::move(file)),
-      disk_(std::move(disk)),
-      form_(form),
-      raw_geometry_(raw_geometry),
+      disk_(std::move(content.disk)),
+      form_(&form),
+      raw_geometry_(content.geometry),
       five_inch_(five_inch),
-      libdsk_type_(libdsk_type) {}
-
-ImageMedium::ImageMedium(HostImageFile file, RawGeometry geometry, bool five_inch)
-    : ImageMedium(std::move(file), DiskImage{}, ImageForm::kRaw, geometry, five_inch) {
-  on_file_ = true;
+      on_file_(content.on_file) {
   // A file written moments ago could be rewritten on the host within the same file time:
   // only its bytes, read now, would tell.
-  if (!file_.settled()) HoldInMemory();
+  if (on_file_ && !file_.settled()) HoldInMemory();
 }
 
 DiskTrack* ImageMedium::TrackAt(int cylinder, int head) {
@@ -105,7 +99,7 @@ uint8_t ImageMedium::FormatTrack(int cylinder, int head, DataRate rate, std::spa
         {address.cylinder, address.head, address.number, std::min<uint8_t>(address.size_code, 6)});
     std::fill(data.begin(), data.end(), kFormatFiller);
   }
-  if (form_ == ImageForm::kRaw) {
+  if (form_->one_geometry) {
     // The first track formatted in another geometry is a reformat, as on a real drive: the
     // disk is laid out afresh in it, every other track unformatted until it is formatted.
     std::optional<RawGeometry> geometry = RawGeometryForTrack(static_cast<int>(sectors.size()), rate, five_inch_);
@@ -122,7 +116,7 @@ uint8_t ImageMedium::FormatTrack(int cylinder, int head, DataRate rate, std::spa
 SaveOutcome ImageMedium::SaveAsImageDiskBeside(const std::string& why, std::string* message) {
   std::string kept = file_.path();
   if (!file_.SaveBeside(SerializeImd(disk_), ".imd", message)) return SaveOutcome::kFailed;
-  form_ = ImageForm::kImageDisk;
+  form_ = &ImageDiskForm();
   changed_ = false;
   // A new disk's file was never made: there is nothing "kept" to speak of.
   std::error_code ignored;
@@ -134,23 +128,10 @@ SaveOutcome ImageMedium::SaveAsImageDiskBeside(const std::string& why, std::stri
 
 SaveOutcome ImageMedium::Save(std::string* message) {
   if (!changed_) return SaveOutcome::kSaved;
-  std::vector<uint8_t> bytes;
-  HostImageFile::Pieces pieces;
-  if (form_ == ImageForm::kRaw) {
-    if (!raw_geometry_ || !RawHoldsDisk(disk_, *raw_geometry_))
-      return SaveAsImageDiskBeside(file_.path() + " now holds tracks that no raw image can (of another geometry than the rest)",
-                                   message);
-    pieces = RawFilePieces(disk_, *raw_geometry_);
-  } else if (form_ == ImageForm::kLibDsk) {
-    std::string why;
-    std::optional<std::vector<uint8_t>> written = WriteWithLibDsk(disk_, libdsk_type_, &why);
-    if (!written) return SaveAsImageDiskBeside(file_.path() + ": " + why, message);
-    bytes = std::move(*written);
-  } else {
-    bytes = SerializeImd(disk_);
-  }
-  if (form_ != ImageForm::kRaw) pieces = {bytes};
-  std::optional<HostImageFile::Saved> saved = file_.Save(pieces, message);
+  std::string why;
+  std::optional<ImageBytes> bytes = form_->save(*form_, disk_, raw_geometry_, &why);
+  if (!bytes) return SaveAsImageDiskBeside(file_.path() + ": " + why, message);
+  std::optional<HostImageFile::Saved> saved = file_.Save(bytes->AsPieces(), message);
   if (!saved) return SaveOutcome::kFailed;
   changed_ = false;
   return *saved == HostImageFile::Saved::kInPlace ? SaveOutcome::kSaved : SaveOutcome::kSavedElsewhere;

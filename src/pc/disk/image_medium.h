@@ -8,20 +8,16 @@
 #include "pc/disk/disk_image.h"
 #include "pc/disk/disk_medium.h"
 #include "pc/disk/host_image_file.h"
+#include "pc/disk/image_forms.h"
 #include "pc/disk/raw_format.h"
 
 namespace pc {
 
-enum class ImageForm { kImageDisk, kRaw, kLibDsk };
-
 class ImageMedium : public DiskMedium {
  public:
-  // A raw image without geometry is a blank one: its first formatted track fixes it. A
-  // LibDsk image names the driver that reads and writes its format.
-  ImageMedium(HostImageFile file, DiskImage disk, ImageForm form, std::optional<RawGeometry> raw_geometry,
-              bool five_inch, const char* libdsk_type = nullptr);
-  // A raw image read from its file as the drive reaches each track.
-  ImageMedium(HostImageFile file, RawGeometry geometry, bool five_inch);
+  // The file as its form opened it. A raw image without geometry is a blank one: its first
+  // formatted track fixes it.
+  ImageMedium(HostImageFile file, const ImageForm& form, ImageContent content, bool five_inch);
 
   uint8_t ReadSector(int cylinder, int head, uint8_t number, DataRate rate,
                      std::span<uint8_t, kBiosSectorBytes> data) override;
@@ -47,10 +43,9 @@ class ImageMedium : public DiskMedium {
 
   HostImageFile file_;
   DiskImage disk_;
-  ImageForm form_;
+  const ImageForm* form_;
   std::optional<RawGeometry> raw_geometry_;
   bool five_inch_;
-  const char* libdsk_type_;
   bool changed_ = false;
   bool on_file_ = false;  // read from the file, track by track: nothing changed yet
   DiskTrack file_track_;  // the last track read from it

@@ -102,13 +102,10 @@ std::string FreshHeader() {
 
 }  // namespace
 
-bool LooksLikeImd(std::span<const uint8_t> bytes) {
-  return bytes.size() >= kImdSignatureBytes && std::equal(bytes.begin(), bytes.begin() + kImdSignatureBytes, "IMD ");
-}
-
 std::optional<DiskImage> ParseImd(const std::vector<uint8_t>& bytes, std::string* error) {
   auto end_of_comment = std::find(bytes.begin(), bytes.end(), kCommentEnd);
-  if (!LooksLikeImd(bytes) || end_of_comment == bytes.end()) return Fail(error, "no header");
+  const std::string_view start(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+  if (!start.starts_with(kImdSignature) || end_of_comment == bytes.end()) return Fail(error, "no header");
   DiskImage disk;
   disk.comment.assign(bytes.begin(), end_of_comment);
   Reader in(bytes);

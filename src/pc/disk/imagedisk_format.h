@@ -4,15 +4,15 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "pc/disk/disk_image.h"
 
 namespace pc {
 
-// The signature that begins every ImageDisk file ("IMD ").
-constexpr size_t kImdSignatureBytes = 4;
-bool LooksLikeImd(std::span<const uint8_t> bytes);
+// What every ImageDisk file begins with.
+constexpr std::string_view kImdSignature = "IMD ";
 // Nothing and a message in *error when the file is damaged.
 std::optional<DiskImage> ParseImd(const std::vector<uint8_t>& bytes, std::string* error);
 // A disk without a comment gets a fresh "IMD 1.18: date time" header.

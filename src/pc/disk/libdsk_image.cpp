@@ -16,7 +16,6 @@
 #include <functional>
 #include <initializer_list>
 #include <iterator>
-#include <string_view>
 
 #include "pc/disk/imagedisk_format.h"
 #include "pc/host/temp_folder.h"
@@ -24,22 +23,6 @@
 namespace pc {
 
 namespace {
-
-struct Signature {
-  std::string_view magic;
-  const char* type;
-};
-// As each driver checks them; one file format may have two spellings.
-constexpr Signature kSignatures[] = {
-    {"EXTENDED", "edsk"},
-    {"MV - CPC", "dsk"},
-    {std::string_view("LBS\x01", 4), "ldbs"},
-    {"ACT Apricot disk image\x1a\x04", "apridisk"},
-    {"CQ\x14", "copyqm"},
-    {std::string_view("TD\0", 3), "tele"},
-    {std::string_view("td\0", 3), "tele"},
-    {"QRST", "qrst"},
-};
 
 constexpr int kMostCylinders = 86;  // as far as a drive's head goes
 constexpr auto kPatience = std::chrono::seconds(5);  // a driver caught in a loop is given up on
@@ -252,13 +235,6 @@ bool WriteTracks(const DiskImage& disk, const char* type, std::vector<uint8_t>* 
 }
 
 }  // namespace
-
-const char* LibDskTypeOf(std::span<const uint8_t> bytes) {
-  std::string_view start(reinterpret_cast<const char*>(bytes.data()), bytes.size());
-  for (const Signature& signature : kSignatures)
-    if (start.starts_with(signature.magic)) return signature.type;
-  return nullptr;
-}
 
 std::optional<DiskImage> ReadWithLibDsk(const std::string& path, const char* type, std::string* error) {
   std::optional<std::vector<uint8_t>> imd = InChild(

@@ -1,8 +1,8 @@
 // Image formats that LibDsk knows and this PC does not read itself: CPCEMU and extended
 // DSK, LDBS, ApriDisk, CopyQM, Teledisk and QRST. A file reaches a driver only when it
-// starts with that driver's signature, and only in a child process: LibDsk's drivers trust
-// what they read, so a damaged file can crash one, and that must cost the child, never the
-// PC and the disks in it. The disk is then held in memory as any image is, and saved back
+// starts with that driver's signature (image_forms.h), and only in a child process:
+// LibDsk's drivers trust what they read, so a damaged file can crash one, and that must
+// cost the child, never the PC and the disks in it. The disk is then held in memory as any image is, and saved back
 // through the same driver, in a child again.
 #pragma once
 #include <cstdint>
@@ -14,9 +14,6 @@
 #include "pc/disk/disk_image.h"
 
 namespace pc {
-
-// The name of the LibDsk driver whose signature the file starts with, or null.
-const char* LibDskTypeOf(std::span<const uint8_t> bytes);
 
 // The whole disk in the file, read through the driver. Nothing and the reason (the driver's
 // own, or how it failed) when it cannot be read.
