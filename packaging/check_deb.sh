@@ -1,9 +1,10 @@
 #!/bin/sh
 # Builds the Debian package into a temp folder and checks it as a Debian user meets it: one
-# version throughout (the package, --version, the man page, the changelog) and, when lintian
-# is given, no lintian error or warning.
+# version throughout (the package, --version, the man page, the changelog), when
+# hardening-check is given, a binary hardened as Debian's own are, and, when lintian is given,
+# no lintian error or warning.
 set -eu
-build=$1 version=$2 lintian=${3:-}
+build=$1 version=$2 hardening_check=${3:-} lintian=${4:-}
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
 
@@ -22,6 +23,12 @@ expect "man page" "Trackdup $version" \
 expect "changelog" "trackdup ($version)" \
   "$(zcat "$tmp/root/usr/share/doc/trackdup/changelog.gz" | head -n 1 | cut -d ' ' -f 1-2)"
 
+# Debian's C start-up files carry no control-flow protection, so no program of it has any.
+if [ -n "$hardening_check" ]; then
+  "$hardening_check" --nocfprotection "$tmp/root/usr/bin/trackdup" || failed=1
+else
+  echo "hardening-check is not installed (devscripts): the binary was not checked by it"
+fi
 if [ -n "$lintian" ]; then
   "$lintian" --fail-on error,warning "$deb" || failed=1
 else

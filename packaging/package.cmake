@@ -38,7 +38,9 @@ include(CPack)
 
 # The package's own check; the sanitizer build's binary is not what gets packaged.
 find_program(LINTIAN lintian)
+find_program(HARDENING_CHECK hardening-check)
 if(TRACKDUP_TESTS AND GTest_FOUND AND NOT TRACKDUP_SANITIZE)
-  add_test(NAME Package.DebHasOneVersionAndPassesLintian
-    COMMAND ${PROJECT_SOURCE_DIR}/packaging/check_deb.sh ${CMAKE_BINARY_DIR} ${PROJECT_VERSION} ${LINTIAN})
+  add_test(NAME Package.DebHasOneVersionIsHardenedAndPassesLintian
+    COMMAND ${PROJECT_SOURCE_DIR}/packaging/check_deb.sh ${CMAKE_BINARY_DIR} ${PROJECT_VERSION}
+            "$<$<BOOL:${HARDENING_CHECK}>:${HARDENING_CHECK}>" "$<$<BOOL:${LINTIAN}>:${LINTIAN}>")
 endif()

@@ -41,10 +41,16 @@ TmuxSession::TmuxSession(const std::string& command, const TmuxOptions& options)
 
 TmuxSession::~TmuxSession() { Close(); }
 
-void TmuxSession::Close() { std::system((tmux_ + " kill-server 2>/dev/null").c_str()); }
+// Neither status tells anything: a server may have ended with its program already, and a
+// key that did not arrive shows on the screen that the test then reads.
+void TmuxSession::Close() {
+  const int status = std::system((tmux_ + " kill-server 2>/dev/null").c_str());
+  static_cast<void>(status);
+}
 
 void TmuxSession::SendKeys(const std::string& keys) {
-  std::system((tmux_ + " send-keys -t t " + keys).c_str());
+  const int status = std::system((tmux_ + " send-keys -t t " + keys).c_str());
+  static_cast<void>(status);
 }
 
 std::string TmuxSession::Capture() const { return Output(tmux_ + " capture-pane -p -J -t t 2>/dev/null"); }
