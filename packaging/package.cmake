@@ -44,3 +44,10 @@ if(TRACKDUP_TESTS AND GTest_FOUND AND NOT TRACKDUP_SANITIZE)
     COMMAND ${PROJECT_SOURCE_DIR}/packaging/check_deb.sh ${CMAKE_BINARY_DIR} ${PROJECT_VERSION}
             "$<$<BOOL:${HARDENING_CHECK}>:${HARDENING_CHECK}>" "$<$<BOOL:${LINTIAN}>:${LINTIAN}>")
 endif()
+
+# The man page as man and mandoc read it: no warning or error of mandoc's lint.
+if(TRACKDUP_TESTS AND GTest_FOUND)
+  find_program(MANDOC mandoc)
+  add_test(NAME Package.ManPagePassesMandocLint
+    COMMAND ${MANDOC} -Tlint -W warning ${CMAKE_CURRENT_BINARY_DIR}/trackdup.1)
+endif()
