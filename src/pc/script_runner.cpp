@@ -42,7 +42,14 @@ void ScriptRunner::Feed() {
       if (!ExpectHolds(next_)) break;
       if (hooks_.expect_held) hooks_.expect_held();
     } else if (step.kind == ScriptStep::Kind::kKey) {
-      keyboard_.Push(step.key);
+      // F11 and F12 belong to the PC, as at the terminal: the next disk in line goes in.
+      if (step.key == BiosKey{scan::kF11, 0}) {
+        drives_.InsertNextInLine(0);
+      } else if (step.key == BiosKey{scan::kF12, 0}) {
+        drives_.InsertNextInLine(1);
+      } else {
+        keyboard_.Push(step.key);
+      }
     } else if (step.kind == ScriptStep::Kind::kType) {
       for (char c : step.text) keyboard_.Push(KeyForCharacter(static_cast<uint8_t>(c)));
     } else if (step.kind == ScriptStep::Kind::kCtrlBreak) {

@@ -125,6 +125,55 @@ TEST_F(DiskSafetyTest, NewTargetIsADiskOfTheSourcesKind) {
   }
 }
 
+// The README's copy through one drive: both disks lined up in A:, F11 at the target prompt.
+// The copy lands on the new disk, of the source's kind, and the source is left as it was.
+TEST_F(DiskSafetyTest, OneDriveCopyGoesOntoTheNextDiskInLineInEveryFormat) {
+  struct Case {
+    Format format;
+    std::string source, target;
+  };
+  const Case cases[] = {
+      {Format::k360K, "original.img", "copy.img"},  {Format::k720K, "original.img", "copy.img"},
+      {Format::k1200K, "original.img", "copy.img"}, {Format::k1440K, "original.img", "copy.img"},
+      {Format::k1200K, "original.imd", "copy.imd"},
+  };
+  const fixtures::FixtureOptions damaged = {.crc_errors = {{5, 1, 3}, {40, 0, 7}, {70, 1, 1}}};
+  std::string keys = kCopyThenLeave;
+  const std::string target_prompt = "expect \"Insert the target disk and press a key\"\n";
+  keys.replace(keys.find(target_prompt) + target_prompt.size(), 0, "key f11\n");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.source + " of " + std::to_string(fixtures::GeometryOf(c.format).RawBytes()) + " bytes");
+    std::filesystem::remove(Path(c.target));
+    if (c.source.ends_with(".img"))
+      fixtures::WriteRawImage(Path(c.source), c.format);
+    else
+      fixtures::WriteImdImage(Path(c.source), c.format, damaged);
+    const std::string original = Read(c.source);
+    Write("TRDUP.CFG", CopyConfig('A', 'A'));
+    Write("keys.txt", keys);
+    auto result = Run("--script keys.txt --drive-a " + c.source + " --drive-a " + c.target + ",new");
+    ASSERT_EQ(result.exit_status, 0) << result.err;
+    EXPECT_TRUE(Read(c.source) == original) << "the source is left as it was";
+    if (c.target.ends_with(".img")) {
+      EXPECT_TRUE(Read(c.target) == original) << Read(c.target).size() << " bytes";
+      continue;
+    }
+    // The sectors of the source's bad tracks come across as they were read; every other one is the pattern.
+    const fixtures::LoadedDisk copy = fixtures::LoadDiskImage(Path(c.target));
+    const fixtures::Geometry geometry = fixtures::GeometryOf(c.format);
+    EXPECT_EQ(copy.tracks.size(), static_cast<size_t>(geometry.cylinders * 2));
+    for (const auto& [where, track] : copy.tracks) {
+      EXPECT_EQ(track.sectors.size(), static_cast<size_t>(geometry.sectors)) << where.cylinder << "/" << where.head;
+      bool bad_track = std::any_of(damaged.crc_errors.begin(), damaged.crc_errors.end(), [&](const fixtures::SectorRef& s) {
+        return s.cylinder == where.cylinder && s.head == where.head;
+      });
+      if (bad_track) continue;
+      for (const auto& [number, sector] : track.sectors)
+        EXPECT_EQ(sector.data, fixtures::PatternSector(where.cylinder, where.head, number));
+    }
+  }
+}
+
 // A host folder without room: the old image stays as it was, nothing is left beside it, and
 // the exit status says the copy is not saved.
 TEST_F(DiskSafetyTest, SaveThatDoesNotFitLeavesTheOldImageAndSaysWhy) {

@@ -9,6 +9,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <vector>
 
 #include "pc/disk/libdsk_medium.h"
@@ -768,28 +769,49 @@ TEST(ParseDiskSpecTest, PathAndOptions) {
   }
 }
 
-// A new disk without a kind is of the kind of the other drive's first disk.
-TEST_F(DisketteDrivesTest, NewDiskTakesTheKindOfTheOtherDrivesFirstDisk) {
+// A new disk without a kind is of the kind of the disks lined up in its own drive (a copy
+// through one drive), else of the other drive's first disk, else 3.5-inch.
+TEST_F(DisketteDrivesTest, NewDiskTakesTheKindOfItsLineElseOfTheOtherDrivesFirstDisk) {
   struct Case {
-    Format other;  // the first disk of B:
-    const char* kind_option;
+    std::vector<std::string> line_a, line_b;  // "new" is the new disk, a format its fixture
     const char* row;
   };
+  const std::map<std::string, Format> formats = {
+      {"1200K", Format::k1200K}, {"360K", Format::k360K}, {"720K", Format::k720K}, {"1440K", Format::k1440K}};
   const Case cases[] = {
-      {Format::k1200K, "", "(new blank disk, 5.25\")"},
-      {Format::k360K, "", "(new blank disk, 5.25\")"},
-      {Format::k720K, "", "(new blank disk, 3.5\")"},
-      {Format::k1200K, ",kind=3.5", "(new blank disk, 3.5\")"},
+      {{"new"}, {"1200K"}, "(new blank disk, 5.25\")"},
+      {{"new"}, {"360K"}, "(new blank disk, 5.25\")"},
+      {{"new"}, {"720K"}, "(new blank disk, 3.5\")"},
+      {{"new,kind=3.5"}, {"1200K"}, "(new blank disk, 3.5\")"},
+      {{"new"}, {}, "(new blank disk, 3.5\")"},
+      {{"1200K", "new"}, {}, "(new blank disk, 5.25\")"},
+      {{"360K", "new"}, {"1440K"}, "(new blank disk, 5.25\")"},
+      {{"new", "1200K"}, {"1440K"}, "(new blank disk, 5.25\")"},
+      {{"1440K", "new"}, {"1200K"}, "(new blank disk, 3.5\")"},
+      {{"new,kind=5.25", "new"}, {"1440K"}, "(new blank disk, 5.25\")"},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(std::string(c.row) + c.kind_option);
+    SCOPED_TRACE(::testing::PrintToString(c.line_a) + " and B: " + ::testing::PrintToString(c.line_b));
     Rebuild(pc::DriveSpeed::kInstant);
-    std::filesystem::remove(PathOf("new.imd"));
-    fixtures::WriteRawImage(PathOf("other.img"), c.other);
+    std::vector<pc::DiskSpec> lines[2];
+    size_t new_place = 0;
+    for (int drive : {0, 1}) {
+      for (const std::string& name : drive == 0 ? c.line_a : c.line_b) {
+        if (name.starts_with("new")) {
+          if (drive == 0) new_place = lines[0].size();
+          std::string path = PathOf("new" + std::to_string(lines[drive].size()) + ".imd");
+          std::filesystem::remove(path);
+          lines[drive].push_back(Disk(path + "," + name));
+        } else {
+          fixtures::WriteRawImage(PathOf(name + ".img"), formats.at(name));
+          lines[drive].push_back(Disk(PathOf(name + ".img")));
+        }
+      }
+    }
     std::string error;
-    ASSERT_TRUE(drives_->SetUp({Disk(PathOf("new.imd") + ",new" + c.kind_option)}, {Disk(PathOf("other.img"))}, &error))
-        << error;
-    EXPECT_EQ(drives_->Describe(0), "A: " + PathOf("new.imd") + " " + c.row);
+    ASSERT_TRUE(drives_->SetUp(lines[0], lines[1], &error)) << error;
+    for (size_t i = 0; i < new_place; ++i) drives_->InsertNextInLine(0);
+    EXPECT_NE(drives_->Describe(0).find(c.row), std::string::npos) << drives_->Describe(0);
     SetDensity(true);
     ASSERT_EQ(FormatTrack(0, 0), 0x00);
     bool five_inch = std::string(c.row).find("5.25") != std::string::npos;

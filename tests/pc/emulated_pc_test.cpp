@@ -211,7 +211,7 @@ TEST(Keyboard, BiosKeysAsARealBiosGivesThem) {
   const KeyCase cases[] = {
       {"key enter", 0x1C0D}, {"key esc", 0x011B}, {"key space", 0x3920}, {"key backspace", 0x0E08},
       {"key tab", 0x0F09},   {"key left", 0x4B00}, {"key right", 0x4D00}, {"key up", 0x4800},
-      {"key down", 0x5000},  {"key f1", 0x3B00},   {"key f10", 0x4400},   {"key f12", 0x8600},
+      {"key down", 0x5000},  {"key f1", 0x3B00},   {"key f10", 0x4400},   {"key f9", 0x4300},
       {"key a", 0x1E61},     {"key A", 0x1E41},    {"key 5", 0x0635},     {"key /", 0x352F},
       // The keypad with NumLock: the digit on the scan code it shares with an arrow.
       {"key kp4", 0x4B34},   {"key KP6", 0x4D36},  {"key kp8", 0x4838},   {"key kp2", 0x5032},
@@ -234,6 +234,28 @@ TEST(Keyboard, BiosKeysAsARealBiosGivesThem) {
     EXPECT_FALSE(zero_before) << c.script;
     EXPECT_EQ(ax, c.ax) << c.script;
   }
+}
+
+// As at the terminal, F11 and F12 are the PC's own keys: the next disk in line goes into A:
+// or B:, and the program gets no key.
+TEST(Script, F11AndF12PutTheNextDiskInLineIn) {
+  PcHarness h({.script = "key f11\nkey f12\nkey f12\nkey x\n"});
+  for (const char* name : {"a1.img", "a2.img", "b1.img", "b2.img"})
+    PcHarness::WriteFile(h.CPath(name), std::string(737280, '\xE5'));
+  h.setup().drive_a = {"a1.img", "a2.img"};
+  h.setup().drive_b = {"b1.img", "b2.img"};
+  uint16_t ax = 0;
+  h.RunProgram([&](const std::vector<std::string>&) {
+    pc::Registers regs;
+    pc::Intr(0x16, regs);
+    ax = regs.ax;
+    return 0;
+  });
+  EXPECT_EQ(ax, 0x2D78) << "the first key the program gets is x";
+  EXPECT_NE(h.pc().drives().Describe(0).find("2/2 "), std::string::npos) << h.pc().drives().Describe(0);
+  EXPECT_NE(h.pc().drives().Describe(0).find("a2.img"), std::string::npos) << h.pc().drives().Describe(0);
+  EXPECT_NE(h.pc().drives().Describe(1).find("1/2 "), std::string::npos) << h.pc().drives().Describe(1);
+  EXPECT_NE(h.pc().drives().Describe(1).find("b1.img"), std::string::npos) << h.pc().drives().Describe(1);
 }
 
 TEST(Script, WaitingForAKeyTheScriptDoesNotGiveFailsTheRun) {

@@ -35,12 +35,21 @@ char Letter(int drive) { return static_cast<char>('A' + drive); }
 // CL's top two bits are cylinder bits 8 and 9.
 int CylinderOf(const Registers& regs) { return regs.ch() | ((regs.cl() & 0xC0) << 2); }
 
+// A new disk given without a kind takes it from the disks around it.
+bool TakesKindFromOthers(const DiskSpec& disk_spec) {
+  return disk_spec.new_disk && disk_spec.kind == DiskSpec::Kind::kFromDisk;
+}
+
+struct LinedUp {
+  DiskSpec disk_spec;
+  std::optional<bool> five_inch;  // its kind, once opened; never one taken from the others
+};
+
 }  // namespace
 
 struct DisketteDrives::Drive {
-  std::vector<DiskSpec> line;            // every disk given for this drive, in order
+  std::vector<LinedUp> line;             // every disk given for this drive, in order
   std::optional<size_t> place;           // where the disk in the drive stands in the line
-  std::optional<bool> first_five_inch;   // the kind of the line's first disk
   std::optional<DiskSpec> disk_spec;     // the disk in the drive
   OpenedDisk disk;
   bool written = false;      // something was written or formatted since the disk went in
@@ -69,9 +78,17 @@ std::optional<OpenedDisk> DisketteDrives::Open(int drive, const DiskSpec& disk_s
   std::optional<bool> five_inch;
   if (disk_spec.kind == DiskSpec::Kind::kInch35) five_inch = false;
   if (disk_spec.kind == DiskSpec::Kind::kInch525) five_inch = true;
-  // A new disk is meant for what the other drive holds: a copy of a 1.2M disk is a 1.2M disk.
-  if (disk_spec.new_disk && !five_inch) five_inch = drives_[1 - drive]->first_five_inch;
+  if (TakesKindFromOthers(disk_spec)) five_inch = KindForNewDisk(drive);
   return OpenDisk(disk_spec, five_inch, error);
+}
+
+std::optional<bool> DisketteDrives::KindForNewDisk(int drive) const {
+  // A new disk is meant for the disks it is lined up with (a copy through one drive), else
+  // for the other drive's first disk: a copy of a 1.2M disk is a 1.2M disk.
+  for (const LinedUp& lined_up : drives_[drive]->line)
+    if (lined_up.five_inch) return lined_up.five_inch;
+  const std::vector<LinedUp>& other = drives_[1 - drive]->line;
+  return other.empty() ? std::nullopt : other.front().five_inch;
 }
 
 bool DisketteDrives::SaveDisk(int drive) {
@@ -97,8 +114,11 @@ void DisketteDrives::Drop(int drive) {
   if (!d.disk_spec) return;
   // A new disk that now has its file is that file when it comes round again.
   std::error_code ignored;
-  if (d.place && d.disk_spec->new_disk && std::filesystem::exists(d.disk_spec->path, ignored))
-    d.line[*d.place].new_disk = false;
+  if (d.place && d.disk_spec->new_disk && std::filesystem::exists(d.disk_spec->path, ignored)) {
+    LinedUp& made = d.line[*d.place];
+    made.disk_spec.new_disk = false;
+    made.five_inch = d.disk.five_inch;
+  }
   d.disk = {};
   d.disk_spec.reset();
   d.place.reset();
@@ -127,31 +147,49 @@ bool DisketteDrives::Load(int drive, const DiskSpec& disk_spec, std::string* err
   return true;
 }
 
+bool DisketteDrives::Admit(int drive, size_t index, bool insert, std::string* error) {
+  Drive& d = *drives_[drive];
+  LinedUp& lined_up = d.line[index];
+  std::optional<bool> five_inch;
+  if (insert) {
+    if (!Load(drive, lined_up.disk_spec, error)) return false;
+    d.place = index;
+    five_inch = d.disk.five_inch;
+  } else {
+    std::optional<OpenedDisk> opened = Open(drive, lined_up.disk_spec, error);
+    if (!opened) return false;
+    five_inch = opened->five_inch;
+  }
+  if (!TakesKindFromOthers(lined_up.disk_spec)) lined_up.five_inch = five_inch;
+  return true;
+}
+
 bool DisketteDrives::AddToLine(int drive, const DiskSpec& disk, std::string* error) {
   Drive& d = *drives_[drive];
-  if (!d.disk_spec) {
-    if (!Load(drive, disk, error)) return false;
-    d.place = d.line.size();
-    if (d.line.empty()) d.first_five_inch = d.disk.five_inch;
-  } else if (!Open(drive, disk, error)) {  // opened once now, so that a bad path is told at start-up
-    return false;
-  }
-  d.line.push_back(disk);
-  return true;
+  d.line.push_back({disk, std::nullopt});
+  if (Admit(drive, d.line.size() - 1, !d.disk_spec, error)) return true;
+  d.line.pop_back();
+  return false;
 }
 
 bool DisketteDrives::SetUp(const std::vector<DiskSpec>& line_a, const std::vector<DiskSpec>& line_b,
                            std::string* error, int* refused_drive) {
-  // A new disk without a kind takes the kind of the other drive's first disk, so that
-  // drive is filled first.
   const std::vector<DiskSpec>* lines[2] = {&line_a, &line_b};
-  bool a_follows_b = !line_a.empty() && line_a[0].new_disk && line_a[0].kind == DiskSpec::Kind::kFromDisk;
-  for (int drive : {a_follows_b ? 1 : 0, a_follows_b ? 0 : 1})
-    for (const DiskSpec& disk : *lines[drive])
-      if (!AddToLine(drive, disk, error)) {
+  for (int drive : {0, 1})
+    for (const DiskSpec& disk : *lines[drive]) drives_[drive]->line.push_back({disk, std::nullopt});
+  // Every disk is opened now, so that a bad one is told at start-up; a new disk that takes
+  // its kind from the others after them. The first of each line goes in.
+  for (bool new_without_kind : {false, true}) {
+    for (int drive : {0, 1}) {
+      const std::vector<LinedUp>& line = drives_[drive]->line;
+      for (size_t index = 0; index < line.size(); ++index) {
+        if (TakesKindFromOthers(line[index].disk_spec) != new_without_kind) continue;
+        if (Admit(drive, index, index == 0, error)) continue;
         if (refused_drive) *refused_drive = drive;
         return false;
       }
+    }
+  }
   return true;
 }
 
@@ -163,10 +201,7 @@ void DisketteDrives::InsertNextInLine(int drive) {
   if (!Eject(drive, &error)) return;
   // After the last disk the first comes round again; one that cannot be opened is passed by.
   for (size_t tried = 0; tried < d.line.size(); ++tried, next = (next + 1) % d.line.size()) {
-    if (Load(drive, d.line[next], &error)) {
-      d.place = next;
-      return;
-    }
+    if (Admit(drive, next, true, &error)) return;
     Report(error);
   }
 }

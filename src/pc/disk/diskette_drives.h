@@ -79,6 +79,11 @@ class DisketteDrives {
  private:
   struct Drive;
   std::optional<OpenedDisk> Open(int drive, const DiskSpec& disk, std::string* error) const;
+  // The kind of a new disk given without one; nothing: 3.5-inch.
+  std::optional<bool> KindForNewDisk(int drive) const;
+  // Opens the disk at `index` of the drive's line and learns its kind; it goes into the
+  // drive when `insert`. False and a message when it cannot be opened.
+  bool Admit(int drive, size_t index, bool insert, std::string* error);
   bool Load(int drive, const DiskSpec& disk, std::string* error);
   bool SaveDisk(int drive);  // false when what was written is nowhere on the host
   // Takes the disk out once it is saved; false and why when it could not be, and it stays in.
