@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "app/jobs/job_request.h"
-#include "app/launcher.h"
+#include "app/options/run_options.h"
 #include "pc/host/printable.h"
 
 namespace {
@@ -70,11 +70,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   std::string error;
   // A job's command line goes through the same loop, with the job's own options first.
-  std::optional<pc::LaunchRequest> request;
-  if (!args.empty() && args[0] != "init" && pc::jobs::IsJobWord(args[0])) {
-    if (auto job = pc::jobs::ParseJobCommandLine(args, false, &error)) request = std::move(job->pc);
+  std::optional<app::LaunchRequest> request;
+  if (!args.empty() && args[0] != "init" && app::jobs::IsJobWord(args[0])) {
+    if (auto job = app::jobs::ParseJobCommandLine(args, false, &error)) request = std::move(job->pc);
   } else {
-    request = pc::ParseCommandLine(args, false, &error);
+    request = app::ParseCommandLine(args, false, &error);
   }
   if (!request) {
     if (error.empty()) Fail("refused without a reason", input);

@@ -8,13 +8,16 @@
 #include "pc/disk/disk_medium.h"
 #include "pc/disk/diskette_drives.h"
 #include "pc/host/output_file.h"
-#include "pc/host/printable.h"
 
-namespace pc {
+namespace app {
 
 namespace {
 
-using namespace int13;
+using namespace pc::int13;
+namespace disk_status = pc::disk_status;
+using pc::DiskRequest;
+using pc::DiskRequestLog;
+using pc::HeldDisk;
 
 using Track = std::pair<int, int>;  // cylinder, side
 using DiskKey = std::pair<int, int>;  // drive, disk (-1: no disk)
@@ -79,46 +82,112 @@ std::string Outcome(const TrackStory& story) {
   return story.last->status == disk_status::kOk ? "ok" : "failed";
 }
 
-void WriteRequest(std::ostringstream& out, const DiskRequest& request, size_t number) {
-  out << "{\"n\": " << number << ", \"operation\": " << JsonString(OperationName(request.function));
-  if (request.function == kSetDasdType) out << ", \"type\": " << int{request.count};
-  if (request.OnTrack() && request.function != kFormatTrack) {
-    out << ", \"first_sector\": " << int{request.first_sector} << ", \"sectors\": " << int{request.count}
-        << ", \"sectors_done\": " << int{request.sectors_done};
+void WriteRequest(JsonWriter& json, const DiskRequestLog& log, const DiskRequest& request) {
+  json.BeginObject(JsonWriter::Layout::kOneLine);
+  json.Key("n").Number(&request - log.requests().data() + 1);
+  json.Key("operation").String(OperationName(request.function));
+  if (request.function == kSetDasdType) json.Key("type").Number(request.count);
+  const bool transfer = request.OnTrack() && request.function != kFormatTrack;
+  if (transfer) {
+    json.Key("first_sector").Number(request.first_sector);
+    json.Key("sectors").Number(request.count);
+    json.Key("sectors_done").Number(request.sectors_done);
   }
-  if (request.function == kFormatTrack) out << ", \"sectors\": " << int{request.count};
-  out << ", \"status\": " << JsonString(HexStatus(request.status))
-      << ", \"status_text\": " << JsonString(DiskStatusName(request.status));
-  if (request.OnTrack() && request.function != kFormatTrack) {
-    out << ", \"first_failing_sector\": ";
+  if (request.function == kFormatTrack) json.Key("sectors").Number(request.count);
+  json.Key("status").String(HexStatus(request.status));
+  json.Key("status_text").String(DiskStatusName(request.status));
+  if (transfer) {
+    json.Key("first_failing_sector");
     if (auto failing = request.FirstFailingSector()) {
-      out << *failing;
+      json.Number(*failing);
     } else {
-      out << "null";
+      json.Null();
     }
   }
-  out << "}";
+  json.EndObject();
 }
 
-template <typename Items, typename Write>
-void WriteList(std::ostringstream& out, const Items& items, const std::string& indent, Write write) {
-  if (items.empty()) {
-    out << "[]";
-    return;
-  }
-  out << "[\n";
-  bool first = true;
-  for (const auto& item : items) {
-    if (!first) out << ",\n";
-    first = false;
-    out << indent << "  ";
-    write(item);
-  }
-  out << "\n" << indent << "]";
+void WriteRequests(JsonWriter& json, const DiskRequestLog& log, const std::vector<const DiskRequest*>& requests) {
+  json.BeginArray();
+  for (const DiskRequest* request : requests) WriteRequest(json, log, *request);
+  json.EndArray();
 }
 
-size_t NumberOf(const DiskRequestLog& log, const DiskRequest* request) {
-  return static_cast<size_t>(request - log.requests().data()) + 1;
+void WriteDisk(JsonWriter& json, const DiskRequestLog& log, int drive, int disk, const DiskRequests& group) {
+  json.BeginObject();
+  if (disk < 0) {
+    json.Key("path").Null();
+    json.Key("form").String("no disk");
+  } else {
+    const HeldDisk& held = log.disks(drive)[static_cast<size_t>(disk)];
+    json.Key("path").String(held.path);
+    json.Key("form").String(held.form);
+    json.Key("kind").String(held.five_inch ? "5.25-inch" : "3.5-inch");
+    json.Key("write_protected").Bool(held.write_protected);
+  }
+  json.Key("requests");
+  WriteRequests(json, log, group.drive_level);
+  json.Key("tracks").BeginArray();
+  for (const auto& [track, requests] : group.tracks) {
+    json.BeginObject();
+    json.Key("cylinder").Number(track.first);
+    json.Key("side").Number(track.second);
+    json.Key("outcome").String(Outcome(StoryOf(requests)));
+    json.Key("requests");
+    WriteRequests(json, log, requests);
+    json.EndObject();
+  }
+  json.EndArray();
+  json.EndObject();
+}
+
+void WriteDrives(JsonWriter& json, const DiskRequestLog& log) {
+  std::map<DiskKey, DiskRequests> groups = Group(log);
+  std::vector<int> drives = {0, 1};  // and any other drive number a program asked for
+  for (const auto& [key, group] : groups)
+    if (key.first > drives.back()) drives.push_back(key.first);
+  json.Key("drives").BeginArray();
+  for (int drive : drives) {
+    json.BeginObject();
+    json.Key("drive").String(DriveName(drive));
+    json.Key("disks").BeginArray();
+    const int held = static_cast<int>(drive <= 1 ? log.disks(drive).size() : 0);
+    for (int disk = -1; disk < held; ++disk)
+      if (disk >= 0 || groups.count({drive, disk})) WriteDisk(json, log, drive, disk, groups[{drive, disk}]);
+    json.EndArray();
+    json.EndObject();
+  }
+  json.EndArray();
+}
+
+void WriteTotals(JsonWriter& json, const DiskRequestLog& log) {
+  DiskTotals totals = TallyDiskRequests(log);
+  json.Key("totals").BeginObject();
+  json.Key("requests").Number(totals.requests);
+  json.Key("tracks_read").Number(totals.tracks_read);
+  json.Key("tracks_written").Number(totals.tracks_written);
+  json.Key("tracks_formatted").Number(totals.tracks_formatted);
+  json.Key("tracks_verified").Number(totals.tracks_verified);
+  json.Key("tracks_failed").Number(static_cast<int64_t>(totals.failed.size()));
+  json.Key("failed_tracks").BeginArray();
+  for (const FailedTrack& track : totals.failed) {
+    json.BeginObject(JsonWriter::Layout::kOneLine);
+    json.Key("drive").String(DriveName(track.drive));
+    json.Key("path");
+    if (track.disk >= 0 && track.drive <= 1) {
+      json.String(log.disks(track.drive)[static_cast<size_t>(track.disk)].path);
+    } else {
+      json.Null();
+    }
+    json.Key("cylinder").Number(track.cylinder);
+    json.Key("side").Number(track.head);
+    json.Key("operation").String(OperationName(track.last->function));
+    json.Key("status").String(HexStatus(track.last->status));
+    json.Key("status_text").String(DiskStatusName(track.last->status));
+    json.EndObject();
+  }
+  json.EndArray();
+  json.EndObject();
 }
 
 }  // namespace
@@ -142,16 +211,6 @@ std::string DiskStatusName(uint8_t status) {
     case disk_status::kTimeOut: return "time-out (no disk)";
     default: return "status " + HexStatus(status);
   }
-}
-
-std::string JsonString(const std::string& text) {
-  // Printable leaves no control byte and no broken UTF-8, so only quotes and backslashes remain.
-  std::string out = "\"";
-  for (char c : Printable(text)) {
-    if (c == '"' || c == '\\') out += '\\';
-    out += c;
-  }
-  return out + "\"";
 }
 
 DiskTotals TallyDiskRequests(const DiskRequestLog& log) {
@@ -185,70 +244,23 @@ std::string DiskSummary(const DiskTotals& totals) {
   return out.str();
 }
 
-std::string DiskReportJson(const DiskRequestLog& log, const std::string& job) {
-  std::map<DiskKey, DiskRequests> groups = Group(log);
-  DiskTotals totals = TallyDiskRequests(log);
-  std::ostringstream out;
-  out << "{\n";
-  if (!job.empty()) out << "  \"job\": " << job << ",\n";
-  out << "  \"drives\": ";
-  std::vector<int> drives = {0, 1};  // and any other drive number a program asked for
-  for (const auto& [key, group] : groups)
-    if (key.first > drives.back()) drives.push_back(key.first);
-  WriteList(out, drives, "  ", [&](int drive) {
-    std::vector<int> disks;
-    for (int disk = -1; disk < static_cast<int>(drive <= 1 ? log.disks(drive).size() : 0); ++disk)
-      if (disk >= 0 || groups.count({drive, disk})) disks.push_back(disk);
-    out << "{\"drive\": " << JsonString(DriveName(drive)) << ", \"disks\": ";
-    WriteList(out, disks, "    ", [&](int disk) {
-      const DiskRequests& group = groups[{drive, disk}];
-      if (disk < 0) {
-        out << "{\"path\": null, \"form\": \"no disk\"";
-      } else {
-        const HeldDisk& held = log.disks(drive)[static_cast<size_t>(disk)];
-        out << "{\"path\": " << JsonString(held.path) << ", \"form\": " << JsonString(held.form)
-            << ", \"kind\": " << JsonString(held.five_inch ? "5.25-inch" : "3.5-inch")
-            << ", \"write_protected\": " << (held.write_protected ? "true" : "false");
-      }
-      out << ",\n       \"requests\": ";
-      WriteList(out, group.drive_level, "       ",
-                [&](const DiskRequest* request) { WriteRequest(out, *request, NumberOf(log, request)); });
-      out << ",\n       \"tracks\": ";
-      WriteList(out, group.tracks, "       ", [&](const auto& entry) {
-        const auto& [track, requests] = entry;
-        out << "{\"cylinder\": " << track.first << ", \"side\": " << track.second
-            << ", \"outcome\": " << JsonString(Outcome(StoryOf(requests))) << ", \"requests\": ";
-        WriteList(out, requests, "         ",
-                  [&](const DiskRequest* request) { WriteRequest(out, *request, NumberOf(log, request)); });
-        out << "}";
-      });
-      out << "}";
-    });
-    out << "}";
-  });
-  out << ",\n  \"totals\": {\"requests\": " << totals.requests << ", \"tracks_read\": " << totals.tracks_read
-      << ", \"tracks_written\": " << totals.tracks_written << ", \"tracks_formatted\": " << totals.tracks_formatted
-      << ", \"tracks_verified\": " << totals.tracks_verified << ", \"tracks_failed\": " << totals.failed.size()
-      << ",\n    \"failed_tracks\": ";
-  WriteList(out, totals.failed, "    ", [&](const FailedTrack& track) {
-    out << "{\"drive\": " << JsonString(DriveName(track.drive)) << ", \"path\": ";
-    if (track.disk >= 0 && track.drive <= 1) {
-      out << JsonString(log.disks(track.drive)[static_cast<size_t>(track.disk)].path);
-    } else {
-      out << "null";
-    }
-    out << ", \"cylinder\": " << track.cylinder
-        << ", \"side\": " << track.head << ", \"operation\": " << JsonString(OperationName(track.last->function))
-        << ", \"status\": " << JsonString(HexStatus(track.last->status))
-        << ", \"status_text\": " << JsonString(DiskStatusName(track.last->status)) << "}";
-  });
-  out << "}\n}\n";
-  return out.str();
+void WriteDiskRequests(JsonWriter& json, const DiskRequestLog& log) {
+  WriteDrives(json, log);
+  WriteTotals(json, log);
 }
 
-bool WriteDiskReport(const std::string& path, const DiskRequestLog& log, const std::string& job) {
+std::string DiskReportJson(const DiskRequestLog& log, const ReportHead& head) {
+  JsonWriter json;
+  json.BeginObject();
+  if (head) head(json);
+  WriteDiskRequests(json, log);
+  json.EndObject();
+  return json.text();
+}
+
+bool WriteDiskReport(const std::string& path, const DiskRequestLog& log, const ReportHead& head) {
   std::string why;
-  return WriteOutputFile(path, DiskReportJson(log, job), &why);
+  return pc::WriteOutputFile(path, DiskReportJson(log, head), &why);
 }
 
-}  // namespace pc
+}  // namespace app

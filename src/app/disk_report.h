@@ -1,16 +1,18 @@
 // What the INT 13h requests of a run say about each disk: the tracks read, written,
 // formatted, verified and failed, as a JSON report, a short summary, and totals.
 #pragma once
+#include <functional>
 #include <string>
 #include <vector>
 
+#include "app/json_writer.h"
 #include "pc/disk/disk_request_log.h"
 
-namespace pc {
+namespace app {
 
 struct FailedTrack {
   int drive = 0, disk = 0, cylinder = 0, head = 0;
-  const DiskRequest* last = nullptr;  // the failed request that ends the track's story
+  const pc::DiskRequest* last = nullptr;  // the failed request that ends the track's story
 };
 
 // A track's outcome is that of the last request that moved it (DiskRequest::MovesTrack):
@@ -22,25 +24,28 @@ struct DiskTotals {
   int tracks_moved = 0;             // tracks with any request that moved them
 };
 
-DiskTotals TallyDiskRequests(const DiskRequestLog& log);
+DiskTotals TallyDiskRequests(const pc::DiskRequestLog& log);
 
 // "CRC error", "sector not found", ... for a BIOS status code.
 std::string DiskStatusName(uint8_t status);
 // "10h"
 std::string HexStatus(uint8_t status);
 
-// The whole log as JSON. `job` is a JSON object that describes the job, or empty.
-std::string DiskReportJson(const DiskRequestLog& log, const std::string& job);
+// The members "drives" (every disk each drive held, its requests and tracks) and "totals",
+// into the object `json` is writing.
+void WriteDiskRequests(JsonWriter& json, const pc::DiskRequestLog& log);
 
-// Writes the JSON report to the file at `path`; false when it could not be written whole.
-bool WriteDiskReport(const std::string& path, const DiskRequestLog& log, const std::string& job);
+// Members written before the log's: a job's description.
+using ReportHead = std::function<void(JsonWriter&)>;
+
+// The report as one JSON object: the head's members, then the log's.
+std::string DiskReportJson(const pc::DiskRequestLog& log, const ReportHead& head = nullptr);
+
+// Writes the report to the file at `path`; false when it could not be written whole.
+bool WriteDiskReport(const std::string& path, const pc::DiskRequestLog& log, const ReportHead& head = nullptr);
 
 // "read 159, written 160, formatted 0, verified 0, failed 1 tracks" and a line for each
 // failed track, "  A: 5/1: 10h CRC error (read)".
 std::string DiskSummary(const DiskTotals& totals);
 
-// A text from outside as a JSON string, quotes included; bytes that Printable escapes
-// arrive escaped.
-std::string JsonString(const std::string& text);
-
-}  // namespace pc
+}  // namespace app

@@ -1,5 +1,6 @@
 #include "pc/emulated_pc.h"
 
+#include <algorithm>
 #include <filesystem>
 
 #include "pc/host/output_file.h"
@@ -8,28 +9,13 @@
 namespace pc {
 
 namespace {
+
 EmulatedPc* running = nullptr;
-}  // namespace
 
-EmulatedPc& EmulatedPc::Running() { return *running; }
-
-EmulatedPc::EmulatedPc(PcOptions options)
-    : options_(std::move(options)),
-      clock_(options_.virtual_clock ? Clock::Virtual(*options_.virtual_clock) : Clock::Host()),
-      heap_(options_.free_memory) {}
-
-std::unique_ptr<EmulatedPc> EmulatedPc::Create(PcOptions options, std::string* error, int* refused_drive) {
-  if (options.free_memory > Heap::MaxFreeBytes()) {
-    *error = "--free-memory: at most " + std::to_string(Heap::MaxFreeBytes()) + " bytes fit below A000:0000";
-    return nullptr;
-  }
-  std::unique_ptr<EmulatedPc> pc(new EmulatedPc(std::move(options)));
-  PcOptions& opts = pc->options_;
-  pc->temp_folders_ = opts.temp_folders;
-
-  // C: is the current folder unless mounted otherwise; D: a private temp folder.
+// C: is the current folder unless mounted otherwise; D: a private temp folder.
+bool AddStandardMounts(std::vector<Mount>& mounts, std::vector<std::string>& temp_folders, std::string* error) {
   auto mounted = [&](char letter) {
-    for (const Mount& m : opts.mounts)
+    for (const Mount& m : mounts)
       if (m.letter == letter) return true;
     return false;
   };
@@ -38,23 +24,48 @@ std::unique_ptr<EmulatedPc> EmulatedPc::Create(PcOptions options, std::string* e
     const std::filesystem::path here = std::filesystem::current_path(ec);
     if (ec) {
       *error = "drive C: is the current folder, and it cannot be found: " + ec.message();
-      return nullptr;
+      return false;
     }
-    opts.mounts.push_back({'C', here.string(), std::nullopt, false});
+    mounts.push_back({'C', here.string(), std::nullopt, false});
   }
   if (!mounted('D')) {
     std::string why;
     std::optional<std::string> folder = MakeTempFolder("trackdup-d-", &why);
     if (!folder) {
       *error = "cannot make a temp folder for drive D: " + why;
-      return nullptr;
+      return false;
     }
-    pc->temp_folders_.push_back(*folder);
-    opts.mounts.push_back({'D', *folder, std::nullopt, false});
+    temp_folders.push_back(*folder);
+    mounts.push_back({'D', *folder, std::nullopt, false});
   }
+  return true;
+}
+
+}  // namespace
+
+EmulatedPc& EmulatedPc::Running() { return *running; }
+
+EmulatedPc::EmulatedPc(PcOptions options)
+    : options_(std::move(options)),
+      clock_(options_.virtual_clock ? Clock::Virtual(*options_.virtual_clock) : Clock::Host()),
+      heap_(std::min(options_.free_memory, Heap::MaxFreeBytes())) {}
+
+std::unique_ptr<EmulatedPc> EmulatedPc::Create(PcOptions options, std::string* error, Refused* refused) {
+  Refused ignored;
+  if (!refused) refused = &ignored;
+  *refused = Refused::kOther;
+  std::unique_ptr<EmulatedPc> pc(new EmulatedPc(std::move(options)));
+  PcOptions& opts = pc->options_;
+  pc->temp_folders_ = opts.temp_folders;
+
+  if (!AddStandardMounts(opts.mounts, pc->temp_folders_, error)) return nullptr;
   pc->dos_ = std::make_unique<Dos>(pc->vectors_, pc->memory_, pc->clock_, opts.mounts);
   pc->drives_ = std::make_unique<DisketteDrives>(pc->memory_, pc->clock_, opts.drive_speed);
-  if (!pc->drives_->SetUp(opts.drive_a, opts.drive_b, error, refused_drive)) return nullptr;
+  int refused_drive = -1;
+  if (!pc->drives_->SetUp(opts.drive_a, opts.drive_b, error, &refused_drive)) {
+    if (refused_drive >= 0) *refused = refused_drive == 0 ? Refused::kDriveA : Refused::kDriveB;
+    return nullptr;
+  }
   pc->drives_->Install(pc->vectors_);
   pc->video_.Install(pc->vectors_);
   if (opts.ems_pages) {
@@ -64,7 +75,8 @@ std::unique_ptr<EmulatedPc> EmulatedPc::Create(PcOptions options, std::string* e
   if (opts.terminal) {
     pc->front_end_ = MakeTerminalFrontEnd();
     if (!pc->front_end_) {
-      *error = "the terminal cannot show the screen (check TERM), or use --screen none";
+      *error = "the terminal cannot show the screen (check TERM)";
+      *refused = Refused::kTerminal;
       return nullptr;
     }
   }
@@ -88,9 +100,9 @@ void EmulatedPc::Shutdown() {
   if (front_end_) front_end_->Restore();
   std::string why;
   if (!options_.dump_screen_path.empty() && !WriteOutputFile(options_.dump_screen_path, video_.AllRows(), &why))
-    unwritten_outputs_.push_back("--dump-screen: cannot write \"" + options_.dump_screen_path + "\"");
+    unwritten_dumps_.push_back(options_.dump_screen_path);
   if (!options_.dump_colours_path.empty() && !WriteOutputFile(options_.dump_colours_path, video_.AllAttributes(), &why))
-    unwritten_outputs_.push_back("--dump-colours: cannot write \"" + options_.dump_colours_path + "\"");
+    unwritten_dumps_.push_back(options_.dump_colours_path);
   if (drives_) drives_->Shutdown();
   dos_.reset();
   for (const std::string& folder : temp_folders_) {

@@ -29,7 +29,7 @@ struct PcOptions {
   std::vector<Mount> mounts;  // C: and D: are added when missing
   std::vector<std::string> temp_folders;  // the run's own host folders, removed with D:'s at shutdown
   std::optional<uint16_t> ems_pages = 64;  // nothing: no manager at all
-  uint32_t free_memory = 566000;           // at most Heap::MaxFreeBytes()
+  uint32_t free_memory = 566000;           // more than Heap::MaxFreeBytes() is that much
   bool terminal = false;  // the ncursesw screen; headless otherwise
   std::optional<std::vector<ScriptStep>> script;
   ScriptHooks script_hooks;  // with a script only
@@ -43,9 +43,12 @@ class EmulatedPc {
  public:
   using Program = RunLoop::Program;
 
-  // Nothing and a message in *error when a disk cannot be opened or the options clash; a
-  // refused disk's drive (0 = A:) goes to *refused_drive.
-  static std::unique_ptr<EmulatedPc> Create(PcOptions options, std::string* error, int* refused_drive = nullptr);
+  // What Create could not set up, for a caller that tells it in its own words.
+  enum class Refused { kOther, kDriveA, kDriveB, kTerminal };
+
+  // Nothing and a message in *error when a disk cannot be opened, the terminal cannot show
+  // the screen or the host refuses what the PC needs; what was refused goes to *refused.
+  static std::unique_ptr<EmulatedPc> Create(PcOptions options, std::string* error, Refused* refused = nullptr);
   ~EmulatedPc();
   EmulatedPc(const EmulatedPc&) = delete;
   EmulatedPc& operator=(const EmulatedPc&) = delete;
@@ -55,8 +58,8 @@ class EmulatedPc {
   // Restores the terminal (if any), writes the screen dump files, saves and closes the
   // disks and files; done by the destructor too.
   void Shutdown();
-  // After Shutdown: what went wrong writing the dump files, an option and its file a line.
-  const std::vector<std::string>& unwritten_outputs() const { return unwritten_outputs_; }
+  // After Shutdown: the dump files that could not be written.
+  const std::vector<std::string>& unwritten_dumps() const { return unwritten_dumps_; }
 
   // The PC whose program is running: what the free functions of pc.h work on.
   static EmulatedPc& Running();
@@ -94,7 +97,7 @@ class EmulatedPc {
   std::unique_ptr<ScriptRunner> script_;
   std::unique_ptr<RunLoop> run_loop_;
   std::vector<std::string> temp_folders_;  // removed at shutdown
-  std::vector<std::string> unwritten_outputs_;
+  std::vector<std::string> unwritten_dumps_;
   bool shut_down_ = false;
 };
 

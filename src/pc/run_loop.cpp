@@ -80,7 +80,7 @@ void RunLoop::ServeKeys(bool blocking) {
         return;
       }
       throw ScriptFailed{script_ ? script_->WhyStuck()
-                                 : "the program waits for a key, and with no screen only a script (--script) gives keys"};
+                                 : "the program waits for a key, and with no screen only a script gives keys"};
     }
     if (script_ && script_->ended() && waiting) throw ScriptFailed{script_->WhyStuck()};
     // The terminal: draw, then look for a key. A waiting program sleeps until the user does

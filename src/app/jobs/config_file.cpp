@@ -1,6 +1,6 @@
 #include "app/jobs/config_file.h"
 
-namespace pc::jobs {
+namespace app::jobs {
 
 namespace {
 
@@ -21,4 +21,4 @@ std::string ConfigFileText(const CopierSettings& settings) {
   return text;
 }
 
-}  // namespace pc::jobs
+}  // namespace app::jobs

@@ -3,7 +3,7 @@
 #pragma once
 #include <string>
 
-namespace pc::jobs {
+namespace app::jobs {
 
 struct CopierSettings {
   char source_drive = 'A', target_drive = 'A';  // 'A', 'B' or 'F' for an image file
@@ -17,4 +17,4 @@ struct CopierSettings {
 
 std::string ConfigFileText(const CopierSettings& settings);
 
-}  // namespace pc::jobs
+}  // namespace app::jobs

@@ -2,7 +2,7 @@
 
 #include <filesystem>
 
-namespace pc::jobs {
+namespace app::jobs {
 
 namespace {
 
@@ -69,4 +69,4 @@ std::optional<std::string> DosNameOf(const std::string& path, char letter, std::
   return std::string(1, letter) + ":\\" + name;
 }
 
-}  // namespace pc::jobs
+}  // namespace app::jobs

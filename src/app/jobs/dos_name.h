@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-namespace pc::jobs {
+namespace app::jobs {
 
 // The folder's entries that DOS takes for `name`: the same name in any case of ASCII letters.
 std::vector<std::string> EntriesDosTakesFor(const std::string& folder, const std::string& name);
@@ -17,4 +17,4 @@ std::optional<std::string> DosNameOf(const std::string& path, char letter, std::
 // The absolute folder of a host path.
 std::string FolderOf(const std::string& path);
 
-}  // namespace pc::jobs
+}  // namespace app::jobs

@@ -9,7 +9,7 @@
 #include "app/jobs/dos_name.h"
 #include "pc/host/printable.h"
 
-namespace pc::jobs {
+namespace app::jobs {
 
 namespace {
 
@@ -19,12 +19,12 @@ constexpr const char* kConfigName = "TRDUP.CFG";
 
 int RunInit(const std::vector<std::string>& args, const std::string& program_name) {
   if (args.size() != 1) {
-    std::cerr << program_name << ": init takes nothing more; got \"" << Printable(args[1]) << "\"\n";
+    std::cerr << program_name << ": init takes nothing more; got \"" << pc::Printable(args[1]) << "\"\n";
     return 2;
   }
   std::vector<std::string> existing = EntriesDosTakesFor(".", kConfigName);
   if (!existing.empty()) {
-    std::cerr << program_name << ": " << Printable(existing.front()) << " is already here; init never replaces it\n";
+    std::cerr << program_name << ": " << pc::Printable(existing.front()) << " is already here; init never replaces it\n";
     return 2;
   }
   const std::string text = ConfigFileText(CopierSettings{});
@@ -45,4 +45,4 @@ std::optional<std::string> HintAfterRun(const std::string& screen_text, const st
   return program_name + ": run `" + program_name + " init` to make one";
 }
 
-}  // namespace pc::jobs
+}  // namespace app::jobs

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-namespace pc::jobs {
+namespace app::jobs {
 
 // args[0] is "init". 0 when the file was made, 2 when one is there already or it cannot be.
 int RunInit(const std::vector<std::string>& args, const std::string& program_name);
@@ -14,4 +14,4 @@ int RunInit(const std::vector<std::string>& args, const std::string& program_nam
 // file, or nothing.
 std::optional<std::string> HintAfterRun(const std::string& screen_text, const std::string& program_name);
 
-}  // namespace pc::jobs
+}  // namespace app::jobs

@@ -1,13 +1,14 @@
 // The command line of a job: `copy SRC DST`, `save SRC FILE.TD`, `restore FILE.TD DST`,
-// with the copy's own settings and the PC's options.
+// with the job's own options (kJobOptions) and those of a run that a job takes too.
 #pragma once
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
-#include "app/launcher.h"
+#include "app/options/run_options.h"
 
-namespace pc::jobs {
+namespace app::jobs {
 
 enum class JobKind { kCopy, kSave, kRestore };
 
@@ -22,8 +23,14 @@ struct JobRequest {
   bool verify = false;
   std::string sides = "Double";  // "Double", "Side 0" or "Side 1"
   std::optional<CylinderRange> range;
+  bool type_given = false, sides_given = false;  // on the command line, even as the default
   LaunchRequest pc;  // the PC's own options, the report among them
 };
+
+extern const std::span<const Option<JobRequest>> kJobOptions;
+
+// "copy", "save", "restore".
+std::string JobWord(JobKind kind);
 
 // True for the words that start a job (init included).
 bool IsJobWord(const std::string& word);
@@ -33,6 +40,7 @@ bool IsJobWord(const std::string& word);
 std::optional<JobRequest> ParseJobCommandLine(const std::vector<std::string>& args, bool stdout_is_terminal,
                                               std::string* error);
 
-extern const char* const kJobUsage;
+// The usage text of the jobs, made from the tables.
+std::string JobUsage();
 
-}  // namespace pc::jobs
+}  // namespace app::jobs

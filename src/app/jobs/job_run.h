@@ -7,10 +7,10 @@
 #include "app/jobs/job_request.h"
 #include "pc/emulated_pc.h"
 
-namespace pc::jobs {
+namespace app::jobs {
 
 // The job's exit status: 0 every track came across, 1 a track failed or the copier stopped
-// with a message, 2 bad files.
-int RunJob(const JobRequest& job, const EmulatedPc::Program& program, const std::string& program_name);
+// with a message, 2 bad files, 4 a disk unsaved, 128+N ended by signal N.
+int RunJob(const JobRequest& job, const pc::EmulatedPc::Program& program, const std::string& program_name);
 
-}  // namespace pc::jobs
+}  // namespace app::jobs

@@ -1,28 +1,28 @@
 #include "app/jobs/job_script.h"
 
-namespace pc::jobs {
+namespace app::jobs {
 
 namespace {
 
-ScriptStep Expect(const char* text) {
-  ScriptStep step;
-  step.kind = ScriptStep::Kind::kExpect;
+pc::ScriptStep Expect(const char* text) {
+  pc::ScriptStep step;
+  step.kind = pc::ScriptStep::Kind::kExpect;
   step.text = text;
   return step;
 }
 
-ScriptStep Key(const char* name) {
-  ScriptStep step;
-  step.kind = ScriptStep::Kind::kKey;
-  step.key = *KeyForName(name);
+pc::ScriptStep Key(const char* name) {
+  pc::ScriptStep step;
+  step.kind = pc::ScriptStep::Kind::kKey;
+  step.key = *pc::KeyForName(name);
   return step;
 }
 
 }  // namespace
 
-std::vector<ScriptStep> JobScript(JobKind kind) {
+std::vector<pc::ScriptStep> JobScript(JobKind kind) {
   // Copy is the menu's first command; the copy's first prompt depends on where its source is.
-  std::vector<ScriptStep> steps = {Expect(kMenuAtCopy), Key("enter")};
+  std::vector<pc::ScriptStep> steps = {Expect(kMenuAtCopy), Key("enter")};
   if (kind == JobKind::kRestore) {
     steps.push_back(Expect("Insert the target disk and press a key"));
   } else {
@@ -34,7 +34,7 @@ std::vector<ScriptStep> JobScript(JobKind kind) {
     steps.push_back(Key("enter"));
   }
   // Back at the menu when the copy is over; then leave as a person does, Esc twice.
-  for (ScriptStep step : {Expect(kMenuAtCopy), Key("esc"), Expect("Press <Esc> to DOS , <Enter> to menu."),
+  for (pc::ScriptStep step : {Expect(kMenuAtCopy), Key("esc"), Expect("Press <Esc> to DOS , <Enter> to menu."),
                           Key("esc")}) {
     steps.push_back(step);
   }
@@ -42,4 +42,4 @@ std::vector<ScriptStep> JobScript(JobKind kind) {
   return steps;
 }
 
-}  // namespace pc::jobs
+}  // namespace app::jobs

@@ -6,11 +6,11 @@
 #include "app/jobs/job_request.h"
 #include "pc_common/script.h"
 
-namespace pc::jobs {
+namespace app::jobs {
 
 // The menu's help text for Copy: on screen exactly when the copier waits at its menu.
 inline constexpr const char* kMenuAtCopy = "Start copy";
 
-std::vector<ScriptStep> JobScript(JobKind kind);
+std::vector<pc::ScriptStep> JobScript(JobKind kind);
 
-}  // namespace pc::jobs
+}  // namespace app::jobs

@@ -4,7 +4,7 @@
 
 #include "pc/disk/diskette_drives.h"
 
-namespace pc::jobs {
+namespace app::jobs {
 
 namespace {
 constexpr size_t kPlainLineEvery = 20;  // tracks: ten cylinders of a double-sided disk
@@ -35,9 +35,9 @@ void ProgressLine::Show() {
   shown_ = text;
 }
 
-void ProgressLine::Note(const DiskRequest& request) {
+void ProgressLine::Note(const pc::DiskRequest& request) {
   if (!request.MovesTrack()) return;
-  std::string phase = request.function == int13::kReadSectors ? "reading" : "writing";
+  std::string phase = request.function == pc::int13::kReadSectors ? "reading" : "writing";
   bool new_phase = phase != phase_;
   if (new_phase) {
     phase_ = phase;
@@ -58,4 +58,4 @@ void ProgressLine::Finish() {
   if (in_place_) out_ << "\n" << std::flush;
 }
 
-}  // namespace pc::jobs
+}  // namespace app::jobs

@@ -10,13 +10,13 @@
 
 #include "pc/disk/disk_request_log.h"
 
-namespace pc::jobs {
+namespace app::jobs {
 
 class ProgressLine {
  public:
   // total_tracks: the tracks each phase moves, when known before the copy starts.
   ProgressLine(std::ostream& out, bool in_place, std::optional<int> total_tracks);
-  void Note(const DiskRequest& request);
+  void Note(const pc::DiskRequest& request);
   void Finish();  // the last state, and the end of an in-place line
 
  private:
@@ -36,4 +36,4 @@ class ProgressLine {
   std::string shown_;  // the line last written
 };
 
-}  // namespace pc::jobs
+}  // namespace app::jobs

@@ -1,5 +1,5 @@
-// A disk as the PC's options name it: PATH[,new][,ro][,kind=3.5|5.25], as given to
-// --drive-a, --drive-b and the script's `disk`.
+// A disk as a text names it: PATH[,new][,ro][,kind=3.5|5.25], for the drives' lines and
+// the script's `disk`.
 #pragma once
 #include <optional>
 #include <string>

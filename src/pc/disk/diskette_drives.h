@@ -28,10 +28,6 @@ constexpr uint8_t kFormatTrack = 0x05;
 constexpr uint8_t kSetDasdType = 0x17;  // AL: the disk and drive pair a format is for
 }  // namespace int13
 
-// The exit status when a changed disk did not reach its own file (the report says where it
-// went, or why it could not be saved); it outweighs every other.
-constexpr int kExitDiskNotSaved = 4;
-
 // kFast spends a sixth of the authentic time: the map still fills at a pace a person follows.
 enum class DriveSpeed { kInstant, kAuthentic, kFast };
 
@@ -73,7 +69,7 @@ class DisketteDrives {
   // Writes back and closes both disks (also done by the destructor), then tells on standard
   // error what did not go as it should: disks saved elsewhere or not at all, disks passed by.
   void Shutdown();
-  // Every changed disk went to its own file; when not, the process ends with kExitDiskNotSaved.
+  // Every changed disk went to its own file.
   bool all_saved() const { return all_saved_; }
 
  private:

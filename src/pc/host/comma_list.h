@@ -1,4 +1,4 @@
-// TEXT[,OPTION]... as the PC's options take them (--drive-a, --mount, the script's `disk`).
+// TEXT[,OPTION]...: a disk, a mount, the script's `disk`.
 #pragma once
 #include <string>
 #include <string_view>

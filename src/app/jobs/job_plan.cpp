@@ -1,0 +1,137 @@
+#include "app/jobs/job_plan.h"
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <vector>
+
+#include "app/jobs/dos_name.h"
+#include "app/jobs/job_refused.h"
+#include "pc/disk/image_forms.h"
+
+namespace app::jobs {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr size_t kImageHeaderBytes = 200;
+
+bool IsDevice(const std::string& path) { return path.rfind("/dev/", 0) == 0; }
+
+bool Exists(const std::string& path) {
+  std::error_code ignored;
+  return fs::exists(fs::symlink_status(path, ignored));
+}
+
+std::vector<uint8_t> ReadBytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+bool SameFile(const std::string& a, const std::string& b) {
+  std::error_code ignored;
+  return fs::exists(a, ignored) && fs::exists(b, ignored) && fs::equivalent(a, b, ignored);
+}
+
+std::string DosName(const std::string& path) {
+  std::string error;
+  auto name = DosNameOf(path, kImageDrive, &error);
+  if (!name) throw JobRefused{error};
+  return *name;
+}
+
+// A job only ever reads its source.
+pc::DiskSpec SourceDisk(const std::string& path) {
+  std::error_code ignored;
+  if (!fs::exists(path, ignored)) throw JobRefused{Quoted(path) + ": no such disk"};
+  pc::DiskSpec disk;
+  disk.path = path;
+  disk.write_protected = true;
+  return disk;
+}
+
+// A target that does not exist is a new blank disk, of the other drive's kind.
+pc::DiskSpec TargetDisk(const std::string& path, const std::string& source) {
+  if (SameFile(path, source)) throw JobRefused{Quoted(path) + " is the source itself"};
+  pc::DiskSpec disk;
+  disk.path = path;
+  disk.new_disk = !IsDevice(path) && !Exists(path);
+  return disk;
+}
+
+// Tracks of a whole disk of this type, or of the disk in the image when the type is Auto.
+std::optional<int> WholeDiskTracks(const std::string& type, const std::string& path) {
+  if (type == "360K") return 80;
+  if (type != "Auto") return 160;
+  std::error_code ignored;
+  if (IsDevice(path) || !fs::is_regular_file(path, ignored)) return std::nullopt;
+  std::optional<int> cylinders = pc::CylindersInFile(ReadBytes(path));
+  if (!cylinders) return std::nullopt;
+  return *cylinders <= 42 ? 80 : 160;
+}
+
+void PlanCopy(const JobRequest& job, Plan& plan) {
+  CopierSettings& s = plan.settings;
+  s.source_drive = 'A';
+  s.target_drive = 'B';
+  plan.drive_a = SourceDisk(job.source);
+  plan.drive_b = TargetDisk(job.target, job.source);
+  if (!job.range) {
+    plan.total_tracks = WholeDiskTracks(job.type, job.source);
+    return;
+  }
+  s.start_track = job.range->first;
+  s.end_track = job.range->last;
+  plan.total_tracks = (s.end_track - s.start_track + 1) * (job.sides == "Double" ? 2 : 1);
+}
+
+void PlanSave(const JobRequest& job, Plan& plan) {
+  plan.drive_a = SourceDisk(job.source);
+  std::string dos_name = DosName(job.target);
+  if (Exists(job.target)) throw JobRefused{Quoted(job.target) + " exists; save never replaces a file"};
+  plan.settings.source_drive = 'A';
+  plan.settings.target_drive = 'F';
+  plan.settings.target_file = dos_name;
+  plan.image_folder = FolderOf(job.target);
+  plan.total_tracks = WholeDiskTracks(job.type, job.source);
+}
+
+void PlanRestore(const JobRequest& job, Plan& plan) {
+  std::string dos_name = DosName(job.source);
+  std::error_code ignored;
+  if (!fs::is_regular_file(job.source, ignored)) throw JobRefused{Quoted(job.source) + ": no such image file"};
+  std::vector<uint8_t> bytes = ReadBytes(job.source);
+  uint8_t type = bytes.size() > 2 ? bytes[2] : 0;
+  if (bytes.size() < kImageHeaderBytes || bytes[0] != 'T' || bytes[1] != 'D' || type < 1 || type > 4) {
+    throw JobRefused{Quoted(job.source) + ": not an image file made by save"};
+  }
+  plan.settings.source_drive = 'F';
+  plan.settings.target_drive = 'A';
+  plan.settings.source_file = dos_name;
+  plan.drive_a = TargetDisk(job.target, job.source);
+  // Alone in its drive, a new target takes the image's kind: 1.2M and 360K are 5.25-inch.
+  if (plan.drive_a->new_disk && (type == 1 || type == 3)) plan.drive_a->kind = pc::DiskSpec::Kind::kInch525;
+  plan.image_folder = FolderOf(job.source);
+  plan.total_tracks = type == 3 ? 80 : 160;
+}
+
+}  // namespace
+
+Plan PlanJob(const JobRequest& job) {
+  Plan plan;
+  CopierSettings& s = plan.settings;
+  s.source_type = job.type;
+  s.target_type = job.type == "Auto" ? s.target_type : job.type;
+  s.verify = job.verify ? "Enable " : "Disable";
+  s.sides = job.sides;
+  s.end_track = job.type == "360K" ? 39 : 79;
+  switch (job.kind) {
+    case JobKind::kCopy: PlanCopy(job, plan); break;
+    case JobKind::kSave: PlanSave(job, plan); break;
+    case JobKind::kRestore: PlanRestore(job, plan); break;
+  }
+  return plan;
+}
+
+}  // namespace app::jobs

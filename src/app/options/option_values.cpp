@@ -1,0 +1,83 @@
+#include "app/options/option_values.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+
+namespace app {
+
+bool ParseNumber(const std::string& text, uint64_t max, uint64_t& value) {
+  if (text.empty() || text.size() > 10) return false;
+  value = 0;
+  for (char c : text) {
+    if (c < '0' || c > '9') return false;
+    value = value * 10 + static_cast<uint64_t>(c - '0');
+  }
+  return value <= max;
+}
+
+bool ParseClock(const std::string& text, std::optional<pc::TimeOfDay>& clock) {
+  if (text == "host") {
+    clock.reset();
+    return true;
+  }
+  if (text == "virtual") {
+    clock = pc::TimeOfDay{12, 0, 0, 0};
+    return true;
+  }
+  const std::string prefix = "virtual=";
+  if (text.rfind(prefix, 0) != 0) return false;
+  std::string hms = text.substr(prefix.size());
+  uint64_t h = 0, m = 0, s = 0;
+  if (hms.size() != 8 || hms[2] != ':' || hms[5] != ':') return false;
+  if (!ParseNumber(hms.substr(0, 2), 23, h) || !ParseNumber(hms.substr(3, 2), 59, m) ||
+      !ParseNumber(hms.substr(6, 2), 59, s)) {
+    return false;
+  }
+  clock = pc::TimeOfDay{static_cast<uint8_t>(h), static_cast<uint8_t>(m), static_cast<uint8_t>(s), 0};
+  return true;
+}
+
+// A new file is made and removed again, an existing one opened for writing and closed.
+bool CanWriteFile(const std::string& path, std::string& why) {
+  int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+  if (fd >= 0) {
+    close(fd);
+    unlink(path.c_str());
+    return true;
+  }
+  if (errno == EEXIST) fd = open(path.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd >= 0) {
+    close(fd);
+    return true;
+  }
+  why = "cannot write \"" + path + "\": " + std::strerror(errno);
+  return false;
+}
+
+std::optional<std::string> ReadScriptFile(const std::string& path, std::string& why) {
+  struct stat st {};
+  if (stat(path.c_str(), &st) != 0) {
+    why = "cannot read \"" + path + "\": " + std::strerror(errno);
+    return std::nullopt;
+  }
+  if (!S_ISREG(st.st_mode)) {
+    why = "\"" + path + "\" is not a file";
+    return std::nullopt;
+  }
+  std::ifstream in(path, std::ios::binary);
+  if (!in) {
+    why = "cannot read \"" + path + "\": " + std::strerror(errno);
+    return std::nullopt;
+  }
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+}  // namespace app

@@ -1,0 +1,180 @@
+#include "app/options/run_options.h"
+
+#include "app/options/option_values.h"
+
+namespace app {
+
+namespace {
+
+using Into = LaunchRequest;
+
+bool Fail(std::string& why, std::string message) {
+  why = std::move(message);
+  return false;
+}
+
+bool AddDisk(const std::string& value, std::vector<pc::DiskSpec>& line, std::string& why) {
+  auto disk = pc::ParseDiskSpec(value, &why);
+  if (disk) line.push_back(*disk);
+  return disk.has_value();
+}
+
+bool AddMount(const std::string& value, Into& into, std::string& why) {
+  auto mount = pc::ParseMount(value, &why);
+  if (!mount) return false;
+  for (const pc::Mount& m : into.pc_options.mounts)
+    if (m.letter == mount->letter) return Fail(why, std::string("drive ") + mount->letter + ": is mounted twice");
+  into.pc_options.mounts.push_back(*mount);
+  return true;
+}
+
+bool SetEms(const std::string& value, Into& into, std::string& why) {
+  uint64_t pages = 0;
+  if (value == "none") {
+    into.pc_options.ems_pages.reset();
+  } else if (ParseNumber(value, 2048, pages)) {
+    into.pc_options.ems_pages = static_cast<uint16_t>(pages);
+  } else {
+    return Fail(why, "expected a number of pages from 0 to 2048, or none; got \"" + value + "\"");
+  }
+  return true;
+}
+
+bool SetFreeMemory(const std::string& value, Into& into, std::string& why) {
+  uint64_t bytes = 0;
+  if (!ParseNumber(value, pc::Heap::MaxFreeBytes(), bytes)) {
+    return Fail(why, "expected a number of bytes from 0 to " + std::to_string(pc::Heap::MaxFreeBytes()) + "; got \"" +
+                         value + "\"");
+  }
+  into.pc_options.free_memory = static_cast<uint32_t>(bytes);
+  return true;
+}
+
+bool SetDriveSpeed(const std::string& value, Into& into, std::string& why) {
+  using pc::DriveSpeed;
+  if (value == "instant") {
+    into.pc_options.drive_speed = DriveSpeed::kInstant;
+  } else if (value == "authentic") {
+    into.pc_options.drive_speed = DriveSpeed::kAuthentic;
+  } else if (value == "fast") {
+    into.pc_options.drive_speed = DriveSpeed::kFast;
+  } else {
+    return Fail(why, "expected instant, authentic or fast; got \"" + value + "\"");
+  }
+  return true;
+}
+
+constexpr Option<Into> kTable[] = {
+    {.name = "--drive-a", .value = "DISK", .repeats = true, .set_by_job = true,
+     .help = "a disk in A: (DISK below); repeat it to line up disks, F11 puts the next in",
+     .parse = [](const std::string& v, Into& into, std::string& why) { return AddDisk(v, into.pc_options.drive_a, why); }},
+    {.name = "--drive-b", .value = "DISK", .repeats = true, .set_by_job = true, .help = "the same for B: (F12)",
+     .parse = [](const std::string& v, Into& into, std::string& why) { return AddDisk(v, into.pc_options.drive_b, why); }},
+    {.name = "--mount", .value = "L=DIR[,size=KB][,ro]", .repeats = true, .set_by_job = true,
+     .help = "a DOS drive on a host folder (C: is the current folder, D: a temp folder)", .parse = AddMount},
+    {.name = "--ems", .value = "PAGES|none", .help = "free EMS pages of 16 KB (default 64), or none for no EMS manager",
+     .parse = SetEms},
+    {.name = "--free-memory", .value = "BYTES", .help = "bytes free in conventional memory at start (default 566000)",
+     .parse = SetFreeMemory},
+    {.name = "--screen", .value = "terminal|none",
+     .help = "terminal (default on a terminal; standard input must be one too) or none",
+     .parse = [](const std::string& v, Into& into, std::string& why) {
+       into.pc_options.terminal = v == "terminal";
+       return v == "terminal" || v == "none" || Fail(why, "expected terminal or none; got \"" + v + "\"");
+     }},
+    {.name = "--script", .value = "FILE", .set_by_job = true,
+     .help = "keys to type: expect \"TEXT\", key NAME, type \"TEXT\", disk A: DISK|none",
+     .parse = [](const std::string& v, Into& into, std::string&) {
+       into.script_path = v;
+       return true;
+     }},
+    {.name = "--dump-screen", .value = "FILE", .help = "write the 25 text rows to FILE at the end",
+     .parse = [](const std::string& v, Into& into, std::string& why) {
+       into.pc_options.dump_screen_path = v;
+       return CanWriteFile(v, why);
+     }},
+    {.name = "--dump-colours", .value = "FILE",
+     .help = "write the attribute of every cell of that screen to FILE: 25 lines of\n80 two-digit hex numbers",
+     .parse = [](const std::string& v, Into& into, std::string& why) {
+       into.pc_options.dump_colours_path = v;
+       return CanWriteFile(v, why);
+     }},
+    {.name = "--clock", .value = "host|virtual[=HH:MM:SS]",
+     .help = "host time, or a virtual clock that moves only with modelled time",
+     .parse = [](const std::string& v, Into& into, std::string& why) {
+       return ParseClock(v, into.pc_options.virtual_clock) ||
+              Fail(why, "expected host, virtual or virtual=HH:MM:SS; got \"" + v + "\"");
+     }},
+    {.name = "--drive-speed", .value = "instant|authentic|fast",
+     .help = "instant (default), authentic (seek, turn and transfer times) or fast\n(authentic times, six times faster)",
+     .parse = SetDriveSpeed},
+    {.name = "--report", .value = "FILE",
+     .help = "write every BIOS disk request of the run to FILE as JSON: for each drive\n"
+             "the disks it held (path, form, kind, write_protected) and per track\n"
+             "(cylinder, side, outcome) its requests (operation, first_sector, sectors,\n"
+             "sectors_done, status, first_failing_sector); then totals and failed_tracks",
+     .parse = [](const std::string& v, Into& into, std::string& why) {
+       into.report_path = v;
+       return CanWriteFile(v, why);
+     }},
+    {.name = "--help", .short_name = "-h", .help = "this text",
+     .parse = [](const std::string&, Into& into, std::string&) { return into.help = true; }},
+    {.name = "--version", .help = "the program's name and version",
+     .parse = [](const std::string&, Into& into, std::string&) { return into.version = true; }},
+};
+
+constexpr const char* kAbout =
+    "\n"
+    "Runs the copier on an emulated PC with two diskette drives.\n"
+    "  DISK is PATH[,new][,ro][,kind=3.5|5.25]: a raw .img/.ima, an ImageDisk .imd, any image\n"
+    "       LibDsk opens, or a floppy device. PATH,new is a new blank disk at a PATH that does\n"
+    "       not exist yet (of the other drive's kind unless kind= says); ro: write-protected;\n"
+    "       a comma in PATH is written ,, .\n";
+
+constexpr const char* kExitStatuses =
+    "Exit status: the program's own; 2 for a bad option or disk, or when the program breaks\n"
+    "the PC; 3 when a script fails; 4 when a changed disk could not be saved to its file;\n"
+    "128+N when ended by signal N (SIGHUP, SIGTERM, SIGINT, SIGQUIT: the disks are saved first).\n"
+    "`trackdup copy --help` tells of the jobs.\n";
+
+// The script's file, read and parsed once every option is known.
+bool LoadScript(LaunchRequest& request, std::string* error) {
+  std::string why;
+  std::optional<std::string> text = ReadScriptFile(*request.script_path, why);
+  if (!text) {
+    *error = "--script: " + why;
+    return false;
+  }
+  auto steps = pc::ParseScript(*text, &why);
+  if (!steps) {
+    *error = *request.script_path + ": " + why;
+    return false;
+  }
+  request.pc_options.script = std::move(*steps);
+  return true;
+}
+
+}  // namespace
+
+const std::span<const Option<LaunchRequest>> kRunOptions = kTable;
+
+std::optional<LaunchRequest> ParseCommandLine(const std::vector<std::string>& args, bool stdout_is_terminal,
+                                              std::string* error) {
+  LaunchRequest request;
+  request.pc_options.terminal = stdout_is_terminal;
+  OptionFinder find = [&](std::string_view word, std::string&) -> std::optional<FoundOption> {
+    if (const Option<Into>* option = FindOption(kRunOptions, word)) return Bind(*option, request);
+    return std::nullopt;
+  };
+  if (!ReadArguments(args, find, request.program_args, *error)) return std::nullopt;
+  if (request.script_path && !LoadScript(request, error)) return std::nullopt;
+  return request;
+}
+
+std::string RunUsage() {
+  return SynopsisLines("usage: trackdup ", WordsOf(kRunOptions), "[--] [PROGRAM ARGS]") +
+         "       trackdup copy SRC DST | save SRC FILE.TD | restore FILE.TD DST | init   [options]\n" +
+         kAbout + HelpLines(WordsOf(kRunOptions)) + kExitStatuses;
+}
+
+}  // namespace app
