@@ -2,10 +2,8 @@
 
 #include <unistd.h>
 
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <thread>
 
 #include "process_helpers.h"
 
@@ -30,7 +28,8 @@ TmuxSession::TmuxSession(const std::string& command, const TmuxOptions& options)
   // A recorded program waits for a line until the recording has begun.
   const std::string run = "export TERM=" + options.term + "; " + command;
   const std::string shell_command = options.record_path.empty() ? run : "read _; " + run;
-  std::string start = tmux_ + " new-session -d -x 100 -y 30 -s t " + ShellQuote(shell_command) + " 2>/dev/null";
+  std::string start = tmux_ + " new-session -d -x " + std::to_string(options.columns) + " -y " +
+                      std::to_string(options.rows) + " -s t " + ShellQuote(shell_command) + " 2>/dev/null";
   started_ = std::system(start.c_str()) == 0;
   if (started_ && !options.record_path.empty()) {
     const std::string record = tmux_ + " pipe-pane -t t " + ShellQuote("cat >" + ShellQuote(options.record_path));
@@ -53,21 +52,16 @@ void TmuxSession::SendKeys(const std::string& keys) {
   static_cast<void>(status);
 }
 
+// Wrapped lines joined: a shell message after the program's last row can push a text past
+// the pane's right edge.
 std::string TmuxSession::Capture() const { return Output(tmux_ + " capture-pane -p -J -t t 2>/dev/null"); }
 
 std::string TmuxSession::Query(const std::string& format) const {
   return Output(tmux_ + " display-message -p -t t " + ShellQuote(format) + " 2>/dev/null");
 }
 
-bool TmuxSession::WaitFor(const std::string& text, double seconds) const {
-  auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-  while (std::chrono::steady_clock::now() < deadline) {
-    // Wrapped lines joined: a shell message after the program's last row can push a text
-    // past the pane's right edge.
-    if (Output(tmux_ + " capture-pane -p -J -t t 2>/dev/null").find(text) != std::string::npos) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
-  return false;
+void TmuxSession::Resize(int columns, int rows) {
+  std::system((tmux_ + " resize-window -t t -x " + std::to_string(columns) + " -y " + std::to_string(rows)).c_str());
 }
 
 }  // namespace e2e

@@ -2,27 +2,30 @@
 #pragma once
 #include <string>
 
+#include "screen_session.h"
+
 namespace e2e {
 
 struct TmuxOptions {
   std::string term = "xterm-256color";  // the TERM the program sees
   std::string record_path;  // when set, everything the program writes to the terminal goes here
+  int columns = 100, rows = 30;
 };
 
-class TmuxSession {
+class TmuxSession final : public ScreenSession {
  public:
-  // Starts `command` (a shell command line) in a 100 x 30 terminal.
+  // Starts `command` (a shell command line) in a terminal of the options' size.
   explicit TmuxSession(const std::string& command, const TmuxOptions& options = {});
-  ~TmuxSession();
-  bool started() const { return started_; }
-  void SendKeys(const std::string& keys);  // tmux key names, e.g. "Right" "Escape" "Enter" "KP4"
-  std::string Capture() const;  // the screen's rows; a line longer than a row in one piece
+  ~TmuxSession() override;
+  bool started() const override { return started_; }
+  void SendKeys(const std::string& keys) override;  // tmux key names, e.g. "Right" "Escape" "Enter" "KP4"
+  std::string Capture() const override;  // the screen's rows; a line longer than a row in one piece
+  // Makes the terminal this size, as a person dragging its window's corner.
+  void Resize(int columns, int rows);
   // A tmux format of the pane, e.g. "#{cursor_flag}" (1 while the cursor shows).
   std::string Query(const std::string& format) const;
   // Closes the terminal, as a person closing its window: the program gets SIGHUP.
   void Close();
-  // Waits (up to `seconds`) until the terminal shows `text`; false if it never does.
-  bool WaitFor(const std::string& text, double seconds = 20) const;
 
  private:
   std::string tmux_;  // tmux with this session's own socket

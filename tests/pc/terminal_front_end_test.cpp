@@ -283,7 +283,8 @@ TEST_F(TerminalOnPty, ShowsTheScreenAfterGrowingAndTranslatesKeys) {
     front_end.Present({video.data(), 5, 3, true, "A: disk.img\nB: none"});
     SendEvents(front_end, event_pipe, 9);
   });
-  ASSERT_TRUE(WaitForOutput("The screen needs at least 80 x 25 characters (now 70 x 20)")) << output_;
+  ASSERT_TRUE(WaitForOutput("The screen needs at least 80 x 24 characters (now 70 x 20).")) << output_;
+  EXPECT_NE(output_.find("press Ctrl-C to leave"), std::string::npos) << output_;
   // A key typed while the screen cannot be seen waits until it can.
   Type("x");
   pollfd event_ready = {events_, POLLIN, 0};

@@ -1,5 +1,6 @@
 #include "support/copier.h"
 
+#include <algorithm>
 #include <sstream>
 
 namespace harness {
@@ -30,14 +31,19 @@ uint8_t TrackColour(const PcHarness& h, int cylinder, int side) {
 }
 
 std::string TrackMapCells(const std::string& screen) {
-  const std::string left = "│", right = "║";
+  // The first of the four rows is labelled "Side:0": a terminal of 24 rows shows the map a
+  // row higher. Its right bar is double, or single where a terminal draws lines of one kind.
+  const std::string left = "│";
   std::istringstream lines(screen);
   std::string line, cells;
-  for (int row = 1; std::getline(lines, line); ++row) {
-    if (row < 9 || row > 12) continue;
-    size_t from = line.find(left);
-    size_t to = from == std::string::npos ? from : line.find(right, from);
-    if (to != std::string::npos) cells += line.substr(from + left.size(), to - from - left.size());
+  for (int map_rows = 0; map_rows < 4 && std::getline(lines, line);) {
+    if (map_rows == 0 && line.find("Side:0") == std::string::npos) continue;
+    ++map_rows;
+    const size_t from = line.find(left);
+    if (from == std::string::npos) continue;
+    const size_t inner = from + left.size();
+    const size_t to = std::min(line.find("║", inner), line.find(left, inner));
+    if (to != std::string::npos) cells += line.substr(inner, to - inner);
   }
   return cells;
 }

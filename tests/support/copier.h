@@ -35,8 +35,9 @@ constexpr ScreenCell TrackCell(int cylinder, int side) {
 }
 std::string TrackSymbol(const PcHarness& h, int cylinder, int side);  // as UTF-8
 uint8_t TrackColour(const PcHarness& h, int cylinder, int side);
-// The symbols of the map's four rows (rows 9..12, between the frame's bars) in a screen
-// as text, one row a line: a terminal's capture or a dump file.
+// The symbols of the map's four rows (rows 9..12, or 8..11 on a terminal of 24 rows;
+// between the frame's bars) in a screen as text, one row a line: a terminal's capture or a
+// dump file.
 std::string TrackMapCells(const std::string& screen);
 
 // Text attributes of the copier's screen: the work area on light grey, the menu and

@@ -1,7 +1,9 @@
 // The PC's screen and keyboard on the host's terminal. Curses sets the terminal up, decodes
 // its keys and gives it back; the frames are written here, one write each, with the
 // terminal's own capability strings. The 80 x 25 screen sits at the top-left corner; the
-// drive status lines go below it when the terminal has room.
+// drive status lines go below it when the terminal has room. A terminal of 24 rows, the
+// default of xterm and tmux, shows the screen without its top row: a program's title is
+// there, while the prompts and the status are at the bottom.
 #define NCURSES_WIDECHAR 1
 #define NCURSES_NOMACROS  // keeps names such as move() and timeout() out of the way of C++
 #include <curses.h>
@@ -19,9 +21,11 @@
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "pc/front_end/front_end.h"
 #include "pc/front_end/terminal_frame.h"
@@ -33,6 +37,7 @@ namespace pc {
 namespace {
 
 constexpr int kColumns = 80, kRows = 25, kCells = kColumns * kRows;
+constexpr int kLeastRows = kRows - 1;
 
 // Lets the crash handlers and the exit hook give the terminal back whatever the way out:
 // the bytes that switch attributes off and show the cursor, and those that clear a terminal
@@ -75,6 +80,21 @@ void RestoreTerminalAndReraise(int signal_number) {
   LeaveCurses();
   std::signal(signal_number, SIG_DFL);
   std::raise(signal_number);
+}
+
+// The words of a text in lines of at most `width` characters, a longer word cut.
+std::vector<std::string> WordWrapped(std::string_view text, int width) {
+  std::vector<std::string> lines(1);
+  size_t start = 0;
+  while (start < text.size()) {
+    const size_t end = std::min(text.find(' ', start), text.size());
+    const std::string_view word = text.substr(start, end - start);
+    if (!lines.back().empty() && lines.back().size() + 1 + word.size() > static_cast<size_t>(width)) lines.emplace_back();
+    if (!lines.back().empty()) lines.back() += ' ';
+    lines.back() += word.substr(0, static_cast<size_t>(width));
+    start = end + 1;
+  }
+  return lines;
 }
 
 // A resize signal wakes the wait through this pipe, so no resize is missed between looking
@@ -167,7 +187,7 @@ class TerminalFrontEnd final : public FrontEnd {
       if (shown[0] == wanted[0] && shown[1] == wanted[1]) continue;
       shown[0] = wanted[0];
       shown[1] = wanted[1];
-      if (!redraw_all_ && ScreenFits()) writer_->Cell(cell / kColumns, cell % kColumns, shown[0], shown[1], out);
+      if (!redraw_all_ && ScreenFits()) writer_->Cell(TerminalRow(cell / kColumns), cell % kColumns, shown[0], shown[1], out);
     }
     cursor_column_ = std::clamp(view.cursor_column, 1, kColumns);
     cursor_row_ = std::clamp(view.cursor_row, 1, kRows);
@@ -180,7 +200,7 @@ class TerminalFrontEnd final : public FrontEnd {
       Redraw(out);
     } else {
       if (status_changed) DrawDriveStatus(out);
-      writer_->Cursor(cursor_visible_, cursor_row_ - 1, cursor_column_ - 1, out);
+      PlaceCursor(out);
     }
     Send(out);
   }
@@ -192,11 +212,18 @@ class TerminalFrontEnd final : public FrontEnd {
     bool input_ready = false;  // the last poll found input to read
     for (;;) {
       if (TakeResize()) Resize();
-      // Keys typed while the screen does not fit stay in the terminal until it does.
-      const bool reading = input_open_ && ScreenFits();
+      if (ScreenFits() && !held_keys_.empty()) {
+        const HostEvent event = held_keys_.front();
+        held_keys_.pop_front();
+        return event;
+      }
+      const bool reading = input_open_;
       if (reading) {
         bool read_any = false;
-        if (std::optional<HostEvent> event = NextKey(read_any)) return event;
+        while (std::optional<HostEvent> event = NextKey(read_any)) {
+          if (ScreenFits()) return event;
+          Hold(*event);
+        }
         // Ready yet nothing to read: the input has ended, and would wake every poll.
         if (input_ready && !read_any) input_open_ = false;
       }
@@ -244,7 +271,26 @@ class TerminalFrontEnd final : public FrontEnd {
   }
 
  private:
-  bool ScreenFits() const { return rows_ >= kRows && columns_ >= kColumns; }
+  bool ScreenFits() const { return rows_ >= kLeastRows && columns_ >= kColumns; }
+  // The PC's rows the terminal has no room for, from the top.
+  int HiddenRows() const { return std::max(kRows - rows_, 0); }
+  // Where a 0-based row of the PC's screen is on the terminal; negative when hidden.
+  int TerminalRow(int pc_row) const { return pc_row - HiddenRows(); }
+
+  void PlaceCursor(std::string& out) {
+    const int row = TerminalRow(cursor_row_ - 1);
+    writer_->Cursor(cursor_visible_ && row >= 0, std::max(row, 0), cursor_column_ - 1, out);
+  }
+
+  // A key typed while the screen cannot be seen waits until it can, but for Ctrl-C: the
+  // way out the message names, which ends the run as SIGINT does.
+  void Hold(const HostEvent& event) {
+    if (event.kind == HostEvent::Kind::kCtrlBreak) {
+      std::raise(SIGINT);
+    } else {
+      held_keys_.push_back(event);
+    }
+  }
 
   void ReadSize() {
     winsize size = {};
@@ -276,9 +322,11 @@ class TerminalFrontEnd final : public FrontEnd {
     if (!ScreenFits()) {
       writer_->Clear(out);
       const std::string message = "The screen needs at least " + std::to_string(kColumns) + " x " +
-                                  std::to_string(kRows) + " characters (now " + std::to_string(columns_) +
-                                  " x " + std::to_string(rows_) + ")";
-      writer_->Line(0, 0, message, out);
+                                  std::to_string(kLeastRows) + " characters (now " + std::to_string(columns_) +
+                                  " x " + std::to_string(rows_) +
+                                  "). Make the terminal larger, or press Ctrl-C to leave (changed disks are saved).";
+      const std::vector<std::string> lines = WordWrapped(message, columns_);
+      for (size_t row = 0; row < lines.size(); ++row) writer_->Line(static_cast<int>(row), 0, lines[row], out);
       writer_->Cursor(false, 0, 0, out);
       too_small_shown_ = true;
       return;  // redraw_all_ stays set until the screen fits again
@@ -289,15 +337,15 @@ class TerminalFrontEnd final : public FrontEnd {
     writer_->Clear(out, static_cast<uint8_t>(std::max_element(uses.begin(), uses.end()) - uses.begin()));
     for (int cell = 0; cell < kCells; ++cell) {
       const uint8_t character = shown_[cell * 2], attribute = shown_[cell * 2 + 1];
-      if (!writer_->LooksCleared(character, attribute)) writer_->Cell(cell / kColumns, cell % kColumns, character, attribute, out);
+      if (!writer_->LooksCleared(character, attribute)) writer_->Cell(TerminalRow(cell / kColumns), cell % kColumns, character, attribute, out);
     }
     // Beside the PC's screen the terminal keeps its own colours.
     if (writer_->cleared_in_colour()) {
-      for (int row = 0; row < kRows; ++row) writer_->Line(row, kColumns, "", out);
+      for (int row = 0; row < kRows; ++row) writer_->Line(TerminalRow(row), kColumns, "", out);
     }
     DrawDriveStatus(out);
     redraw_all_ = false;
-    writer_->Cursor(cursor_visible_, cursor_row_ - 1, cursor_column_ - 1, out);
+    PlaceCursor(out);
   }
 
   // One line per drive in the rows below the PC's screen, as many as there are.
@@ -306,7 +354,7 @@ class TerminalFrontEnd final : public FrontEnd {
     // Host text: control bytes would move the terminal's cursor.
     std::replace_if(lines.begin(), lines.end(), [](char c) { return c != '\n' && static_cast<unsigned char>(c) < 0x20; }, '?');
     size_t start = 0;
-    for (int row = kRows; row < rows_; ++row) {
+    for (int row = TerminalRow(kRows); row < rows_; ++row) {
       const size_t end = start < lines.size() ? std::min(lines.find('\n', start), lines.size()) : start;
       writer_->Line(row, 0, start < lines.size() ? lines.substr(start, end - start) : "", out);
       start = end + 1;
@@ -391,6 +439,7 @@ class TerminalFrontEnd final : public FrontEnd {
   std::vector<std::pair<int, char>> keypad_keys_;
   int rows_ = kRows, columns_ = kColumns;
   std::array<uint8_t, kCells * 2> shown_{};
+  std::deque<HostEvent> held_keys_;
   bool redraw_all_ = true, too_small_shown_ = false;
   int cursor_column_ = 1, cursor_row_ = 1;
   bool cursor_visible_ = true;
