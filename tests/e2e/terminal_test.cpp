@@ -196,7 +196,7 @@ TEST_F(TerminalTest, TooSmallItNamesCtrlCWhichLeavesWithTheDisksSaved) {
   ASSERT_TRUE(session.WaitFor("Insert the target disk and press a key")) << session.Capture();
   session.SendKeys("Enter");
   ASSERT_TRUE(session.WaitFor("Start copy")) << session.Capture();
-  session.Resize(70, 20);
+  ASSERT_TRUE(session.Resize(70, 20));
   ASSERT_TRUE(session.WaitFor("press Ctrl-C to leave")) << session.Capture();
   EXPECT_NE(session.Capture().find("at least 80 x 24 characters (now 70 x 20)"), std::string::npos) << session.Capture();
   session.SendKeys("C-c");

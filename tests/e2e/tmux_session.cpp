@@ -60,8 +60,8 @@ std::string TmuxSession::Query(const std::string& format) const {
   return Output(tmux_ + " display-message -p -t t " + ShellQuote(format) + " 2>/dev/null");
 }
 
-void TmuxSession::Resize(int columns, int rows) {
-  std::system((tmux_ + " resize-window -t t -x " + std::to_string(columns) + " -y " + std::to_string(rows)).c_str());
+bool TmuxSession::Resize(int columns, int rows) {
+  return std::system((tmux_ + " resize-window -t t -x " + std::to_string(columns) + " -y " + std::to_string(rows)).c_str()) == 0;
 }
 
 }  // namespace e2e

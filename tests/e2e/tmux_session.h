@@ -21,7 +21,7 @@ class TmuxSession final : public ScreenSession {
   void SendKeys(const std::string& keys) override;  // tmux key names, e.g. "Right" "Escape" "Enter" "KP4"
   std::string Capture() const override;  // the screen's rows; a line longer than a row in one piece
   // Makes the terminal this size, as a person dragging its window's corner.
-  void Resize(int columns, int rows);
+  bool Resize(int columns, int rows);
   // A tmux format of the pane, e.g. "#{cursor_flag}" (1 while the cursor shows).
   std::string Query(const std::string& format) const;
   // Closes the terminal, as a person closing its window: the program gets SIGHUP.
