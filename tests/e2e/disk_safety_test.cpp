@@ -58,19 +58,24 @@ TEST_F(DiskSafetyTest, DisksThatAreNotThereOrNotDisksAreRefusedBeforeAnythingSta
   fixtures::WriteRawImage(Path("target.img"), Format::k1440K);
   const std::string target = Read("target.img");
   std::filesystem::create_directory(Path("folder"));
+  Write("odd.img", std::string(1000, '\0'));
   struct Case {
     std::string drive_a, says;
   };
   const std::string damaged = std::string(TRACKDUP_SOURCE_DIR) + "/tests/fixtures/damaged.cqm";
   // Each refusal names the option that gave the disk, once.
   const Case cases[] = {
-      {"orignal.img", "trackdup: --drive-a: orignal.img does not exist (for a new blank disk there, give orignal.img,new)"},
-      {"a,,b.img", "trackdup: --drive-a: a,b.img does not exist (for a new blank disk there, give a,,b.img,new)"},
-      {"target.img,new", "trackdup: --drive-a: target.img already exists"},
-      {"/dev/null", "trackdup: --drive-a: /dev/null: not a diskette image"},
-      {"folder", "trackdup: --drive-a: folder: not a diskette image"},
-      {"target.img", "trackdup: --drive-b: target.img is in use"},
-      {damaged, "trackdup: --drive-a: " + damaged + ": LibDsk failed on it"},
+      {"orignal.img",
+       "trackdup: --drive-a: \"orignal.img\" does not exist (for a new blank disk there, give \"orignal.img,new\")"},
+      {"a,,b.img", "trackdup: --drive-a: \"a,b.img\" does not exist (for a new blank disk there, give \"a,,b.img,new\")"},
+      {"target.img,new", "trackdup: --drive-a: \"target.img\" already exists"},
+      {"/dev/null", "trackdup: --drive-a: \"/dev/null\": not a diskette image"},
+      {"folder", "trackdup: --drive-a: \"folder\": not a diskette image"},
+      {"odd.img",
+       "trackdup: --drive-a: \"odd.img\": not a diskette image: it begins with no image form's signature, and its 1000 "
+       "bytes are no raw image's size, 368640 (360K), 737280 (720K), 1228800 (1.2M) or 1474560 bytes (1.44M)\n"},
+      {"target.img", "trackdup: --drive-b: \"target.img\" is in use"},
+      {damaged, "trackdup: --drive-a: \"" + damaged + "\": LibDsk failed on it"},
       {"target.img,nwe", "trackdup: --drive-a: unknown disk option \"nwe\""},
   };
   std::filesystem::create_directory(Path("tmp"));
@@ -85,7 +90,7 @@ TEST_F(DiskSafetyTest, DisksThatAreNotThereOrNotDisksAreRefusedBeforeAnythingSta
     EXPECT_EQ(result.out, "") << "nothing started for " << c.drive_a;
     EXPECT_TRUE(Read("target.img") == target) << c.drive_a;
   }
-  EXPECT_EQ(FolderNames(), (std::vector<std::string>{"TRDUP.CFG", "folder", "keys.txt", "target.img", "tmp"}));
+  EXPECT_EQ(FolderNames(), (std::vector<std::string>{"TRDUP.CFG", "folder", "keys.txt", "odd.img", "target.img", "tmp"}));
   EXPECT_TRUE(std::filesystem::is_empty(Path("tmp"))) << "the private D: folder is removed";
 }
 
@@ -189,7 +194,7 @@ TEST_F(DiskSafetyTest, SaveThatDoesNotFitLeavesTheOldImageAndSaysWhy) {
     auto result = e2e::RunIn(folder_, "ulimit -f 200 && " + kBinary + " --screen none --script keys.txt" +
                                           " --drive-a source.img --drive-b target.img" + (new_target ? ",new" : ""));
     EXPECT_EQ(result.exit_status, 4) << result.err;
-    EXPECT_NE(result.err.find("B: target.img could not be saved: cannot write"), std::string::npos) << result.err;
+    EXPECT_NE(result.err.find("B: \"target.img\" could not be saved: cannot write"), std::string::npos) << result.err;
     EXPECT_NE(result.err.find("File too large"), std::string::npos) << result.err;
     EXPECT_TRUE(Read("target.img") == before);
     EXPECT_EQ(std::filesystem::exists(Path("target.img")), !new_target);
@@ -209,7 +214,7 @@ TEST_F(DiskSafetyTest, ImageInUseForWritingIsRefused) {
   Write("keys.txt", kCopyThenLeave);
   auto both_drives = Run("--script keys.txt --drive-a target.img --drive-b target.img");
   EXPECT_EQ(both_drives.exit_status, 2);
-  EXPECT_NE(both_drives.err.find("target.img is in use"), std::string::npos) << both_drives.err;
+  EXPECT_NE(both_drives.err.find("\"target.img\" is in use"), std::string::npos) << both_drives.err;
 
   int holder = open(Path("target.img").c_str(), O_RDWR);
   struct flock lock {};
@@ -217,7 +222,7 @@ TEST_F(DiskSafetyTest, ImageInUseForWritingIsRefused) {
   ASSERT_EQ(fcntl(holder, F_OFD_SETLK, &lock), 0);
   auto second = Run("--script keys.txt --drive-a source.img --drive-b target.img");
   EXPECT_EQ(second.exit_status, 2);
-  EXPECT_NE(second.err.find("target.img is in use"), std::string::npos) << second.err;
+  EXPECT_NE(second.err.find("\"target.img\" is in use"), std::string::npos) << second.err;
   Write("leave.txt", "expect \"Start copy\"\nkey esc\nexpect \"Press <Esc> to DOS\"\nkey esc\n");
   auto reader = Run("--script leave.txt --drive-a target.img,ro");
   EXPECT_EQ(reader.exit_status, 0) << "a write-protected disk needs no lock: " << reader.err;
@@ -262,17 +267,23 @@ TEST_F(DiskSafetyTest, CopyOntoARawImageOfAnotherFormatReformatsIt) {
 
 // A file goes to the one LibDsk driver its signature names, and in a child process: damaged
 // images that crash a driver are refused with the reason, and the PC never starts on them.
+// The reason is true: a file that is there is never "No such file or directory".
 TEST_F(DiskSafetyTest, DamagedLibDskImagesAreRefusedWithTheReason) {
   const std::string fixtures = std::string(TRACKDUP_SOURCE_DIR) + "/tests/fixtures/";
   Write("garbage.cqm", std::string("CQ\x14") + std::string(600, '\x7F'));
+  Write("signature.ldbs", std::string("LBS\x01", 4));
+  Write("header.dsk", "EXTENDED CPC DSK File\r\nDisk-Info\r\n");
   struct Case {
     std::string file, says;
   };
   const Case cases[] = {
-      {fixtures + "damaged.cqm", "damaged.cqm: LibDsk failed on it"},
+      {fixtures + "damaged.cqm", "damaged.cqm\": LibDsk failed on it"},
       // LibDsk itself rejects it, or (with the sanitizers' memory layout) crashes on it.
-      {fixtures + "damaged.dsk", "damaged.dsk: "},
-      {"garbage.cqm", "garbage.cqm: "},
+      {fixtures + "damaged.dsk", "damaged.dsk\": "},
+      {"garbage.cqm", "\"garbage.cqm\": "},
+      {"signature.ldbs",
+       "\"signature.ldbs\": LibDsk's ldbs driver cannot read it: the driver could not read from the file what it needs"},
+      {"header.dsk", "\"header.dsk\": LibDsk's edsk driver cannot read it: "},
   };
   Write("TRDUP.CFG", CopyConfig('A', 'B'));
   Write("keys.txt", kCopyThenLeave);
@@ -283,6 +294,7 @@ TEST_F(DiskSafetyTest, DamagedLibDskImagesAreRefusedWithTheReason) {
     EXPECT_EQ(result.exit_status, 2) << c.file;
     EXPECT_NE(result.err.find(c.says), std::string::npos) << result.err;
     EXPECT_NE(result.err.find("LibDsk"), std::string::npos) << result.err;
+    EXPECT_EQ(result.err.find("No such file"), std::string::npos) << result.err;
     EXPECT_EQ(result.err.find('\n'), result.err.size() - 1) << "one line: " << result.err;
     EXPECT_EQ(result.out, "") << "nothing started for " << c.file;
   }

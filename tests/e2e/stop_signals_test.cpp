@@ -81,7 +81,7 @@ TEST(StopSignals, CopyAtTheMenuSurvivesTheEndOfTheProcess) {
   e2e::ProcessResult second =
       e2e::RunIn(runs.front().folder, e2e::ShellQuote(TRACKDUP_BINARY) + " --screen none --drive-b copy.img");
   EXPECT_EQ(second.exit_status, 2);
-  EXPECT_NE(second.err.find("copy.img is in use"), std::string::npos) << second.err;
+  EXPECT_NE(second.err.find("\"copy.img\" is in use"), std::string::npos) << second.err;
   for (Run& run : runs) {
     SCOPED_TRACE(run.c->name);
     pid_t pid = std::stoi(PcHarness::ReadFile(run.folder + "/pid"));

@@ -518,7 +518,7 @@ TEST_F(DisketteDrivesTest, RawImageWithTracksOfMixedGeometryIsSavedAsImageDiskBe
   EXPECT_EQ(kept.Track(5, 1)->rate_kbps, 500);
   EXPECT_EQ(kept.Sector(5, 0, 9)->data, PatternSector(5, 0, 9));
   EXPECT_EQ(kept.Track(5, 0)->rate_kbps, 250);
-  EXPECT_NE(told.find(path + " is kept as it was and the disk is saved as ImageDisk to " + path + ".trackdup-1.imd"),
+  EXPECT_NE(told.find("\"" + path + "\" is kept as it was and the disk is saved as ImageDisk to \"" + path + ".trackdup-1.imd\""),
             std::string::npos)
       << told;
   EXPECT_FALSE(drives_->all_saved());
@@ -538,7 +538,7 @@ TEST_F(DisketteDrivesTest, NewRawDiskOfMixedGeometryIsSavedOnlyAsImageDisk) {
   const std::string told = testing::internal::GetCapturedStderr();
   EXPECT_FALSE(std::filesystem::exists(path));
   EXPECT_EQ(fixtures::LoadDiskImage(path + ".trackdup-1.imd").Track(5, 1)->sectors.size(), 18u);
-  EXPECT_NE(told.find(path + " is not made and the disk is saved as ImageDisk to " + path + ".trackdup-1.imd"),
+  EXPECT_NE(told.find("\"" + path + "\" is not made and the disk is saved as ImageDisk to \"" + path + ".trackdup-1.imd\""),
             std::string::npos)
       << told;
 }
@@ -660,8 +660,8 @@ TEST_F(DisketteDrivesTest, FileChangedOnTheHostIsKeptAndTheDiskGoesBesideIt) {
     const std::string told = testing::internal::GetCapturedStderr();
     EXPECT_TRUE(fixtures::ReadFileBytes(path) == std::vector<uint8_t>(host_bytes.begin(), host_bytes.end()));
     EXPECT_EQ(fixtures::LoadDiskImage(path + ".trackdup-1").Sector(2, 1, 1)->data, std::vector<uint8_t>(512, 0x99));
-    EXPECT_NE(told.find(path + " was changed on the host since it was loaded and is kept as it is; the disk is saved to " +
-                        path + ".trackdup-1"),
+    EXPECT_NE(told.find("\"" + path + "\" was changed on the host since it was loaded and is kept as it is; " +
+                        "the disk is saved to \"" + path + ".trackdup-1\""),
               std::string::npos)
         << told;
     EXPECT_FALSE(drives_->all_saved());
@@ -928,9 +928,9 @@ TEST_F(DisketteDrivesTest, LibDskImageWithNoTempFolderIsSavedBesideWithTheReason
   drives_->Shutdown();
   const std::string told = testing::internal::GetCapturedStderr();
   old_tmpdir ? setenv("TMPDIR", kept_tmpdir.c_str(), 1) : unsetenv("TMPDIR");
-  EXPECT_NE(told.find(path + ": cannot make a file for LibDsk to write: no temp folder (TMPDIR)"), std::string::npos)
+  EXPECT_NE(told.find("\"" + path + "\": cannot make a file for LibDsk to write: no temp folder (TMPDIR)"), std::string::npos)
       << told;
-  EXPECT_NE(told.find("is saved as ImageDisk to " + path + ".trackdup-1.imd"), std::string::npos) << told;
+  EXPECT_NE(told.find("is saved as ImageDisk to \"" + path + ".trackdup-1.imd\""), std::string::npos) << told;
   EXPECT_EQ(fixtures::ReadFileBytes(path), created);
   EXPECT_EQ(fixtures::LoadDiskImage(path + ".trackdup-1.imd").Sector(0, 0, 5)->data, std::vector<uint8_t>(512, 0x77));
   EXPECT_FALSE(drives_->all_saved());

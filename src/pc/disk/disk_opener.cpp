@@ -11,6 +11,8 @@
 #include "pc/disk/image_forms.h"
 #include "pc/disk/image_medium.h"
 #include "pc/disk/libdsk_medium.h"
+#include "pc/disk/raw_format.h"
+#include "pc/host/printable.h"
 
 namespace pc {
 
@@ -44,13 +46,13 @@ std::string AsDiskText(const std::string& path) {
 std::optional<OpenedDisk> OpenBlank(const std::string& path, bool five_inch, std::string* error) {
   struct stat info {};
   if (lstat(path.c_str(), &info) == 0) {
-    *error = path + " already exists; \",new\" makes a new disk only where there is no file yet";
+    *error = Quoted(path) + " already exists; \",new\" makes a new disk only where there is no file yet";
     return std::nullopt;
   }
   std::filesystem::path folder = std::filesystem::path(path).parent_path();
   std::error_code ignored;
   if (!folder.empty() && !std::filesystem::is_directory(folder, ignored)) {
-    *error = path + ": folder does not exist";
+    *error = Quoted(path) + ": the folder does not exist";
     return std::nullopt;
   }
   return Opened(std::make_unique<ImageMedium>(HostImageFile::ToMake(path), FormForNewDisk(path), ImageContent{},
@@ -66,12 +68,13 @@ std::optional<OpenedDisk> OpenImageFile(const DiskSpec& disk, std::optional<bool
   bool read_only = !disk.write_protected && !file->writable();
   std::vector<uint8_t> start(std::min(file->size(), kFormSignatureBytes));
   if (!file->ReadAt(0, start)) {
-    *error = path + ": cannot be read: " + (errno ? std::strerror(errno) : "it changed while it was read");
+    *error = Quoted(path) + ": cannot be read: " + (errno ? std::strerror(errno) : "it changed while it was read");
     return std::nullopt;
   }
   const ImageForm* form = FormOfFile(start, file->size());
   if (!form) {
-    *error = path + ": not a diskette image (" + std::to_string(file->size()) + " bytes)";
+    *error = Quoted(path) + ": not a diskette image: it begins with no image form's signature, and its " +
+             std::to_string(file->size()) + " bytes are no raw image's size, " + RawSizesText();
     return std::nullopt;
   }
   std::optional<ImageContent> content = form->open(*form, *file, error);
@@ -89,9 +92,9 @@ std::optional<OpenedDisk> OpenDisk(const DiskSpec& disk, std::optional<bool> fiv
   struct stat info {};
   if (stat(path.c_str(), &info) != 0) {
     if (errno == ENOENT)
-      *error = path + " does not exist (for a new blank disk there, give " + AsDiskText(path) + ",new)";
+      *error = Quoted(path) + " does not exist (for a new blank disk there, give " + Quoted(AsDiskText(path) + ",new") + ")";
     else
-      *error = path + ": " + std::strerror(errno);
+      *error = Quoted(path) + ": " + std::strerror(errno);
     return std::nullopt;
   }
   if (S_ISBLK(info.st_mode)) {
@@ -102,7 +105,7 @@ std::optional<OpenedDisk> OpenDisk(const DiskSpec& disk, std::optional<bool> fiv
     return Opened(std::move(medium), kind, false, "floppy drive");
   }
   if (!S_ISREG(info.st_mode)) {
-    *error = path + ": not a diskette image";
+    *error = Quoted(path) + ": not a diskette image";
     return std::nullopt;
   }
   return OpenImageFile(disk, five_inch, error);

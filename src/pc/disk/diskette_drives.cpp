@@ -100,7 +100,7 @@ bool DisketteDrives::SaveDisk(int drive) {
   if (outcome == SaveOutcome::kSaved) return true;
   all_saved_ = false;
   std::string report = std::string(1, Letter(drive)) + ": " +
-                       (d.save_failed ? d.disk_spec->path + " could not be saved: " + message : message);
+                       (d.save_failed ? Quoted(d.disk_spec->path) + " could not be saved: " + message : message);
   if (reports_.empty() || reports_.back() != report) Report(report);
   return !d.save_failed;
 }

@@ -12,6 +12,7 @@
 
 #include "pc/host/host_file.h"
 #include "pc/host/host_lock.h"
+#include "pc/host/printable.h"
 
 namespace pc {
 
@@ -159,7 +160,7 @@ std::optional<HostImageFile> HostImageFile::Open(const std::string& path, bool w
                                                  std::string* error) {
   struct stat info {};
   if (stat(path.c_str(), &info) != 0) {
-    *error = path + ": " + Reason();
+    *error = Quoted(path) + ": " + Reason();
     return std::nullopt;
   }
   // Checked on the bits, not by access(), so that running as root changes nothing.
@@ -172,16 +173,16 @@ std::optional<HostImageFile> HostImageFile::Open(const std::string& path, bool w
     fd = open(path.c_str(), O_RDONLY | kFlags);
   }
   if (fd < 0) {
-    *error = path + ": " + Reason();
+    *error = Quoted(path) + ": " + Reason();
     return std::nullopt;
   }
   HostImageFile file(path, Target(path), fd, 0, writable);
   if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-    *error = path + ": not a diskette image";
+    *error = Quoted(path) + ": not a diskette image";
     return std::nullopt;
   }
   if (writable && !LockForWriting(fd)) {
-    *error = path + " is in use: another process (or the other drive) has it open for writing";
+    *error = Quoted(path) + " is in use: another process (or the other drive) has it open for writing";
     return std::nullopt;
   }
   file.loaded_ = IdentityOf(info);
@@ -194,7 +195,7 @@ std::optional<HostImageFile> HostImageFile::Open(const std::string& path, bool w
 
 bool HostImageFile::Read(const std::vector<std::span<uint8_t>>& places, std::string* error) {
   if (!ReadExactly(lock_fd_, places)) {
-    *error = path_ + ": cannot be read: " + (errno ? Reason() : "it changed while it was read");
+    *error = Quoted(path_) + ": cannot be read: " + (errno ? Reason() : "it changed while it was read");
     return false;
   }
   content_hash_ = HashOf(Pieces(places.begin(), places.end()));
@@ -214,7 +215,7 @@ bool HostImageFile::WriteReplacement(const std::string& destination, const Piece
   std::string temporary = destination + ".saving-XXXXXX";
   int fd = mkostemp(temporary.data(), O_CLOEXEC);
   if (fd < 0) {
-    *error = "cannot make a temporary file beside " + destination + ": " + Reason();
+    *error = "cannot make a temporary file beside " + Quoted(destination) + ": " + Reason();
     return false;
   }
   // The disk starts taking the bytes at once, and the hash is made while it does. The new
@@ -226,7 +227,7 @@ bool HostImageFile::WriteReplacement(const std::string& destination, const Piece
   struct stat info {};
   if (written) written = fstat(fd, &info) == 0;
   if (!written || rename(temporary.c_str(), destination.c_str()) != 0) {
-    *error = "cannot write " + destination + ": " + Reason();
+    *error = "cannot write " + Quoted(destination) + ": " + Reason();
     unlink(temporary.c_str());
     close(fd);
     return false;
@@ -257,15 +258,15 @@ std::optional<HostImageFile::Saved> HostImageFile::Save(const Pieces& pieces, st
   if (stat(target_.c_str(), &info) == 0) {
     changed_on_host = !Unchanged(info);
   } else if (errno != ENOENT) {
-    *message = "cannot reach " + target_ + ": " + Reason();
+    *message = "cannot reach " + Quoted(target_) + ": " + Reason();
     return std::nullopt;
   }
   std::string destination = changed_on_host ? FreeNameBeside(target_, "") : target_;
   std::string kept = target_;
   if (!WriteReplacement(destination, pieces, message)) return std::nullopt;
   if (!changed_on_host) return Saved::kInPlace;
-  *message = kept + " was changed on the host since it was loaded and is kept as it is; the disk is saved to " +
-             destination;
+  *message = Quoted(kept) + " was changed on the host since it was loaded and is kept as it is; the disk is saved to " +
+             Quoted(destination);
   return Saved::kBeside;
 }
 

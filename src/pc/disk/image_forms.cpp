@@ -5,6 +5,7 @@
 
 #include "pc/disk/imagedisk_format.h"
 #include "pc/disk/libdsk_image.h"
+#include "pc/host/printable.h"
 
 namespace pc {
 
@@ -20,7 +21,7 @@ std::optional<ImageContent> OpenImageDisk(const ImageForm&, HostImageFile& file,
   if (!ReadWhole(file, &bytes, error)) return std::nullopt;
   std::optional<DiskImage> disk = ParseImd(bytes, error);
   if (!disk) {
-    *error = file.path() + ": " + *error;
+    *error = Quoted(file.path()) + ": " + *error;
     return std::nullopt;
   }
   return ImageContent{.disk = std::move(*disk)};
@@ -36,7 +37,7 @@ std::optional<ImageContent> OpenWithLibDsk(const ImageForm& form, HostImageFile&
   if (!ReadWhole(file, &bytes, error)) return std::nullopt;
   std::optional<DiskImage> disk = ReadWithLibDsk(file.path(), form.libdsk_type, error);
   if (!disk) {
-    *error = file.path() + ": " + *error;
+    *error = Quoted(file.path()) + ": " + *error;
     return std::nullopt;
   }
   return ImageContent{.disk = std::move(*disk)};

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "pc/disk/imagedisk_format.h"
+#include "pc/host/printable.h"
 
 namespace pc {
 
@@ -121,8 +122,8 @@ SaveOutcome ImageMedium::SaveAsImageDiskBeside(const std::string& why, std::stri
   // A new disk's file was never made: there is nothing "kept" to speak of.
   std::error_code ignored;
   const bool on_host = std::filesystem::exists(std::filesystem::symlink_status(kept, ignored));
-  *message = why + "; " + kept + (on_host ? " is kept as it was" : " is not made") +
-             " and the disk is saved as ImageDisk to " + *message;
+  *message = why + "; " + Quoted(kept) + (on_host ? " is kept as it was" : " is not made") +
+             " and the disk is saved as ImageDisk to " + Quoted(*message);
   return SaveOutcome::kSavedElsewhere;
 }
 
@@ -130,7 +131,7 @@ SaveOutcome ImageMedium::Save(std::string* message) {
   if (!changed_) return SaveOutcome::kSaved;
   std::string why;
   std::optional<ImageBytes> bytes = form_->save(*form_, disk_, raw_geometry_, &why);
-  if (!bytes) return SaveAsImageDiskBeside(file_.path() + ": " + why, message);
+  if (!bytes) return SaveAsImageDiskBeside(Quoted(file_.path()) + ": " + why, message);
   std::optional<HostImageFile::Saved> saved = file_.Save(bytes->AsPieces(), message);
   if (!saved) return SaveOutcome::kFailed;
   changed_ = false;

@@ -38,6 +38,15 @@ std::string WhatWasSaid(int fd) {
   return text.empty() ? "" : " (" + text + ")";
 }
 
+// LibDsk's words for a failure to read a file. A driver that meets the end of the file early
+// calls it a system error and leaves errno as it found it, mostly ENOENT from the settings
+// files (libdskrc) LibDsk looked for: for a file that is open and read that is no reason.
+std::string ReadFailure(dsk_err_t result) {
+  if (result == DSK_ERR_SYSERR && (errno == 0 || errno == ENOENT))
+    return "the driver could not read from the file what it needs (it ends too soon or is damaged)";
+  return dsk_strerror(result);
+}
+
 // Runs `work` in a child process and brings back the bytes it makes. The child ends with
 // _exit, so it neither flushes the PC's output nor runs its exit hooks (the terminal's).
 std::optional<std::vector<uint8_t>> InChild(const std::function<bool(std::vector<uint8_t>*, std::string*)>& work,
@@ -140,15 +149,16 @@ dsk_rate_t LibDskRate(DataRate rate) {
 // In the child: every track the driver finds, with its sectors as their IDs name them.
 bool ReadTracks(const std::string& path, const char* type, std::vector<uint8_t>* imd, std::string* why) {
   DSK_PDRIVER driver = nullptr;
+  errno = 0;
   dsk_err_t result = dsk_open(&driver, path.c_str(), type, nullptr);
   if (result != DSK_ERR_OK) {
-    *why = std::string("not a ") + type + " image that LibDsk can read: " + dsk_strerror(result);
+    *why = std::string("LibDsk's ") + type + " driver cannot read it: " + ReadFailure(result);
     return false;
   }
   DSK_GEOMETRY geometry{};
   result = dsk_getgeom(driver, &geometry);
   if (result != DSK_ERR_OK) {
-    *why = std::string("LibDsk finds no geometry in it: ") + dsk_strerror(result);
+    *why = std::string("LibDsk's ") + type + " driver finds no geometry in it: " + ReadFailure(result);
     dsk_close(&driver);
     return false;
   }
@@ -227,7 +237,7 @@ bool WriteTracks(const DiskImage& disk, const char* type, std::vector<uint8_t>* 
     std::ifstream in(path, std::ios::binary);
     bytes->assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
   } else {
-    *why = std::string("LibDsk cannot write it as a ") + type + " image: " + dsk_strerror(result);
+    *why = std::string("LibDsk's ") + type + " driver cannot write it: " + dsk_strerror(result);
   }
   std::error_code ignored;
   std::filesystem::remove_all(*folder, ignored);

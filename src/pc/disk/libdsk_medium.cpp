@@ -4,6 +4,8 @@
 
 #include <vector>
 
+#include "pc/host/printable.h"
+
 namespace pc {
 
 struct LibDskMedium::Handle {
@@ -55,7 +57,7 @@ std::unique_ptr<LibDskMedium> LibDskMedium::Open(const std::string& path, const 
   auto handle = std::make_unique<Handle>();
   dsk_err_t result = dsk_open(&handle->driver, path.c_str(), type.c_str(), nullptr);
   if (result != DSK_ERR_OK) {
-    *error = path + ": " + dsk_strerror(result);
+    *error = Quoted(path) + ": " + dsk_strerror(result);
     return nullptr;
   }
   return std::unique_ptr<LibDskMedium>(new LibDskMedium(std::move(handle), five_inch));

@@ -25,12 +25,30 @@ std::optional<std::span<const uint8_t>> FindSector(const DiskTrack& track, int c
   return std::nullopt;
 }
 
+// As the disks' labels say: 1200 KB is 1.2M, 1440 KB 1.44M.
+std::string SizeLabel(size_t kilobytes) {
+  if (kilobytes < 1000) return std::to_string(kilobytes) + "K";
+  std::string megabytes = std::to_string(kilobytes / 1000) + "." + std::to_string(kilobytes % 1000 / 10);
+  megabytes.erase(megabytes.find_last_not_of('0') + 1);
+  return megabytes + "M";
+}
+
 }  // namespace
 
 std::optional<RawGeometry> RawGeometryForSize(size_t bytes) {
   for (const auto& g : kFormats)
     if (g.Bytes() == bytes) return g;
   return std::nullopt;
+}
+
+std::string RawSizesText() {
+  std::string text;
+  for (size_t i = 0; i < kFormats.size(); ++i) {
+    const bool last = i + 1 == kFormats.size();
+    text += (i == 0 ? "" : last ? " or " : ", ") + std::to_string(kFormats[i].Bytes()) + (last ? " bytes" : "") +
+            " (" + SizeLabel(kFormats[i].Bytes() / 1024) + ")";
+  }
+  return text;
 }
 
 std::optional<RawGeometry> RawGeometryForTrack(int sectors, DataRate rate, bool five_inch) {

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <optional>
 #include <span>
+#include <string>
 #include <vector>
 
 #include "pc/disk/disk_image.h"
@@ -20,6 +21,8 @@ struct RawGeometry {
 
 // The four PC formats by image size; nothing for any other size.
 std::optional<RawGeometry> RawGeometryForSize(size_t bytes);
+// Those sizes in words: "368640 (360K), ... or 1474560 bytes (1.44M)".
+std::string RawSizesText();
 // The geometry a track of this many sectors at this rate makes, in this kind of drive.
 std::optional<RawGeometry> RawGeometryForTrack(int sectors, DataRate rate, bool five_inch);
 

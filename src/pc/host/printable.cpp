@@ -54,4 +54,6 @@ std::string Printable(std::string_view text) {
   return shown;
 }
 
+std::string Quoted(std::string_view name) { return "\"" + std::string(name) + "\""; }
+
 }  // namespace pc

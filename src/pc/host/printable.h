@@ -11,4 +11,7 @@ namespace pc {
 // escaped too, so one message stays one line; printable UTF-8 is kept as it is.
 std::string Printable(std::string_view text);
 
+// A name (a file, a folder, a value given) as every message gives it: in double quotes.
+std::string Quoted(std::string_view name);
+
 }  // namespace pc
