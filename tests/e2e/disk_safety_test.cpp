@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -262,6 +263,40 @@ TEST_F(DiskSafetyTest, CopyOntoARawImageOfAnotherFormatReformatsIt) {
     EXPECT_EQ(result.exit_status, 0) << result.err;
     const std::string copy = Read("target.img");
     EXPECT_TRUE(copy == Read("source.img")) << copy.size() << " bytes";
+  }
+}
+
+// A LibDsk image is only read while it is a source (LibDsk's driver works on a copy of its
+// own, which it may rewrite), and a changed one is saved in place, as any image is.
+TEST_F(DiskSafetyTest, LibDskImageIsNeverWrittenAsASourceAndIsSavedInPlaceAsATarget) {
+  struct Case {
+    std::string source;
+    std::filesystem::perms mode;
+  };
+  const Case cases[] = {{"src.ldbs", std::filesystem::perms(0444)}, {"src.ldbs,ro", std::filesystem::perms(0644)}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.source);
+    for (const char* name : {"src.ldbs", "t.ldbs"}) std::filesystem::remove(Path(name));
+    fixtures::WriteLibDskImage(Path("src.ldbs"), "ldbs", Format::k720K);
+    fixtures::WriteLibDskImage(Path("t.ldbs"), "ldbs", Format::k720K, -1, true);
+    std::filesystem::permissions(Path("src.ldbs"), c.mode);
+    struct stat before {};
+    ASSERT_EQ(stat(Path("src.ldbs").c_str(), &before), 0);
+    const std::string source = Read("src.ldbs");
+    Write("TRDUP.CFG", CopyConfig('A', 'B'));
+    Write("keys.txt", kCopyThenLeave);
+    auto result = Run("--script keys.txt --drive-a " + c.source + " --drive-b t.ldbs");
+    EXPECT_EQ(result.exit_status, 0) << result.err;
+    EXPECT_EQ(result.err, "");
+    struct stat after {};
+    ASSERT_EQ(stat(Path("src.ldbs").c_str(), &after), 0);
+    EXPECT_TRUE(Read("src.ldbs") == source);
+    EXPECT_EQ(after.st_mtim.tv_sec, before.st_mtim.tv_sec);
+    EXPECT_EQ(after.st_mtim.tv_nsec, before.st_mtim.tv_nsec);
+    EXPECT_EQ(FolderNames(), (std::vector<std::string>{"TRDUP.CFG", "keys.txt", "src.ldbs", "t.ldbs"}));
+    const FormatFacts& facts = *std::find_if(AllFormats().begin(), AllFormats().end(),
+                                             [](const FormatFacts& f) { return f.format == Format::k720K; });
+    disk_test::ExpectPatternDisk(fixtures::LoadLibDskImage(Path("t.ldbs"), "ldbs", Format::k720K), "t.ldbs", facts);
   }
 }
 

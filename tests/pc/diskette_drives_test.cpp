@@ -871,19 +871,7 @@ INSTANTIATE_TEST_SUITE_P(
 // Disks of other formats go through LibDsk.
 
 // Two cylinders of a 720K disk in an extended CPC image, made by LibDsk itself.
-void WriteEdsk(const std::string& path) {
-  DSK_PDRIVER driver = nullptr;
-  ASSERT_EQ(dsk_creat(&driver, path.c_str(), "edsk", nullptr), DSK_ERR_OK);
-  DSK_GEOMETRY geometry{};
-  dg_stdformat(&geometry, FMT_720K, nullptr, nullptr);
-  for (int c = 0; c < 2; ++c)
-    for (int h = 0; h < 2; ++h) {
-      ASSERT_EQ(dsk_apform(driver, &geometry, c, h, 0xE5), DSK_ERR_OK);
-      for (int s = 1; s <= 9; ++s)
-        ASSERT_EQ(dsk_pwrite(driver, &geometry, PatternSector(c, h, s).data(), c, h, s), DSK_ERR_OK);
-    }
-  ASSERT_EQ(dsk_close(&driver), DSK_ERR_OK);
-}
+void WriteEdsk(const std::string& path) { fixtures::WriteLibDskImage(path, "edsk", Format::k720K, 2); }
 
 TEST_F(DisketteDrivesTest, LibDskImageIsReadWrittenAndSavedThroughLibDsk) {
   std::string path = PathOf("other.dsk");

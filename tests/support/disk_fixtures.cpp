@@ -1,8 +1,10 @@
 #include "support/disk_fixtures.h"
 
 #include <gtest/gtest.h>
+#include <libdsk.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <optional>
@@ -26,6 +28,13 @@ bool Contains(const std::vector<T>& list, const T& item) {
 constexpr int kModeKbps[6] = {500, 300, 250, 500, 300, 250};
 
 uint8_t MfmMode(int kbps) { return kbps == 500 ? 3 : kbps == 300 ? 4 : 5; }
+
+DSK_GEOMETRY LibDskGeometry(Format format) {
+  DSK_GEOMETRY geometry{};
+  const dsk_format_t formats[] = {FMT_360K, FMT_720K, FMT_1200K, FMT_1440K};
+  dg_stdformat(&geometry, formats[static_cast<int>(format)], nullptr, nullptr);
+  return geometry;
+}
 
 // Nothing when the file is cut short.
 std::optional<LoadedDisk> ParseImdFile(const std::vector<uint8_t>& bytes) {
@@ -161,6 +170,42 @@ LoadedDisk LoadDiskImage(const std::string& path) {
   }
   ADD_FAILURE() << path << " is neither an ImageDisk nor a raw image (" << bytes.size() << " bytes)";
   return {};
+}
+
+void WriteLibDskImage(const std::string& path, const char* type, Format format, int cylinders, bool blank) {
+  const Geometry g = GeometryOf(format);
+  DSK_GEOMETRY geometry = LibDskGeometry(format);
+  DSK_PDRIVER driver = nullptr;
+  ASSERT_EQ(dsk_creat(&driver, path.c_str(), type, nullptr), DSK_ERR_OK) << path;
+  for (int c = 0; c < (cylinders >= 0 ? cylinders : g.cylinders); ++c)
+    for (int h = 0; h < g.heads; ++h) {
+      ASSERT_EQ(dsk_apform(driver, &geometry, c, h, 0xE5), DSK_ERR_OK);
+      for (int s = 1; s <= g.sectors && !blank; ++s)
+        ASSERT_EQ(dsk_pwrite(driver, &geometry, PatternSector(c, h, s).data(), c, h, s), DSK_ERR_OK);
+    }
+  ASSERT_EQ(dsk_close(&driver), DSK_ERR_OK);
+}
+
+LoadedDisk LoadLibDskImage(const std::string& path, const char* type, Format format) {
+  const std::string copy = path + ".reading";
+  std::filesystem::copy_file(path, copy, std::filesystem::copy_options::overwrite_existing);
+  const Geometry g = GeometryOf(format);
+  DSK_GEOMETRY geometry = LibDskGeometry(format);
+  LoadedDisk disk;
+  DSK_PDRIVER driver = nullptr;
+  EXPECT_EQ(dsk_open(&driver, copy.c_str(), type, nullptr), DSK_ERR_OK) << path;
+  for (int c = 0; driver && c < g.cylinders; ++c)
+    for (int h = 0; h < g.heads; ++h)
+      for (int s = 1; s <= g.sectors; ++s) {
+        std::vector<uint8_t> data(512);
+        if (dsk_pread(driver, &geometry, data.data(), c, h, s) != DSK_ERR_OK) continue;
+        LoadedTrack& track = disk.tracks[{c, h}];
+        track.rate_kbps = g.rate_kbps;
+        track.sectors[s].data = std::move(data);
+      }
+  if (driver) dsk_close(&driver);
+  std::filesystem::remove(copy);
+  return disk;
 }
 
 }  // namespace fixtures

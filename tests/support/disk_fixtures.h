@@ -62,6 +62,12 @@ struct LoadedDisk {
 // an empty disk for anything else.
 LoadedDisk LoadDiskImage(const std::string& path);
 
+// An image in a format of LibDsk's (its driver name: "edsk", "ldbs", ...), made and read
+// back by LibDsk itself; the reader works on a copy, since a driver may rewrite its file.
+// A blank one is formatted, its sectors filled with E5h.
+void WriteLibDskImage(const std::string& path, const char* type, Format format, int cylinders = -1, bool blank = false);
+LoadedDisk LoadLibDskImage(const std::string& path, const char* type, Format format);
+
 std::vector<uint8_t> ReadFileBytes(const std::string& path);
 
 }  // namespace fixtures

@@ -43,11 +43,10 @@ inline std::string PutDisk(harness::PcHarness& h, const std::string& name, fixtu
   return name;
 }
 
-// Every sector of the format's cylinders on the disk holds its own pattern.
-inline void ExpectPatternDisk(const std::string& path, const FormatFacts& facts, int first_cylinder = 0,
-                              int last_cylinder = -1) {
+// Every sector of the format's cylinders on the disk (loaded from `path`) holds its own pattern.
+inline void ExpectPatternDisk(const fixtures::LoadedDisk& disk, const std::string& path, const FormatFacts& facts,
+                              int first_cylinder = 0, int last_cylinder = -1) {
   if (last_cylinder < 0) last_cylinder = facts.end_track;
-  fixtures::LoadedDisk disk = fixtures::LoadDiskImage(path);
   int wrong = 0;
   for (int cylinder = first_cylinder; cylinder <= last_cylinder; ++cylinder) {
     for (int head = 0; head < 2; ++head) {
@@ -60,6 +59,10 @@ inline void ExpectPatternDisk(const std::string& path, const FormatFacts& facts,
     }
   }
   EXPECT_EQ(wrong, 0) << "sectors differing from the pattern";
+}
+inline void ExpectPatternDisk(const std::string& path, const FormatFacts& facts, int first_cylinder = 0,
+                              int last_cylinder = -1) {
+  ExpectPatternDisk(fixtures::LoadDiskImage(path), path, facts, first_cylinder, last_cylinder);
 }
 
 // The disk holds the format's tracks and nothing else: both sides of each cylinder up to its

@@ -33,9 +33,9 @@ std::optional<ImageContent> OpenRaw(const ImageForm&, HostImageFile& file, std::
 
 // The driver the signature names, and no other: its failure is the answer.
 std::optional<ImageContent> OpenWithLibDsk(const ImageForm& form, HostImageFile& file, std::string* error) {
-  std::vector<uint8_t> bytes;  // read all the same: a save tells a file changed on the host by them
+  std::vector<uint8_t> bytes;
   if (!ReadWhole(file, &bytes, error)) return std::nullopt;
-  std::optional<DiskImage> disk = ReadWithLibDsk(file.path(), form.libdsk_type, error);
+  std::optional<DiskImage> disk = ReadWithLibDsk(bytes, form.libdsk_type, error);
   if (!disk) {
     *error = Quoted(file.path()) + ": " + *error;
     return std::nullopt;

@@ -146,11 +146,31 @@ dsk_rate_t LibDskRate(DataRate rate) {
   }
 }
 
+// In the child: the file's bytes in a file of the child's own, for the driver to open. A
+// driver opens its file for writing and may rewrite part of it when closed (LDBS its
+// directory): the user's file is only ever read, and a save tells a change on the host by it.
+std::optional<std::string> PrivateCopy(std::span<const uint8_t> bytes, std::string* why) {
+  int fd = memfd_create("libdsk-disk", 0);
+  bool written = fd >= 0;
+  for (size_t done = 0; written && done < bytes.size();) {
+    ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
+    written = n > 0;
+    if (written) done += static_cast<size_t>(n);
+  }
+  if (!written) {
+    *why = std::string("cannot give LibDsk a copy of the file: ") + std::strerror(errno);
+    return std::nullopt;
+  }
+  return "/proc/self/fd/" + std::to_string(fd);
+}
+
 // In the child: every track the driver finds, with its sectors as their IDs name them.
-bool ReadTracks(const std::string& path, const char* type, std::vector<uint8_t>* imd, std::string* why) {
+bool ReadTracks(std::span<const uint8_t> bytes, const char* type, std::vector<uint8_t>* imd, std::string* why) {
+  std::optional<std::string> path = PrivateCopy(bytes, why);
+  if (!path) return false;
   DSK_PDRIVER driver = nullptr;
   errno = 0;
-  dsk_err_t result = dsk_open(&driver, path.c_str(), type, nullptr);
+  dsk_err_t result = dsk_open(&driver, path->c_str(), type, nullptr);
   if (result != DSK_ERR_OK) {
     *why = std::string("LibDsk's ") + type + " driver cannot read it: " + ReadFailure(result);
     return false;
@@ -246,9 +266,9 @@ bool WriteTracks(const DiskImage& disk, const char* type, std::vector<uint8_t>* 
 
 }  // namespace
 
-std::optional<DiskImage> ReadWithLibDsk(const std::string& path, const char* type, std::string* error) {
+std::optional<DiskImage> ReadWithLibDsk(std::span<const uint8_t> bytes, const char* type, std::string* error) {
   std::optional<std::vector<uint8_t>> imd = InChild(
-      [&](std::vector<uint8_t>* out, std::string* why) { return ReadTracks(path, type, out, why); }, error);
+      [&](std::vector<uint8_t>* out, std::string* why) { return ReadTracks(bytes, type, out, why); }, error);
   if (!imd) return std::nullopt;
   return ParseImd(*imd, error);
 }

@@ -15,9 +15,9 @@
 
 namespace pc {
 
-// The whole disk in the file, read through the driver. Nothing and the reason (the driver's
-// own, or how it failed) when it cannot be read.
-std::optional<DiskImage> ReadWithLibDsk(const std::string& path, const char* type, std::string* error);
+// The whole disk in a file of these bytes, read through the driver from a copy of its own.
+// Nothing and the reason (the driver's own, or how it failed) when it cannot be read.
+std::optional<DiskImage> ReadWithLibDsk(std::span<const uint8_t> bytes, const char* type, std::string* error);
 
 // The bytes of an image file of the driver's format that holds the disk.
 std::optional<std::vector<uint8_t>> WriteWithLibDsk(const DiskImage& disk, const char* type, std::string* error);
