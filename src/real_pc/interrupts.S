@@ -120,6 +120,49 @@ CriticalErrorEntry:
         movb $3, %al
         iret
 
+// INT 23h for the whole run: Ctrl-C during a DOS call is ignored, as the program's own
+// guard ignores Ctrl-Break; DOS then goes on with the call.
+        .globl CtrlCEntry
+CtrlCEntry:
+        iret
+
+// The terminate address in the PSP: DOS jumps here once it has ended the program, however
+// it ended (INT 21h 4Ch, a critical error's Abort, Ctrl-C), with its memory freed but not
+// yet reused. RestoreMachine puts back what DOS does not; the parent's registers, stack and
+// flags go on unchanged to the parent's terminate address.
+        .globl TerminateEntry
+TerminateEntry:
+        pushf
+        pushal
+        pushw %ds
+        pushw %es
+        pushw %fs
+        pushw %gs
+        movw %ss, %cs:.Lparent_ss
+        movl %esp, %cs:.Lparent_esp
+        movw %cs:ProgramDataSegment, %ax
+        movw %ax, %ss
+        movl $__stack_top, %esp         // the program's stack is free now
+        movw %ax, %ds
+        movw %ax, %es
+        cld
+        calll RestoreMachineAtTermination
+        cli
+        movw %cs:.Lparent_ss, %ss
+        movl %cs:.Lparent_esp, %esp
+        popw %gs
+        popw %fs
+        popw %es
+        popw %ds
+        popal
+        popf
+        ljmp *%cs:ParentTerminateAddress
+
+        .globl ParentTerminateAddress
+ParentTerminateAddress: .long 0         // offset, then segment
+.Lparent_ss:     .word 0
+.Lparent_esp:    .long 0
+
 // The data segment, where code that DOS or the BIOS enters can find it.
         .globl ProgramDataSegment
 ProgramDataSegment: .word 0

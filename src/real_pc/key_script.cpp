@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "real_pc/dos_calls.h"
+#include "real_pc/machine_state.h"
 #include "real_pc/real_mode.h"
 #include "pc_common/cp437.h"
 #include "pc_common/keyboard_layout.h"
@@ -38,21 +39,14 @@ bool ExpectHolds(const std::string& text) {
   return false;
 }
 
-// The 25 rows with their trailing blanks cut, then why the run ended when that was not the
-// script running out.
+// What a script that cannot go on says; the screen is written first, then put back.
 [[noreturn]] void End(std::string_view why) {
-  if (!screen_path.empty()) {
-    std::string dump;
-    for (int row = 1; row <= kRows; ++row) {
-      std::string text = RowText(row);
-      text.erase(text.find_last_not_of(' ') + 1);
-      dump += text + "\r\n";
-    }
-    if (!why.empty()) dump += std::string(why) + "\r\n";
-    WriteWholeFile(screen_path, dump);
+  WriteScreenFile(why);
+  if (!why.empty()) {
+    RestoreMachine(true);
+    WriteStdout(("TRDKEYS: " + std::string(why) + "\r\n").c_str());
   }
-  if (!why.empty()) WriteStdout(("TRDKEYS: " + std::string(why) + "\r\n").c_str());
-  Exit(why.empty() ? 0 : 1);
+  Exit(why.empty() ? 0 : 1, true);
 }
 
 std::string LineReport(const pc::ScriptStep& step, std::string_view what) {
@@ -138,5 +132,17 @@ bool KeyScriptServes(pc::Registers& regs) {
 }
 
 void NoteProgramActivity() { idle_polls = 0; }
+
+void WriteScreenFile(std::string_view why) {
+  if (screen_path.empty()) return;
+  std::string dump;
+  for (int row = 1; row <= kRows; ++row) {
+    std::string text = RowText(row);
+    text.erase(text.find_last_not_of(' ') + 1);
+    dump += text + "\r\n";
+  }
+  if (!why.empty()) dump += std::string(why) + "\r\n";
+  WriteWholeFile(screen_path, dump);
+}
 
 }  // namespace dos

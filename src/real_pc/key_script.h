@@ -1,6 +1,8 @@
 // The test facility: keys from the file that the DOS variable TRDKEYS names, in the script
 // language of the emulated PC, and the screen written to the file TRDSCREEN names at the end.
 #pragma once
+#include <string_view>
+
 #include "pc/registers.h"
 
 namespace dos {
@@ -12,5 +14,8 @@ void StartKeyScript();
 bool KeyScriptServes(pc::Registers& regs);
 // Output or an interrupt other than the keyboard's: the program is busy, not waiting.
 void NoteProgramActivity();
+// The 25 rows with their trailing blanks cut, then why the run ended when that was not the
+// script running out, into the file TRDSCREEN names (when a script runs).
+void WriteScreenFile(std::string_view why);
 
 }  // namespace dos

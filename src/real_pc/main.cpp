@@ -1,47 +1,22 @@
-// The program as DOS starts it: the guards a DOS program needs, the arguments from the PSP,
-// the copier, and the exit code through INT 21h 4Ch.
+// The program as DOS starts it: the checks and guards a DOS program needs, the arguments
+// from the PSP, the copier, and the exit code through INT 21h 4Ch.
 #include <string>
 #include <vector>
 
+#include "pc/pc.h"
 #include "real_pc/crt.h"
 #include "real_pc/dos_calls.h"
 #include "real_pc/key_script.h"
+#include "real_pc/machine_state.h"
 #include "real_pc/real_mode.h"
-#include "pc/pc.h"
+#include "real_pc/start_checks.h"
 #include "shell/trackdup_main.h"
-
-extern "C" {
-extern char CriticalErrorEntry[];
-}
 
 namespace dos {
 
 namespace {
 
 constexpr uint16_t kPspCommandTail = 0x80;  // length byte, then the text up to CR
-constexpr uint8_t kBreakVector = 0x1B, kCriticalErrorVector = 0x24;
-bool break_saved = false;
-uint16_t break_segment = 0, break_offset = 0;
-
-void SetVector(uint8_t number, uint16_t segment, uint16_t offset) {
-  pc::Registers regs;
-  regs.set_ah(0x25);
-  regs.set_al(number);
-  regs.ds = segment;
-  regs.dx = offset;
-  RaiseInterrupt(0x21, &regs);
-}
-
-// DOS gives back INT 22h..24h at the end, INT 1Bh is the program's own to restore.
-void SaveBreakVector() {
-  pc::Registers regs;
-  regs.set_ah(0x35);
-  regs.set_al(kBreakVector);
-  RaiseInterrupt(0x21, &regs);
-  break_segment = regs.es;
-  break_offset = regs.bx;
-  break_saved = true;
-}
 
 std::vector<std::string> Arguments() {
   std::vector<std::string> args;
@@ -62,9 +37,9 @@ std::vector<std::string> Arguments() {
 
 }  // namespace
 
-void Exit(uint8_t code) {
-  GiveBackEms();
-  if (break_saved) SetVector(kBreakVector, break_segment, break_offset);
+// The machine is put back on the way out, where DOS passes at every end (see SaveMachine).
+void Exit(uint8_t code, bool clear_screen) {
+  if (!clear_screen) KeepLastLinesAtTermination();
   pc::Registers regs;
   regs.set_ah(0x4C);
   regs.set_al(code);
@@ -73,19 +48,24 @@ void Exit(uint8_t code) {
   }
 }
 
-void Abort(const char* why) {
+void EndWithMessage(const char* why, uint8_t code) {
+  RestoreMachine(true);
   WriteStdout("TRACKDUP: ");
   WriteStdout(why);
   WriteStdout("\r\n");
-  Exit(255);
+  Exit(code, true);
 }
+
+void Abort(const char* why) { EndWithMessage(why, 255); }
 
 }  // namespace dos
 
 extern "C" void DosProgramMain() {
-  dos::SaveBreakVector();
-  dos::SetVector(dos::kCriticalErrorVector, dos::CodeSegment(), dos::NearOffset(CriticalErrorEntry));
+  dos::RefuseUnsuitableMachine();
+  dos::SaveMachine();
   dos::StartScreen();
   dos::StartKeyScript();
-  dos::Exit(static_cast<uint8_t>(TrackdupMain(dos::Arguments())));
+  const int code = TrackdupMain(dos::Arguments());
+  dos::WriteScreenFile("");
+  dos::Exit(static_cast<uint8_t>(code), false);
 }

@@ -50,9 +50,13 @@ inline uint16_t NearOffset(const void* pointer) {
 
 // Frees the EMS handles that the program still holds.
 void GiveBackEms();
-// Ends the program with the exit code, after giving back what DOS does not: EMS and INT 1Bh.
-[[noreturn]] void Exit(uint8_t code);
-// A fault the program cannot go on from: a line on standard output and exit code 255.
+// Ends the program with the exit code; what DOS does not give back (EMS, INT 1Bh, the video
+// mode and cursor) is given back on the way out. clear_screen: the copier's screen is still up.
+[[noreturn]] void Exit(uint8_t code, bool clear_screen);
+// An end the copier did not choose: the machine put back, then "TRACKDUP: why" on
+// standard output.
+[[noreturn]] void EndWithMessage(const char* why, uint8_t code);
+// A fault the program cannot go on from: exit code 255.
 [[noreturn]] void Abort(const char* why);
 
 }  // namespace dos

@@ -1,13 +1,15 @@
 // Start-up of TRACKDUP.EXE. DOS loads the image after the PSP with CS = the code segment,
-// SS:SP in the data segment and DS = ES = the PSP. The program keeps its 64 KB of data,
-// gives the rest of conventional memory back to DOS for the far heap, runs the C++ program
-// and ends with INT 21h 4Ch.
+// SS:SP in the data segment and DS = ES = the PSP. After the processor check (before any
+// 32-bit instruction), the program keeps its 64 KB of data, gives the rest of conventional
+// memory back to DOS for the far heap, runs the C++ program and ends with INT 21h 4Ch.
         .code16
         .section .text.start, "ax"
         .globl _start
 _start:
         cld
-        movw %ds, %dx                   // the PSP
+        pushw %ds
+        call RefuseProcessorBefore386
+        popw %dx                        // the PSP
         movw %cs, %ax
         addw $__code_paragraphs, %ax    // the data segment follows the code
         movw %ax, %cs:ProgramDataSegment

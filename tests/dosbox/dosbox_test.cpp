@@ -51,6 +51,7 @@ struct DosRun {
   bool ems;
   const char* result;  // the file that the run writes, in the run's folder
   bool equals_hosted_image;  // else it equals the source disk
+  int loadfix_kb = 0;  // conventional memory taken before the program starts
 };
 void PrintTo(const DosRun& run, std::ostream* out) { *out << run.name; }
 
@@ -64,24 +65,27 @@ class DosboxTest : public ::testing::Test {
   void TearDown() override { std::filesystem::remove_all(folder_); }
 
   // Runs TRACKDUP.EXE in DOSBox on a.img (drive 0) and b.img (drive 1) with C: on the
-  // run's folder c/, and gives the screen it wrote at the end; `runs` are the DOS command
-  // lines that run it.
+  // run's folder c/, and gives the screen it wrote at the end; `runs` are the lines of the
+  // batch file that runs it, `machine` the adapter DOSBox shows.
   std::string RunDosbox(bool ems, const std::string& keys,
-                        const std::vector<std::string>& runs = {"set TRDSCREEN=C:\\SCREEN.TXT", "TRACKDUP.EXE"}) {
+                        const std::vector<std::string>& runs = {"set TRDSCREEN=C:\\SCREEN.TXT", "TRACKDUP.EXE"},
+                        const std::string& machine = "svga_s3") {
     PcHarness::WriteFile(folder_ + "/c/KEYS.TXT", keys);
     std::filesystem::copy_file(TRACKDUP_DOS_PROGRAM, folder_ + "/c/TRACKDUP.EXE");
-    PcHarness::WriteFile(folder_ + "/dosbox.conf", std::string("[sdl]\noutput=surface\n[cpu]\ncore=dynamic\ncycles=max\n") +
-                                                       "[mixer]\nnosound=true\n[dos]\nems=" +
+    PcHarness::WriteFile(folder_ + "/dosbox.conf", "[sdl]\noutput=surface\n[dosbox]\nmachine=" + machine +
+                                                       "\n[cpu]\ncore=dynamic\ncycles=max\n[mixer]\nnosound=true\n[dos]\nems=" +
                                                        (ems ? "true" : "false") + "\n");
+    // DOSBox takes only so many -c commands: the runs go in a batch file.
+    std::string batch = "@echo off\r\nset TRDKEYS=C:\\KEYS.TXT\r\n";
+    for (const std::string& line : runs) batch += line + "\r\n";
+    PcHarness::WriteFile(folder_ + "/c/RUN.BAT", batch + "exit\r\n");
     std::string command = "HOME=" + ShellQuote(folder_ + "/home") +
                           " SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy timeout 120 " + ShellQuote(DOSBOX_PROGRAM) +
                           " -conf dosbox.conf";
-    std::vector<std::string> lines = {"mount c " + folder_ + "/c", "imgmount 0 " + folder_ + "/a.img -t floppy -fs none",
-                                      "imgmount 1 " + folder_ + "/b.img -t floppy -fs none", "c:",
-                                      "set TRDKEYS=C:\\KEYS.TXT"};
-    lines.insert(lines.end(), runs.begin(), runs.end());
-    lines.push_back("exit");
-    for (const std::string& line : lines) command += " -c " + ShellQuote(line);
+    for (const std::string& line : {"mount c " + folder_ + "/c", "imgmount 0 " + folder_ + "/a.img -t floppy -fs none",
+                                    "imgmount 1 " + folder_ + "/b.img -t floppy -fs none", std::string("c:"),
+                                    std::string("RUN.BAT")})
+      command += " -c " + ShellQuote(line);
     auto result = e2e::RunIn(folder_, command);
     EXPECT_EQ(result.exit_status, 0) << "DOSBox ended by the time-out or a fault";
     return Screen("SCREEN.TXT");
@@ -129,8 +133,10 @@ TEST_P(DosboxRun, WritesTheDiskOrFileAndEndsAtTheMenuWithTheMapAndTimers) {
                        ConfigFile(run.source, run.target, run.types_target_file ? "C:\\1.DAT" : "C:\\FLOPPY.TD"));
 
   const bool to_file = run.target == 'F' || run.types_target_file;
+  const std::string taken = run.loadfix_kb == 0 ? "" : "loadfix -" + std::to_string(run.loadfix_kb);
   const std::string screen = RunDosbox(run.ems, (run.types_target_file ? kTypedTargetFile : "") +
-                                                    CopyKeys(run.source != 'F', !to_file));
+                                                    CopyKeys(run.source != 'F', !to_file),
+                                       {taken, "set TRDSCREEN=C:\\SCREEN.TXT", "TRACKDUP.EXE"});
   ASSERT_NE(screen.find("Start copy"), std::string::npos) << "the run did not end at the menu:\n" << screen;
 
   const std::string expected = PcHarness::ReadFile(run.equals_hosted_image ? suite_ + "/FLOPPY.TD" : suite_ + "/disk.img");
@@ -150,6 +156,9 @@ TEST_P(DosboxRun, WritesTheDiskOrFileAndEndsAtTheMenuWithTheMapAndTimers) {
   EXPECT_GE(Seconds(timers, 5), std::max(Seconds(timers, 1), Seconds(timers, 3))) << screen;
   const bool all_conventional = screen.find("/640K") != std::string::npos;
   EXPECT_EQ(all_conventional, !run.ems) << "the option table counts EMS only when DOSBox offers it:\n" << screen;
+  if (run.loadfix_kb != 0) {
+    EXPECT_NE(screen.find("Free memory : 0/640K"), std::string::npos) << screen;
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Runs, DosboxRun,
@@ -157,7 +166,9 @@ INSTANTIATE_TEST_SUITE_P(Runs, DosboxRun,
                                            DosRun{"CopyAToBWithTheTempFileOnC", 'A', 'B', false, false, "b.img", false},
                                            DosRun{"SaveAToAnImageFileNamedInTheDialog", 'A', 'A', true, true,
                                                   "c/FLOPPY.TD", true},
-                                           DosRun{"RestoreTheImageFileToB", 'F', 'B', false, true, "b.img", false}),
+                                           DosRun{"RestoreTheImageFileToB", 'F', 'B', false, true, "b.img", false},
+                                           // About 20 KB left for the heap: the two transfer buffers and the temp file.
+                                           DosRun{"CopyAToBInTheLeastMemory", 'A', 'B', false, false, "b.img", false, 495}),
                          [](const ::testing::TestParamInfo<DosRun>& info) { return std::string(info.param.name); });
 
 // A program that a script ends holds EMS no more: the same session's next run finds as many
@@ -175,6 +186,55 @@ TEST_F(DosboxTest, ARunEndedByItsScriptGivesItsEmsPagesBack) {
   ASSERT_TRUE(std::regex_search(second, second_total, memory)) << second;
   EXPECT_GT(std::stoi(first_total[1]), 640) << "DOSBox offers EMS:\n" << first;
   EXPECT_EQ(second_total[1], first_total[1]) << second;
+}
+
+// A machine that the program cannot run on: it says why before it changes anything, and
+// ends with exit status 2.
+struct Refusal {
+  const char* name;
+  const char* machine;
+  const char* before;  // a DOS command line first, or ""
+  const char* message;
+};
+void PrintTo(const Refusal& refusal, std::ostream* out) { *out << refusal.name; }
+
+class DosboxRefusal : public DosboxTest, public ::testing::WithParamInterface<Refusal> {};
+
+TEST_P(DosboxRefusal, SaysWhyAndEndsWithStatus2) {
+  const Refusal& refusal = GetParam();
+  for (const char* disk : {"/a.img", "/b.img"}) PcHarness::WriteFile(folder_ + disk, std::string(kDiskBytes, '\xF6'));
+  PcHarness::WriteFile(folder_ + "/c/TRDUP.CFG", ConfigFile('A', 'B', "C:\\1.DAT"));
+  RunDosbox(false, "expect \"Start copy\"\r\n",
+            {refusal.before, "TRACKDUP.EXE > C:\\OUT.TXT",
+             "if errorlevel 2 if not errorlevel 3 echo exit status 2 >> C:\\OUT.TXT"},
+            refusal.machine);
+  const std::string out = Screen("OUT.TXT");
+  EXPECT_NE(out.find(refusal.message), std::string::npos) << out;
+  EXPECT_NE(out.find("exit status 2"), std::string::npos) << out;
+  EXPECT_EQ(out.find("TRDKEYS"), std::string::npos) << "the program never got as far as its screen:\n" << out;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Machines, DosboxRefusal,
+    ::testing::Values(Refusal{"DosBefore31", "svga_s3", "ver set 3 0", "TRACKDUP: needs DOS 3.1 or later"},
+                      Refusal{"MonochromeAdapter", "hercules", "",
+                              "TRACKDUP: needs a colour text screen (CGA, EGA or VGA)"},
+                      Refusal{"TooLittleMemoryForTheTwoTransferBuffers", "svga_s3", "loadfix -500",
+                              "TRACKDUP: needs at least 18464 bytes of free conventional memory; "}),
+    [](const ::testing::TestParamInfo<Refusal>& info) { return std::string(info.param.name); });
+
+// A run that its script ends leaves the screen as the program's own end does: cleared, in
+// the normal colours, the cursor at the top. A second run without a TRDUP.CFG prints its
+// line there, and its screen is written at its end.
+TEST_F(DosboxTest, ARunEndedByItsScriptLeavesAClearedScreen) {
+  for (const char* disk : {"/a.img", "/b.img"}) PcHarness::WriteFile(folder_ + disk, std::string(kDiskBytes, '\xF6'));
+  PcHarness::WriteFile(folder_ + "/c/TRDUP.CFG", ConfigFile('A', 'B', "C:\\1.DAT"));
+  std::filesystem::create_directory(folder_ + "/c/EMPTY");
+  const std::string after = RunDosbox(true, "expect \"Start copy\"\r\n",
+                                      {"set TRDSCREEN=C:\\FIRST.TXT", "TRACKDUP.EXE", "cd EMPTY",
+                                       "set TRDSCREEN=C:\\SCREEN.TXT", "..\\TRACKDUP.EXE"});
+  ASSERT_NE(Screen("FIRST.TXT").find("Start copy"), std::string::npos) << Screen("FIRST.TXT");
+  EXPECT_EQ(after, "Configation file (TRDUP.CFG) not found!\n" + std::string(24, '\n')) << after;
 }
 
 }  // namespace
