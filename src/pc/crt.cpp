@@ -1,6 +1,7 @@
 // The text facility of pc.h, as a program's CRT library has it: output at the cursor
 // through the video service, keys through INT 16h, tone and delay.
 #include "pc/emulated_pc.h"
+#include "pc/core/interrupt_numbers.h"
 #include "pc/pc.h"
 
 namespace pc {

@@ -2,6 +2,7 @@
 
 #include <chrono>
 
+#include "pc/core/interrupt_numbers.h"
 #include "pc/host/stop_signals.h"
 
 namespace pc {

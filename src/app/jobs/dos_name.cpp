@@ -9,24 +9,7 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr size_t kMostNameBytes = 252;  // with "E:\" within the copier's 255
-
-std::string UpperAscii(std::string text) {
-  for (char& c : text)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  return text;
-}
-
 }  // namespace
-
-std::vector<std::string> EntriesDosTakesFor(const std::string& folder, const std::string& name) {
-  std::vector<std::string> entries;
-  std::error_code error;
-  for (const fs::directory_entry& entry : fs::directory_iterator(folder, error)) {
-    std::string other = entry.path().filename().string();
-    if (UpperAscii(other) == UpperAscii(name)) entries.push_back(other);
-  }
-  return entries;
-}
 
 std::string FolderOf(const std::string& path) {
   fs::path folder = fs::path(path).parent_path();

@@ -3,12 +3,10 @@
 #pragma once
 #include <optional>
 #include <string>
-#include <vector>
+
+#include "pc/services/dos_names.h"
 
 namespace app::jobs {
-
-// The folder's entries that DOS takes for `name`: the same name in any case of ASCII letters.
-std::vector<std::string> EntriesDosTakesFor(const std::string& folder, const std::string& name);
 
 // "E:\NAME" for the host file at `path` on drive `letter`, or nothing and why in *error: a
 // name DOS cannot carry, a folder that does not exist, a neighbour DOS would confuse with it.

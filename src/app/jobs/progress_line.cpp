@@ -2,7 +2,8 @@
 
 #include <algorithm>
 
-#include "pc/disk/diskette_drives.h"
+#include "pc/core/interrupt_numbers.h"
+#include "pc/disk/disk_request_log.h"
 
 namespace app::jobs {
 

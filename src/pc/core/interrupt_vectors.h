@@ -7,21 +7,12 @@
 #include <map>
 #include <string>
 
+#include "pc/core/interrupt_numbers.h"
 #include "pc/core/memory.h"
 #include "pc/pc.h"
 #include "pc/registers.h"
 
 namespace pc {
-
-// The interrupts the PC serves.
-namespace vector {
-constexpr uint8_t kVideo = 0x10;
-constexpr uint8_t kDiskette = 0x13;
-constexpr uint8_t kKeyboard = 0x16;
-constexpr uint8_t kCtrlBreak = 0x1B;
-constexpr uint8_t kDos = 0x21;
-constexpr uint8_t kEms = 0x67;
-}  // namespace vector
 
 // Where the PC's own handlers live: the BIOS ROM.
 constexpr uint16_t kRomSegment = 0xF000;

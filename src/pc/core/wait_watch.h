@@ -2,7 +2,7 @@
 // that finds the keyboard empty again and again, with no other interrupt, no screen output
 // and no time spent in between, does nothing but wait.
 #pragma once
-#include "pc/core/interrupt_vectors.h"
+#include "pc/core/interrupt_numbers.h"
 
 namespace pc {
 

@@ -1,6 +1,6 @@
 #include "pc/disk/disk_request_log.h"
 
-#include "pc/disk/diskette_drives.h"
+#include "pc/core/interrupt_numbers.h"
 
 namespace pc {
 

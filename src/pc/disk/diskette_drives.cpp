@@ -7,6 +7,7 @@
 #include <iostream>
 #include <vector>
 
+#include "pc/core/interrupt_numbers.h"
 #include "pc/disk/disk_medium.h"
 #include "pc/disk/disk_opener.h"
 #include "pc/host/printable.h"

@@ -18,15 +18,6 @@
 
 namespace pc {
 
-// The INT 13h functions (AH) the drives serve.
-namespace int13 {
-constexpr uint8_t kResetDisks = 0x00;
-constexpr uint8_t kReadSectors = 0x02;
-constexpr uint8_t kWriteSectors = 0x03;
-constexpr uint8_t kVerifySectors = 0x04;
-constexpr uint8_t kFormatTrack = 0x05;
-constexpr uint8_t kSetDasdType = 0x17;  // AL: the disk and drive pair a format is for
-}  // namespace int13
 
 // kFast spends a sixth of the authentic time: the map still fills at a pace a person follows.
 enum class DriveSpeed { kInstant, kAuthentic, kFast };

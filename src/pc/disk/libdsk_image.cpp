@@ -1,23 +1,19 @@
 #include "pc/disk/libdsk_image.h"
 
 #include <libdsk.h>
-#include <poll.h>
 #include <sys/mman.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
-#include <csignal>
-#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <functional>
-#include <initializer_list>
 #include <iterator>
 
 #include "pc/disk/imagedisk_format.h"
+#include "pc/host/child_process.h"
 #include "pc/host/temp_folder.h"
 
 namespace pc {
@@ -25,18 +21,7 @@ namespace pc {
 namespace {
 
 constexpr int kMostCylinders = 86;  // as far as a drive's head goes
-constexpr auto kPatience = std::chrono::seconds(5);  // a driver caught in a loop is given up on
-
-// LibDsk's own words in the file, as one line: " (Track-Info block 1 not found)".
-std::string WhatWasSaid(int fd) {
-  std::string text;
-  char block[512];
-  lseek(fd, 0, SEEK_SET);
-  for (ssize_t n; (n = read(fd, block, sizeof block)) > 0 && text.size() < 4096;) text.append(block, n);
-  std::replace(text.begin(), text.end(), '\n', ' ');
-  while (!text.empty() && text.back() == ' ') text.pop_back();
-  return text.empty() ? "" : " (" + text + ")";
-}
+constexpr std::chrono::milliseconds kPatience{5000};  // a driver caught in a loop is given up on
 
 // LibDsk's words for a failure to read a file. A driver that meets the end of the file early
 // calls it a system error and leaves errno as it found it, mostly ENOENT from the settings
@@ -45,89 +30,6 @@ std::string ReadFailure(dsk_err_t result) {
   if (result == DSK_ERR_SYSERR && (errno == 0 || errno == ENOENT))
     return "the driver could not read from the file what it needs (it ends too soon or is damaged)";
   return dsk_strerror(result);
-}
-
-// Runs `work` in a child process and brings back the bytes it makes. The child ends with
-// _exit, so it neither flushes the PC's output nor runs its exit hooks (the terminal's).
-std::optional<std::vector<uint8_t>> InChild(const std::function<bool(std::vector<uint8_t>*, std::string*)>& work,
-                                            std::string* error) {
-  int ends[2];
-  if (pipe(ends) != 0) {
-    *error = std::string("cannot start LibDsk's reader: ") + std::strerror(errno);
-    return std::nullopt;
-  }
-  pid_t child = fork();
-  if (child < 0) {
-    *error = std::string("cannot start LibDsk's reader: ") + std::strerror(errno);
-    close(ends[0]);
-    close(ends[1]);
-    return std::nullopt;
-  }
-  if (child == 0) {
-    close(ends[0]);
-    // A driver that crashes ends the child quietly: none of the PC's own handlers (the
-    // terminal's, the stop signals') may run in it.
-    for (int signal_number : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGHUP, SIGTERM, SIGINT, SIGQUIT})
-      std::signal(signal_number, SIG_DFL);
-    // What LibDsk prints of its own goes with the reason, never onto the PC's terminal.
-    int said = memfd_create("libdsk-said", 0);
-    if (said >= 0) dup2(said, STDERR_FILENO);
-    std::vector<uint8_t> out;
-    std::string why;
-    bool ok = work(&out, &why);
-    if (!ok && said >= 0) why += WhatWasSaid(said);
-    const std::vector<uint8_t>& payload = ok ? out : std::vector<uint8_t>(why.begin(), why.end());
-    uint8_t status = ok ? 1 : 0;
-    bool sent = write(ends[1], &status, 1) == 1;
-    for (size_t done = 0; sent && done < payload.size();) {
-      ssize_t n = write(ends[1], payload.data() + done, payload.size() - done);
-      sent = n > 0;
-      if (sent) done += static_cast<size_t>(n);
-    }
-    _exit(sent ? 0 : 1);
-  }
-  close(ends[1]);
-  std::vector<uint8_t> got;
-  const auto deadline = std::chrono::steady_clock::now() + kPatience;
-  bool timed_out = false;
-  for (;;) {
-    pollfd watch{ends[0], POLLIN, 0};
-    int ready = poll(&watch, 1, 100);
-    if (ready < 0 && errno != EINTR) break;
-    if (ready > 0) {
-      uint8_t block[65536];
-      ssize_t n = read(ends[0], block, sizeof block);
-      if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) break;
-      got.insert(got.end(), block, block + n);
-    } else if (std::chrono::steady_clock::now() > deadline) {
-      timed_out = true;
-      kill(child, SIGKILL);
-      break;
-    }
-  }
-  close(ends[0]);
-  int status = 0;
-  while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
-  }
-  if (timed_out) {
-    *error = "LibDsk took too long over it";
-    return std::nullopt;
-  }
-  if (WIFSIGNALED(status)) {
-    *error = std::string("LibDsk failed on it (") + strsignal(WTERMSIG(status)) + ")";
-    return std::nullopt;
-  }
-  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0 || got.empty()) {
-    *error = "LibDsk's reader ended without an answer";
-    return std::nullopt;
-  }
-  if (got[0] != 1) {
-    *error = std::string(got.begin() + 1, got.end());
-    return std::nullopt;
-  }
-  got.erase(got.begin());
-  return got;
 }
 
 DataRate RateOf(dsk_rate_t rate) {
@@ -267,15 +169,16 @@ bool WriteTracks(const DiskImage& disk, const char* type, std::vector<uint8_t>* 
 }  // namespace
 
 std::optional<DiskImage> ReadWithLibDsk(std::span<const uint8_t> bytes, const char* type, std::string* error) {
-  std::optional<std::vector<uint8_t>> imd = InChild(
-      [&](std::vector<uint8_t>* out, std::string* why) { return ReadTracks(bytes, type, out, why); }, error);
+  std::optional<std::vector<uint8_t>> imd = RunInChild(
+      [&](std::vector<uint8_t>* out, std::string* why) { return ReadTracks(bytes, type, out, why); }, "LibDsk",
+      kPatience, error);
   if (!imd) return std::nullopt;
   return ParseImd(*imd, error);
 }
 
 std::optional<std::vector<uint8_t>> WriteWithLibDsk(const DiskImage& disk, const char* type, std::string* error) {
-  return InChild([&](std::vector<uint8_t>* out, std::string* why) { return WriteTracks(disk, type, out, why); },
-                 error);
+  return RunInChild([&](std::vector<uint8_t>* out, std::string* why) { return WriteTracks(disk, type, out, why); },
+                    "LibDsk", kPatience, error);
 }
 
 }  // namespace pc

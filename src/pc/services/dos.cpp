@@ -1,5 +1,7 @@
 #include "pc/services/dos.h"
 
+#include "pc/core/interrupt_numbers.h"
+
 namespace pc {
 
 namespace {

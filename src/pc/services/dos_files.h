@@ -1,4 +1,5 @@
-// The DOS file functions of INT 21h on host folders mounted as drive letters.
+// The DOS file functions of INT 21h on host folders mounted as drive letters: the table of
+// open handles and what each function does to the host files the names resolve to.
 #pragma once
 #include <cstdint>
 #include <memory>
@@ -9,18 +10,9 @@
 
 #include "pc/core/memory.h"
 #include "pc/registers.h"
+#include "pc/services/dos_names.h"
 
 namespace pc {
-
-// L=DIR[,size=KB][,ro] as given to --mount.
-struct Mount {
-  char letter = 'C';             // upper case
-  std::string host_folder;       // absolute host path
-  std::optional<uint64_t> size_kb;  // space limit of the drive
-  bool read_only = false;        // a write-protected disk
-};
-// The mount, or nothing with the reason in *error (which may be null).
-std::optional<Mount> ParseMount(std::string_view text, std::string* error);
 
 class DosFiles {
  public:

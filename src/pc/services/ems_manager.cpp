@@ -1,5 +1,7 @@
 #include "pc/services/ems_manager.h"
 
+#include "pc/core/interrupt_numbers.h"
+
 #include <algorithm>
 #include <cstring>
 

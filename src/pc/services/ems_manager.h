@@ -11,15 +11,6 @@
 
 namespace pc {
 
-// The INT 67h functions (AH) the manager serves.
-namespace int67 {
-constexpr uint8_t kGetPageFrame = 0x41;
-constexpr uint8_t kGetPageCounts = 0x42;
-constexpr uint8_t kAllocatePages = 0x43;
-constexpr uint8_t kMapPage = 0x44;
-constexpr uint8_t kReleasePages = 0x45;
-}  // namespace int67
-
 class EmsManager {
  public:
   // Where the INT 67h vector points: the device header with "EMMXXXX0" at offset 0Ah.

@@ -1,5 +1,7 @@
 #include "pc/services/keyboard.h"
 
+#include "pc/core/interrupt_numbers.h"
+
 namespace pc {
 
 namespace {

@@ -12,12 +12,6 @@
 
 namespace pc {
 
-// The INT 16h functions (AH) the keyboard serves.
-namespace int16 {
-constexpr uint8_t kReadKey = 0x00;  // waits; AH: scan code, AL: character
-constexpr uint8_t kPeekKey = 0x01;  // zero flag set when no key waits, else AX as 00h gives it
-}  // namespace int16
-
 class Keyboard {
  public:
   // Brings keys into the buffer. `blocking`: the program waits for one, so come back only

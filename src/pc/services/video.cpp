@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "pc/core/interrupt_numbers.h"
 #include "pc_common/cp437.h"
 
 namespace pc {

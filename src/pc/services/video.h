@@ -12,11 +12,6 @@
 
 namespace pc {
 
-// The INT 10h functions (AH) the video service serves.
-namespace int10 {
-constexpr uint8_t kSetCursorShape = 0x01;  // CH: start line, CL: end line
-}  // namespace int10
-
 // Where the next character goes (1-based) and the colours it gets.
 struct TextCursor {
   int column = 1, row = 1;
