@@ -9,6 +9,7 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr size_t kMostNameBytes = 252;  // with "E:\" within the copier's 255
+
 }  // namespace
 
 std::string FolderOf(const std::string& path) {
@@ -43,7 +44,7 @@ std::optional<std::string> DosNameOf(const std::string& path, char letter, std::
     *error = shown + ": the folder does not exist";
     return std::nullopt;
   }
-  for (const std::string& other : EntriesDosTakesFor(FolderOf(path), name)) {
+  for (const std::string& other : pc::EntriesDosTakesFor(FolderOf(path), name)) {
     if (other != name) {
       *error = shown + ": the folder also holds \"" + other + "\", which DOS cannot tell apart";
       return std::nullopt;

@@ -22,7 +22,7 @@ int RunInit(const std::vector<std::string>& args, const std::string& program_nam
     std::cerr << program_name << ": init takes nothing more; got \"" << pc::Printable(args[1]) << "\"\n";
     return 2;
   }
-  std::vector<std::string> existing = EntriesDosTakesFor(".", kConfigName);
+  std::vector<std::string> existing = pc::EntriesDosTakesFor(".", kConfigName);
   if (!existing.empty()) {
     std::cerr << program_name << ": " << pc::Printable(existing.front()) << " is already here; init never replaces it\n";
     return 2;

@@ -25,7 +25,7 @@ MadeImage::~MadeImage() {
   // The copier puts a whole image in its place with a DOS rename, which names the file in
   // upper case; the user's file keeps the name the user gave it.
   const std::string name = fs::path(path_).filename().string();
-  for (const std::string& entry : EntriesDosTakesFor(FolderOf(path_), name)) {
+  for (const std::string& entry : pc::EntriesDosTakesFor(FolderOf(path_), name)) {
     if (entry != name) fs::rename(fs::path(FolderOf(path_)) / entry, path_, ignored);
   }
   if (fs::file_size(path_, ignored) == 0) fs::remove(path_, ignored);

@@ -18,7 +18,6 @@
 
 namespace pc {
 
-
 // kFast spends a sixth of the authentic time: the map still fills at a pace a person follows.
 enum class DriveSpeed { kInstant, kAuthentic, kFast };
 
