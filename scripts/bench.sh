@@ -29,12 +29,12 @@ head -c 1474560 /dev/urandom >source.img
 # An image made long ago, as a user's are: one written in the last two seconds is read whole
 # at once (a rewrite on the host within its file time would show in nothing else).
 touch -d '1 hour ago' source.img
-settings() { # TARGET-DRIVE IMAGE-FILE: the settings file of a 1.44M copy from A:
-  printf '%s\r\n' A "$1" 1.4M 1.4M Disable Double 'D:\TRACKDUP.TMP' 'C:\1.DAT' "$2" 00 79
+settings() { # FOLDER TARGET: the settings file of a 1.44M copy from A:
+  (cd "$1" && "$trackdup" init --target "$2" --source-type 1.4M --target-type 1.4M >/dev/null)
 }
-settings B 'C:\1.DAT' >copy/TRDUP.CFG
-settings F 'C:\FLOPPY.TD' >save/TRDUP.CFG
-cp copy/TRDUP.CFG start/TRDUP.CFG
+settings copy B
+settings save 'C:\FLOPPY.TD'
+settings start B
 leave='expect "Start copy"
 key esc
 expect "Press <Esc> to DOS , <Enter> to menu."

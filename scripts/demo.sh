@@ -16,6 +16,6 @@ if [ -z "$binary" ]; then
 fi
 case $binary in /*) ;; *) binary=$PWD/$binary ;; esac
 folder=${TRACKDUP_DEMO_DIR:-$repo/demo}
-"$repo/scripts/make_demo_disk.sh" "$folder"
+TRACKDUP_BINARY=$binary "$repo/scripts/make_demo_disk.sh" "$folder"
 cd "$folder"
 exec "$binary" --drive-a source.img --drive-b copy.img,new --drive-speed fast "$@"

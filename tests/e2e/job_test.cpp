@@ -197,6 +197,53 @@ TEST_F(JobTest, InitMakesTheDefaultsOnceAndTheMissingFileHintsAtIt) {
   EXPECT_EQ(PcHarness::ReadFile(Path("TRDUP.CFG")), kUsersConfig);
 }
 
+// init's options set the settings a run at the menu starts from; the rest keep the
+// copier's defaults; a bad one makes nothing.
+TEST_F(JobTest, InitWritesTheSettingsItsOptionsGive) {
+  struct Case {
+    std::string args;
+    int exit_status;
+    std::string file_or_message;  // TRDUP.CFG's bytes, or what stderr says
+  };
+  const Case cases[] = {
+      {"--target B --source-type Auto --target-type 1.4M", 0,
+       "A\r\nB\r\nAuto\r\n1.4M\r\nDisable\r\nDouble\r\nD:\\TRACKDUP.TMP\r\nC:\\1.DAT\r\nC:\\1.DAT\r\n00\r\n79\r\n"},
+      {"--source b: --target 'C:\\DISK1.TD' --source-type=360k --target-type 360K --verify --sides 1 --range 3-41 "
+       "--temp 'E:\\T.TMP'",
+       0, "B\r\nF\r\n360K\r\n360K\r\nEnable \r\nSide 1\r\nE:\\T.TMP\r\nC:\\1.DAT\r\nC:\\DISK1.TD\r\n03\r\n41\r\n"},
+      {"--target-type Auto", 2, "--target-type: expected 360K, 720K, 1.2M or 1.4M; got \"Auto\""},
+      {"--source-type 360K --range 0-42", 2, "--range: 360K takes cylinders from 0 to 41"},
+      {"--range 9-3", 2, "the first not above the last"},
+      {"--temp ''", 2, "--temp: a DOS name has 1 to 255 characters"},
+      {"--source 'C:\x01.TD'", 2, "--source: a DOS name is printable ASCII"},
+      {"--verify=yes", 2, "--verify takes no value"},
+      {"copy.img", 2, "init takes nothing more; got \"copy.img\""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args);
+    fs::remove(Path("TRDUP.CFG"));
+    auto made = RunIn(folder_, kBinary + "init " + c.args);
+    EXPECT_EQ(made.exit_status, c.exit_status) << made.err;
+    if (c.exit_status == 0) {
+      EXPECT_EQ(PcHarness::ReadFile(Path("TRDUP.CFG")), c.file_or_message);
+    } else {
+      EXPECT_NE(made.err.find(c.file_or_message), std::string::npos) << made.err;
+      EXPECT_FALSE(fs::exists(Path("TRDUP.CFG")));
+    }
+  }
+  auto help = RunIn(folder_, kBinary + "init --help");
+  EXPECT_EQ(help.exit_status, 0) << help.err;
+  EXPECT_NE(help.out.find("usage: trackdup init [--source A|B|FILE]"), std::string::npos) << help.out;
+  EXPECT_FALSE(fs::exists(Path("TRDUP.CFG"))) << "help makes nothing";
+
+  // --replace writes over the file the copier would read, whatever the case of its name.
+  PcHarness::WriteFile(Path("trdup.cfg"), kUsersConfig);
+  auto replaced = RunIn(folder_, kBinary + "init --replace");
+  EXPECT_EQ(replaced.exit_status, 0) << replaced.err;
+  EXPECT_EQ(PcHarness::ReadFile(Path("trdup.cfg")), harness::DefaultConfigFile());
+  EXPECT_EQ(std::distance(fs::directory_iterator(folder_), fs::directory_iterator()), 1) << "no second file";
+}
+
 // The report's failed tracks and the requests behind one, as jq reads them; a name with a
 // quote and a control byte still makes a file jq parses.
 TEST_F(JobTest, ReportNamesEveryFailedTrackAndItsRequests) {

@@ -5,18 +5,10 @@
 
 namespace harness {
 
-std::string StartSettings::ConfigFile() const {
-  auto two_digits = [](int value) { return std::string{char('0' + value / 10), char('0' + value % 10)}; };
-  std::string text;
-  for (const std::string& line : {std::string(1, source_drive), std::string(1, target_drive), source_type, target_type,
-                                  verify, sides, temp_path, source_file, target_file, two_digits(start_track),
-                                  two_digits(end_track)}) {
-    text += line + "\r\n";
-  }
-  return text;
+// Spelled out rather than written by StartSettings: the writer is what the tests check.
+std::string DefaultConfigFile() {
+  return "A\r\nA\r\n1.2M\r\n1.2M\r\nDisable\r\nDouble\r\nD:\\TRACKDUP.TMP\r\nC:\\1.DAT\r\nC:\\1.DAT\r\n00\r\n79\r\n";
 }
-
-std::string DefaultConfigFile() { return StartSettings{}.ConfigFile(); }
 
 std::string Answer(const std::string& prompt) { return "expect \"" + prompt + "\"\nkey enter\n"; }
 

@@ -5,19 +5,14 @@
 #include <cstdint>
 #include <string>
 
+#include "app/jobs/config_file.h"
 #include "support/pc_harness.h"
 
 namespace harness {
 
-// The settings of TRDUP.CFG; every field starts at the program's own default.
-struct StartSettings {
-  char source_drive = 'A', target_drive = 'A';
-  std::string source_type = "1.2M", target_type = "1.2M", verify = "Disable", sides = "Double";
-  std::string temp_path = "D:\\TRACKDUP.TMP", source_file = "C:\\1.DAT", target_file = "C:\\1.DAT";
-  int start_track = 0, end_track = 79;
-
-  std::string ConfigFile() const;  // the eleven lines of TRDUP.CFG
-};
+// The settings of TRDUP.CFG, written by the command's one writer; every field starts at
+// the program's own default.
+using StartSettings = app::jobs::CopierSettings;
 
 // The configuration file as the program writes it with every setting at its default.
 std::string DefaultConfigFile();

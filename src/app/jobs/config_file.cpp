@@ -1,5 +1,14 @@
 #include "app/jobs/config_file.h"
 
+#include <fcntl.h>
+#include <strings.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "pc/host/output_file.h"
+
 namespace app::jobs {
 
 namespace {
@@ -10,15 +19,50 @@ std::string TwoDigits(int value) {
 
 }  // namespace
 
-std::string ConfigFileText(const CopierSettings& settings) {
+std::optional<std::string> CopierType(const std::string& text, bool source, std::string& why) {
+  for (const char* type : {"360K", "720K", "1.2M", "1.4M", "Auto"}) {
+    if (!source && std::string(type) == "Auto") break;
+    if (strcasecmp(text.c_str(), type) == 0) return type;
+  }
+  why = std::string("expected 360K, 720K, 1.2M") + (source ? ", 1.4M or Auto" : " or 1.4M") + "; got \"" + text + "\"";
+  return std::nullopt;
+}
+
+std::optional<std::string> CopierSides(const std::string& text, std::string& why) {
+  if (text == "double") return "Double";
+  if (text == "0" || text == "1") return "Side " + text;
+  why = "expected double, 0 or 1; got \"" + text + "\"";
+  return std::nullopt;
+}
+
+int HighestCylinder(const std::string& source_type) { return (source_type == "360K" ? 39 : 79) + 2; }
+
+std::string CopierSettings::ConfigFile() const {
   std::string text;
-  for (const std::string& line :
-       {std::string(1, settings.source_drive), std::string(1, settings.target_drive), settings.source_type,
-        settings.target_type, settings.verify, settings.sides, settings.temp_path, settings.source_file,
-        settings.target_file, TwoDigits(settings.start_track), TwoDigits(settings.end_track)}) {
+  for (const std::string& line : {std::string(1, source_drive), std::string(1, target_drive), source_type, target_type,
+                                  verify, sides, temp_path, source_file, target_file, TwoDigits(start_track),
+                                  TwoDigits(end_track)}) {
     text += line + "\r\n";
   }
   return text;
+}
+
+bool WriteConfigFile(const std::string& path, const CopierSettings& settings, bool replace, std::string& why) {
+  const std::string text = settings.ConfigFile();
+  if (replace) return pc::WriteOutputFile(path, text, &why);
+  int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+  if (fd < 0) {
+    why = std::strerror(errno);
+    return false;
+  }
+  bool written = write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
+  if (!written) why = errno ? std::strerror(errno) : "written short";
+  if (close(fd) != 0 && written) {
+    written = false;
+    why = std::strerror(errno);
+  }
+  if (!written) unlink(path.c_str());
+  return written;
 }
 
 }  // namespace app::jobs

@@ -1,9 +1,13 @@
-// The copier's settings file, TRDUP.CFG, as the PC writes it for a job or for `init`:
-// eleven lines, each ended by CR LF, in the order the copier reads them.
+// The copier's settings file, TRDUP.CFG: eleven lines, each ended by CR LF, in the order
+// the copier reads them. The one writer of it outside the copier: the jobs, `init` and the
+// tests all make it here.
 #pragma once
+#include <optional>
 #include <string>
 
 namespace app::jobs {
+
+inline constexpr const char* kConfigName = "TRDUP.CFG";
 
 struct CopierSettings {
   char source_drive = 'A', target_drive = 'A';  // 'A', 'B' or 'F' for an image file
@@ -13,8 +17,22 @@ struct CopierSettings {
   std::string temp_path = "D:\\TRACKDUP.TMP";
   std::string source_file = "C:\\1.DAT", target_file = "C:\\1.DAT";
   int start_track = 0, end_track = 79;  // 0..99, written as two digits
+
+  // The file's text.
+  std::string ConfigFile() const;
 };
 
-std::string ConfigFileText(const CopierSettings& settings);
+// The copier's words for a disk type ("360K", "720K", "1.2M", "1.4M", and "Auto" for a
+// source) and for the sides ("Double", "Side 0", "Side 1" for double, 0, 1), from a text
+// in any case; nothing, with what is expected in `why`, for another text.
+std::optional<std::string> CopierType(const std::string& text, bool source, std::string& why);
+std::optional<std::string> CopierSides(const std::string& text, std::string& why);
+// The last cylinder a range may reach on a source of this type: two past a whole disk.
+int HighestCylinder(const std::string& source_type);
+
+// Makes the settings file at `path`: a new file, or with `replace` one put whole in the old
+// one's place. False with the reason when it could not be written whole; then nothing new
+// is left, and a replaced file is as it was.
+bool WriteConfigFile(const std::string& path, const CopierSettings& settings, bool replace, std::string& why);
 
 }  // namespace app::jobs

@@ -1,8 +1,8 @@
 #include "app/jobs/job_request.h"
 
 #include <algorithm>
-#include <cctype>
 
+#include "app/jobs/config_file.h"
 #include "app/options/option_values.h"
 
 namespace app::jobs {
@@ -10,8 +10,6 @@ namespace app::jobs {
 namespace {
 
 using Into = JobRequest;
-
-constexpr const char* kTypes[] = {"360K", "720K", "1.2M", "1.4M", "Auto"};
 
 struct JobShape {
   JobKind kind;
@@ -28,35 +26,27 @@ const JobShape& ShapeOf(JobKind kind) {
   return *std::find_if(std::begin(kShapes), std::end(kShapes), [&](const JobShape& s) { return s.kind == kind; });
 }
 
-std::string Upper(std::string text) {
-  std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::toupper(c); });
-  return text;
-}
-
 bool Fail(std::string& why, const std::string& message) {
   why = message;
   return false;
 }
 
 bool SetType(const std::string& value, Into& job, std::string& why) {
-  for (const char* type : kTypes) {
-    if (Upper(value) == Upper(type)) {
-      job.type = type;
-      job.type_given = true;
-      return true;
-    }
-  }
-  return Fail(why, "expected 360K, 720K, 1.2M, 1.4M or Auto; got \"" + value + "\"");
+  std::optional<std::string> type = CopierType(value, true, why);
+  if (type) job.type = *type;
+  return job.type_given = type.has_value();
+}
+
+bool SetSides(const std::string& value, Into& job, std::string& why) {
+  std::optional<std::string> sides = CopierSides(value, why);
+  if (sides) job.sides = *sides;
+  return job.sides_given = sides.has_value();
 }
 
 bool SetRange(const std::string& value, Into& job, std::string& why) {
-  const size_t dash = value.find('-');
-  uint64_t first = 0, last = 0;
-  if (dash == std::string::npos || !ParseNumber(value.substr(0, dash), 99, first) ||
-      !ParseNumber(value.substr(dash + 1), 99, last)) {
-    return Fail(why, "expected FIRST-LAST, such as 0-39; got \"" + value + "\"");
-  }
-  job.range = CylinderRange{static_cast<int>(first), static_cast<int>(last)};
+  auto range = ParseRange(value, 99);
+  if (!range) return Fail(why, "expected FIRST-LAST, such as 0-39; got \"" + value + "\"");
+  job.range = CylinderRange{range->first, range->second};
   return true;
 }
 
@@ -65,12 +55,7 @@ constexpr Option<Into> kTable[] = {
      .parse = SetType},
     {.name = "--verify", .help = "verify the tracks the copy has to format (copy and restore)",
      .parse = [](const std::string&, Into& job, std::string&) { return job.verify = true; }},
-    {.name = "--sides", .value = "S", .help = "double (default), 0 or 1 (copy only)",
-     .parse = [](const std::string& v, Into& job, std::string& why) {
-       if (v != "double" && v != "0" && v != "1") return Fail(why, "expected double, 0 or 1; got \"" + v + "\"");
-       job.sides = v == "double" ? "Double" : "Side " + v;
-       return job.sides_given = true;
-     }},
+    {.name = "--sides", .value = "S", .help = "double (default), 0 or 1 (copy only)", .parse = SetSides},
     {.name = "--range", .value = "FIRST-LAST", .help = "the cylinders FIRST-LAST, such as 0-39 (copy only, with --type)", .parse = SetRange},
 };
 
@@ -85,7 +70,7 @@ bool CheckSettings(const JobRequest& job, std::string* error) {
   if (job.kind != JobKind::kCopy && job.range) return Fail(why, word + ": an image file holds the whole disk; drop --range");
   if (!job.range) return true;
   if (job.type == "Auto") return Fail(why, "--range needs --type: the Auto probe copies the whole disk");
-  int highest = (job.type == "360K" ? 39 : 79) + 2;
+  const int highest = HighestCylinder(job.type);
   if (job.range->last > highest || job.range->first > job.range->last) {
     return Fail(why, "--range: " + job.type + " takes cylinders from 0 to " + std::to_string(highest) +
                          ", the first not above the last");

@@ -2,12 +2,13 @@
 
 #include <unistd.h>
 
-#include <fstream>
 #include <iostream>
 #include <optional>
+#include <tuple>
 
 #include "app/disk_report.h"
 #include "app/exit_status.h"
+#include "app/jobs/config_file.h"
 #include "app/jobs/job_files.h"
 #include "app/jobs/job_plan.h"
 #include "app/jobs/job_refused.h"
@@ -34,10 +35,9 @@ std::string ScreenMessage(const pc::Video& screen) {
 }
 
 void WriteJobConfig(const std::string& folder, const CopierSettings& settings) {
-  std::ofstream config(folder + "/TRDUP.CFG", std::ios::binary);
-  config << ConfigFileText(settings);
-  config.close();
-  if (!config) throw JobRefused{"cannot write the job's TRDUP.CFG in " + Quoted(folder)};
+  std::string why;
+  if (!WriteConfigFile(folder + "/" + kConfigName, settings, false, why))
+    throw JobRefused{"cannot write the job's TRDUP.CFG in " + Quoted(folder) + ": " + why};
 }
 
 // What the job keeps of the copier's screen while it runs: the messages it answered with

@@ -21,6 +21,16 @@ bool ParseNumber(const std::string& text, uint64_t max, uint64_t& value) {
   return value <= max;
 }
 
+std::optional<std::pair<int, int>> ParseRange(const std::string& text, uint64_t max) {
+  const size_t dash = text.find('-');
+  uint64_t first = 0, last = 0;
+  if (dash == std::string::npos || !ParseNumber(text.substr(0, dash), max, first) ||
+      !ParseNumber(text.substr(dash + 1), max, last)) {
+    return std::nullopt;
+  }
+  return std::pair{static_cast<int>(first), static_cast<int>(last)};
+}
+
 bool ParseClock(const std::string& text, std::optional<pc::TimeOfDay>& clock) {
   if (text == "host") {
     clock.reset();

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "pc/services/clock.h"
 
@@ -11,6 +12,9 @@ namespace app {
 
 // Decimal digits only, at most `max`.
 bool ParseNumber(const std::string& text, uint64_t max, uint64_t& value);
+
+// FIRST-LAST, two numbers of at most `max`.
+std::optional<std::pair<int, int>> ParseRange(const std::string& text, uint64_t max);
 
 // host (nothing), virtual (noon) or virtual=HH:MM:SS.
 bool ParseClock(const std::string& text, std::optional<pc::TimeOfDay>& clock);
