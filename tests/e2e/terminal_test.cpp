@@ -296,7 +296,7 @@ std::vector<TerminalCase> EveryTerminalCase() {
   std::vector<TerminalCase> cases;
   for (const char* term : {"xterm-256color", "xterm", "screen", "linux", "vt100"}) {
     for (int rows : {25, 24}) {
-      for (bool utf8 : {true}) cases.push_back({term, rows, utf8});
+      for (bool utf8 : {true, false}) cases.push_back({term, rows, utf8});
     }
   }
   return cases;

@@ -110,6 +110,42 @@ TEST(TerminalFrame, MarginsAndHostLines) {
   });
 }
 
+// Without UTF-8 the lines and corners go through the terminal's line-drawing set (here one
+// whose acsc draws them in capitals), the rest as ASCII, host text with its other
+// characters as question marks; the set is left for text and at the end.
+TEST(TerminalFrame, WithoutUtf8LinesGoThroughTheLineDrawingSet) {
+  TerminalCapabilities capabilities = Readable();
+  capabilities.utf8 = false;
+  capabilities.enable_line_set = "<enacs>";
+  capabilities.enter_line_set = "<as>";
+  capabilities.leave_line_set = "<ae>";
+  for (const char vt100 : {'l', 'q', 'k', 'x'}) capabilities.line_set[vt100] = static_cast<char>(vt100 - 'a' + 'A');
+  FrameWriter writer(capabilities, ColourDepth::kSixteenColours);
+  RunSteps(writer, {
+      {"clear", [](FrameWriter& w, std::string& out) { w.Clear(out); }, "<enacs><0><clear>"},
+      {"a corner", Cell(0, 0, 0xC9, 0x07), "<f7><b0><as>L"},
+      {"a line: the set is entered already", Cell(0, 1, 0xCD, 0x07), "Q"},
+      {"a letter leaves it", Cell(0, 2, 'A', 0x07), "<ae>A"},
+      {"a face as a letter", Cell(0, 3, 0x01, 0x07), "o"},
+      {"an accent dropped", Cell(0, 4, 0x82, 0x07), "e"},
+      {"a bar", Cell(0, 5, 0xBA, 0x07), "<as>X"},
+      {"a line the terminal cannot draw is ASCII", Cell(0, 6, 0xC5, 0x07), "<ae>+"},
+      {"a corner again", Cell(0, 7, 0xBB, 0x07), "<as>K"},
+      {"host text: after a reset that may keep the set, it is left",
+       [](FrameWriter& w, std::string& out) { w.Line(1, 0, "B: é.img", out); }, "<1,0><0><ae>B: ?.img<el>"},
+      {"restore", [](FrameWriter& w, std::string& out) { w.Restore(out); }, "<0><ae><24,0><show>"},
+  });
+  capabilities.reset = "<0><ae>";  // a reset that leaves the set, as sgr0 mostly does
+  FrameWriter leaving(capabilities, ColourDepth::kEightColours);
+  std::string out;
+  leaving.Clear(out);
+  RunSteps(leaving, {
+      {"a bright line", Cell(0, 0, 0xC4, 0x0F), "<f7><b0><B><as>Q"},
+      {"bold ends with a reset, which has left the set", Cell(0, 1, 'B', 0x07), "<0><ae><f7><b0>B"},
+      {"host text", [](FrameWriter& w, std::string& out) { w.Line(1, 0, "A:", out); }, "<1,0><0><ae>A:<el>"},
+  });
+}
+
 // Leaving the alternate screen brings the shell's screen back; without one the program's
 // screen is cleared, or the shell would write over what is left of it.
 TEST(TerminalFrame, TheExitClearsATerminalWithoutAnAlternateScreen) {

@@ -1,9 +1,12 @@
 // The capabilities of the terminal that curses set up, from its terminfo description.
 #include "pc/front_end/terminal_frame.h"
 
+#include <langinfo.h>
+
 #include <cstdlib>
 #include <optional>
 #include <string>
+#include <string_view>
 
 // Last: its capability macros (columns, lines, bell...) would rename anything after them.
 #define NCURSES_NOMACROS
@@ -52,6 +55,19 @@ std::function<std::string(int)> WithNumber(const char* name) {
   return [format](int number) { return Unpadded(tiparm(format.c_str(), number)); };
 }
 
+// The strings of the line-drawing set, and its characters: acsc pairs each VT100 character
+// with the one that draws it on this terminal.
+void LineDrawingSet(TerminalCapabilities& capabilities) {
+  capabilities.enable_line_set = String("enacs");
+  capabilities.enter_line_set = String("smacs");
+  capabilities.leave_line_set = String("rmacs");
+  const std::string pairs = String("acsc");
+  for (size_t i = 0; i + 1 < pairs.size(); i += 2) {
+    const unsigned char vt100 = static_cast<unsigned char>(pairs[i]);
+    if (vt100 < capabilities.line_set.size()) capabilities.line_set[vt100] = pairs[i + 1];
+  }
+}
+
 }  // namespace
 
 TerminalCapabilities CapabilitiesOfTerminal() {
@@ -74,6 +90,8 @@ TerminalCapabilities CapabilitiesOfTerminal() {
   capabilities.corner_scrolls = tigetflag("am") > 0 && tigetflag("xenl") <= 0;
   capabilities.erases_in_background = tigetflag("bce") > 0;
   capabilities.has_alternate_screen = Has("smcup");
+  capabilities.utf8 = std::string_view(nl_langinfo(CODESET)) == "UTF-8";
+  if (!capabilities.utf8 && Has("smacs") && Has("rmacs")) LineDrawingSet(capabilities);
   capabilities.colours = tigetnum("colors");
   capabilities.pairs = tigetnum("pairs");
   // Every key that sends a VT100 keypad sequence is the keypad key, whatever the description

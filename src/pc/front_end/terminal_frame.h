@@ -3,6 +3,7 @@
 // cells), the cursor moved only where the next cell is not already under it, and a hidden
 // cursor left where the last cell put it.
 #pragma once
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -28,6 +29,13 @@ struct TerminalCapabilities {
   // With one, leaving it brings back what the terminal showed; without (linux, vt100) what
   // the program drew stays unless it is cleared.
   bool has_alternate_screen = false;
+  // The locale's codeset is UTF-8: the glyphs go as UTF-8. Otherwise the lines and corners
+  // go through the line-drawing set, and every other glyph as its nearest ASCII character.
+  bool utf8 = true;
+  std::string enable_line_set, enter_line_set, leave_line_set;
+  // The character that draws each VT100 line-drawing character in the set; 0 where the
+  // terminal has none, all of them 0 with UTF-8 or without the strings that enter and leave it.
+  std::array<char, 128> line_set{};
   int colours = 0, pairs = 0;
   // The curses key codes of the keypad's keys, with the label on each key ('0'..'9', '.',
   // '+', '-', '*', '/').
@@ -38,8 +46,8 @@ struct TerminalCapabilities {
 // colours and at least 64 pairs, monochrome otherwise.
 ColourDepth DepthOf(const TerminalCapabilities& capabilities);
 
-// The description of the terminal that curses has set up; no `move` when it cannot address
-// the cursor.
+// The description of the terminal that curses has set up, with the codeset of the locale;
+// no `move` when it cannot address the cursor.
 TerminalCapabilities CapabilitiesOfTerminal();
 
 class FrameWriter {
@@ -78,6 +86,9 @@ class FrameWriter {
  private:
   void MoveTo(int row, int column, std::string& out);
   void SetLook(const CellLook& look, std::string& out);
+  void Reset(std::string& out);
+  void Glyph(uint8_t character, std::string& out);
+  void LineSet(bool in, std::string& out);
   void Advance(int printed_columns);
 
   TerminalCapabilities capabilities_;
@@ -86,6 +97,7 @@ class FrameWriter {
   std::optional<CellLook> look_;  // the attributes in force; nothing when not known
   std::optional<std::pair<int, int>> at_;  // where the terminal's cursor is
   std::optional<bool> cursor_shown_;
+  std::optional<bool> in_line_set_;
   short cleared_background_ = -1;  // what the last clear painted
 };
 

@@ -8,7 +8,6 @@
 #define NCURSES_NOMACROS  // keeps names such as move() and timeout() out of the way of C++
 #include <curses.h>
 #include <fcntl.h>
-#include <langinfo.h>
 #include <poll.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
@@ -135,9 +134,7 @@ class TerminalFrontEnd final : public FrontEnd {
   }
 
   bool Start() {
-    std::setlocale(LC_ALL, "");
-    // The glyphs need UTF-8; a terminal left in the C locale very likely speaks it anyway.
-    if (std::string_view(nl_langinfo(CODESET)) != "UTF-8") std::setlocale(LC_CTYPE, "C.UTF-8");
+    std::setlocale(LC_ALL, "");  // the codeset the terminal is drawn in, and its keys read
     // Before curses starts: it takes the resize signal for itself only when nobody has.
     if (!WatchResizes()) return false;
     screen_ = newterm(nullptr, stdout, stdin);
