@@ -8,6 +8,7 @@
 
 #include "app/disk_report.h"
 #include "app/exit_status.h"
+#include "app/jobs/info_command.h"
 #include "app/jobs/init_command.h"
 #include "app/jobs/job_request.h"
 #include "app/jobs/job_run.h"
@@ -50,6 +51,7 @@ std::optional<int> BeforeStart(const LaunchRequest& request, const std::string& 
 
 int LaunchJob(const std::vector<std::string>& args, const ProgramToRun& program) {
   if (args[0] == "init") return jobs::RunInit(args, program.name);
+  if (args[0] == "info") return jobs::RunInfo(args, program.name);
   std::string error;
   auto job = jobs::ParseJobCommandLine(args, isatty(STDOUT_FILENO) != 0, &error);
   if (!job) return Refuse(program, error);

@@ -7,6 +7,7 @@
 
 #include "app/jobs/dos_name.h"
 #include "app/jobs/job_refused.h"
+#include "app/jobs/td_file.h"
 #include "pc/disk/image_forms.h"
 
 namespace app::jobs {
@@ -14,8 +15,6 @@ namespace app::jobs {
 namespace {
 
 namespace fs = std::filesystem;
-
-constexpr size_t kImageHeaderBytes = 200;
 
 bool IsDevice(const std::string& path) { return path.rfind("/dev/", 0) == 0; }
 
@@ -101,11 +100,10 @@ void PlanRestore(const JobRequest& job, Plan& plan) {
   std::string dos_name = DosName(job.source);
   std::error_code ignored;
   if (!fs::is_regular_file(job.source, ignored)) throw JobRefused{Quoted(job.source) + ": no such image file"};
-  std::vector<uint8_t> bytes = ReadBytes(job.source);
-  uint8_t type = bytes.size() > 2 ? bytes[2] : 0;
-  if (bytes.size() < kImageHeaderBytes || bytes[0] != 'T' || bytes[1] != 'D' || type < 1 || type > 4) {
-    throw JobRefused{Quoted(job.source) + ": not an image file made by save"};
-  }
+  const std::vector<uint8_t> bytes = ReadBytes(job.source);
+  const std::optional<TdFile> image = ReadTdFile(bytes);
+  if (!image) throw JobRefused{Quoted(job.source) + ": not an image file made by save"};
+  const uint8_t type = image->type_code;
   plan.settings.source_drive = 'F';
   plan.settings.target_drive = 'A';
   plan.settings.source_file = dos_name;

@@ -85,7 +85,7 @@ const std::span<const Option<JobRequest>> kJobOptions = kTable;
 std::string JobWord(JobKind kind) { return ShapeOf(kind).word; }
 
 bool IsJobWord(const std::string& word) {
-  return word == "init" ||
+  return word == "init" || word == "info" ||
          std::any_of(std::begin(kShapes), std::end(kShapes), [&](const JobShape& s) { return word == s.word; });
 }
 
@@ -121,6 +121,7 @@ std::optional<JobRequest> ParseJobCommandLine(const std::vector<std::string>& ar
 std::string JobUsage() {
   return "usage: trackdup copy SRC DST | save SRC FILE.TD | restore FILE.TD DST   [options]\n"
          "       trackdup init\n"
+         "       trackdup info IMAGE... [--json]   (see trackdup info --help)\n"
          "\n"
          "Runs one copy unattended: the copier itself, with keys pressed for it and a TRDUP.CFG\n"
          "of its own (the one in the current folder is neither read nor changed).\n"

@@ -60,12 +60,17 @@ std::optional<OpenedDisk> OpenBlank(const std::string& path, bool five_inch, std
                 five_inch, false, "new blank disk");
 }
 
+struct FormedFile {
+  HostImageFile file;
+  const ImageForm* form;
+  ImageContent content;
+  bool five_inch;  // as the content suggests
+};
+
 // An image file in the form its start (or, for a raw image, its size) tells.
-std::optional<OpenedDisk> OpenImageFile(const DiskSpec& disk, std::optional<bool> five_inch, std::string* error) {
-  const std::string& path = disk.path;
-  std::optional<HostImageFile> file = HostImageFile::Open(path, disk.write_protected, error);
+std::optional<FormedFile> OpenFormedFile(const std::string& path, bool write_protected, std::string* error) {
+  std::optional<HostImageFile> file = HostImageFile::Open(path, write_protected, error);
   if (!file) return std::nullopt;
-  bool read_only = !disk.write_protected && !file->writable();
   std::vector<uint8_t> start(std::min(file->size(), kFormSignatureBytes));
   if (!file->ReadAt(0, start)) {
     *error = Quoted(path) + ": cannot be read: " + (errno ? std::strerror(errno) : "it changed while it was read");
@@ -79,9 +84,24 @@ std::optional<OpenedDisk> OpenImageFile(const DiskSpec& disk, std::optional<bool
   }
   std::optional<ImageContent> content = form->open(*form, *file, error);
   if (!content) return std::nullopt;
-  bool kind = five_inch.value_or(content->geometry ? content->geometry->five_inch : LooksFiveInch(content->disk));
-  return Opened(std::make_unique<ImageMedium>(std::move(*file), *form, std::move(*content), kind), kind, read_only,
-                std::string(form->described));
+  const bool five_inch = content->geometry ? content->geometry->five_inch : LooksFiveInch(content->disk);
+  return FormedFile{std::move(*file), form, std::move(*content), five_inch};
+}
+
+std::optional<OpenedDisk> OpenImageFile(const DiskSpec& disk, std::optional<bool> five_inch, std::string* error) {
+  std::optional<FormedFile> opened = OpenFormedFile(disk.path, disk.write_protected, error);
+  if (!opened) return std::nullopt;
+  bool read_only = !disk.write_protected && !opened->file.writable();
+  bool kind = five_inch.value_or(opened->five_inch);
+  const ImageForm& form = *opened->form;
+  return Opened(std::make_unique<ImageMedium>(std::move(opened->file), form, std::move(opened->content), kind), kind,
+                read_only, std::string(form.described));
+}
+
+// What every path but an image file is refused with; nothing for a regular file.
+std::optional<std::string> NotAFile(const std::string& path, const struct stat& info) {
+  if (S_ISREG(info.st_mode)) return std::nullopt;
+  return Quoted(path) + ": not a diskette image";
 }
 
 }  // namespace
@@ -104,11 +124,31 @@ std::optional<OpenedDisk> OpenDisk(const DiskSpec& disk, std::optional<bool> fiv
     if (!medium) return std::nullopt;
     return Opened(std::move(medium), kind, false, "floppy drive");
   }
-  if (!S_ISREG(info.st_mode)) {
-    *error = Quoted(path) + ": not a diskette image";
+  if (auto refusal = NotAFile(path, info)) {
+    *error = *refusal;
     return std::nullopt;
   }
   return OpenImageFile(disk, five_inch, error);
+}
+
+std::optional<ImageFileContent> ReadImageFile(const std::string& path, std::string* error) {
+  struct stat info {};
+  if (stat(path.c_str(), &info) != 0) {
+    *error = Quoted(path) + ": " + std::strerror(errno);
+    return std::nullopt;
+  }
+  if (auto refusal = NotAFile(path, info)) {
+    *error = *refusal;
+    return std::nullopt;
+  }
+  std::optional<FormedFile> opened = OpenFormedFile(path, true, error);
+  if (!opened) return std::nullopt;
+  ImageFileContent read{opened->form, std::move(opened->content.disk), opened->five_inch, opened->file.size()};
+  if (opened->content.on_file) {
+    read.disk = RawDisk(*opened->content.geometry);
+    if (!opened->file.Read(RawFileTracks(read.disk), error)) return std::nullopt;
+  }
+  return read;
 }
 
 }  // namespace pc

@@ -7,6 +7,8 @@
 
 #include "pc/disk/disk_medium.h"
 #include "pc/disk/disk_argument.h"
+#include "pc/disk/disk_image.h"
+#include "pc/disk/image_forms.h"
 
 namespace pc {
 
@@ -21,5 +23,15 @@ struct OpenedDisk {
 // A new disk is a blank one at a path that must not exist; any other path must hold a disk.
 // Nothing and a message when the path holds nothing a drive could take.
 std::optional<OpenedDisk> OpenDisk(const DiskSpec& disk, std::optional<bool> five_inch, std::string* error);
+
+// An image file read whole, as a drive would take it, without putting it in one.
+struct ImageFileContent {
+  const ImageForm* form = nullptr;
+  DiskImage disk;
+  bool five_inch = false;  // the kind of drive it belongs in
+  size_t file_bytes = 0;
+};
+// Nothing and a message, as OpenDisk gives it, when the path holds no image file.
+std::optional<ImageFileContent> ReadImageFile(const std::string& path, std::string* error);
 
 }  // namespace pc

@@ -1,0 +1,58 @@
+// What is in an image, as `info` tells it: its form, kind and type, its geometry and where
+// tracks differ from it, unformatted tracks, bad sectors, and a SHA-256 of its sector data
+// in track order (sectors by number), so that two images of one disk in different forms
+// give the same digest.
+#pragma once
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/jobs/td_file.h"
+#include "pc/disk/disk_opener.h"
+
+namespace app::jobs {
+
+struct TrackShape {
+  int sectors = 0;
+  size_t sector_bytes = 512;
+  int kbps = 500;
+  bool single_density = false;  // FM: a PC's controller never reads it
+  auto operator<=>(const TrackShape&) const = default;
+};
+
+struct ShapedTrack {
+  pc::TrackAddress where;
+  TrackShape shape;
+};
+
+struct BadSector {
+  pc::TrackAddress where;
+  int sector = 0;
+  uint8_t status = 0;  // the BIOS status a read of it gives
+};
+
+struct ImageSummary {
+  std::string path;
+  std::string form;       // in words: "raw image", "ImageDisk image", "Trackdup image file (TD)", ...
+  std::string form_name;  // short: "raw", "imd", "edsk", "td", ...
+  std::string kind;       // "3.5-inch" or "5.25-inch"
+  std::string type;       // the copier's name of the format most tracks have, "" for none of the four
+  int cylinders = 0, sides = 0;
+  TrackShape shape;                     // of most tracks
+  std::vector<ShapedTrack> differing;   // formatted tracks of another shape
+  std::vector<pc::TrackAddress> unformatted;
+  std::vector<BadSector> bad_sectors;
+  std::vector<pc::TrackAddress> failed_tracks;  // a TD file's tracks marked '#'
+  std::vector<pc::TrackAddress> not_copied;     // a TD file's tracks without a record
+  uint64_t data_bytes = 0, file_bytes = 0;
+  std::string sha256;
+  std::optional<TdFile> td;  // the header of a TD file
+};
+
+// Of a disk image that a drive could hold.
+ImageSummary SummariseDisk(const std::string& path, const pc::ImageFileContent& image);
+// Of an image file written by the copier (its records within `td`).
+ImageSummary SummariseTdFile(const std::string& path, const TdFile& td, uint64_t file_bytes);
+
+}  // namespace app::jobs

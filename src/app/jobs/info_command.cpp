@@ -1,0 +1,97 @@
+#include "app/jobs/info_command.h"
+
+#include <fstream>
+#include <iostream>
+#include <iterator>
+#include <optional>
+
+#include "app/exit_status.h"
+#include "app/jobs/image_summary.h"
+#include "app/jobs/info_output.h"
+#include "app/options/option.h"
+#include "pc/host/printable.h"
+
+namespace app::jobs {
+
+namespace {
+
+struct InfoRequest {
+  bool json = false, help = false;
+};
+
+constexpr Option<InfoRequest> kTable[] = {
+    {.name = "--json", .help = "one JSON object: {\"images\": [...]}, an image each, or its error",
+     .parse = [](const std::string&, InfoRequest& into, std::string&) { return into.json = true; }},
+    {.name = "--help", .short_name = "-h", .help = "this text",
+     .parse = [](const std::string&, InfoRequest& into, std::string&) { return into.help = true; }},
+};
+constexpr std::span<const Option<InfoRequest>> kInfoOptions = kTable;
+
+std::optional<std::vector<uint8_t>> ReadBytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return std::nullopt;
+  std::vector<uint8_t> bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  if (in.bad()) return std::nullopt;
+  return bytes;
+}
+
+// The summary of the image at `path`, or nothing and why. A file the copier wrote is known
+// by its header; any other goes to the PC's image forms as a drive would take it.
+std::optional<ImageSummary> Summarise(const std::string& path, std::string& error) {
+  std::optional<std::vector<uint8_t>> bytes = ReadBytes(path);
+  if (bytes) {
+    if (std::optional<TdFile> td = ReadTdFile(*bytes)) return SummariseTdFile(path, *td, bytes->size());
+  }
+  std::optional<pc::ImageFileContent> image = pc::ReadImageFile(path, &error);
+  if (!image) return std::nullopt;
+  return SummariseDisk(path, *image);
+}
+
+}  // namespace
+
+std::string InfoUsage() {
+  return "usage: trackdup info IMAGE... [--json]\n"
+         "\n"
+         "Tells what is in each image: its form (raw, ImageDisk, a LibDsk format, or a file that\n"
+         "save wrote), kind and type, cylinders, sides and sectors (and the tracks that differ),\n"
+         "unformatted tracks, bad sectors, size, and a SHA-256 of the sector data in track order,\n"
+         "the same for two images of one disk in different forms.\n" +
+         HelpLines(WordsOf(kInfoOptions)) + "Exit status: 0 every image was read; 2 one could not be, or bad arguments.\n";
+}
+
+int RunInfo(const std::vector<std::string>& args, const std::string& program_name) {
+  InfoRequest request;
+  OptionFinder find = [&](std::string_view word, std::string&) -> std::optional<FoundOption> {
+    if (const Option<InfoRequest>* option = FindOption(kInfoOptions, word)) return Bind(*option, request);
+    return std::nullopt;
+  };
+  std::vector<std::string> paths;
+  std::string error;
+  if (!ReadArguments({args.begin() + 1, args.end()}, find, paths, error) || (!request.help && paths.empty())) {
+    std::cerr << program_name << ": info: " << pc::Printable(error.empty() ? "takes IMAGE... (see --help)" : error) << "\n";
+    return kExitBadArguments;
+  }
+  if (request.help) {
+    std::cout << InfoUsage();
+    return kExitOk;
+  }
+  int status = kExitOk;
+  JsonWriter json;
+  json.BeginObject().Key("images").BeginArray();
+  for (const std::string& path : paths) {
+    std::optional<ImageSummary> summary = Summarise(path, error);
+    if (!summary) {
+      status = kExitBadArguments;
+      std::cerr << program_name << ": " << pc::Printable(error) << "\n";
+      if (request.json) json.BeginObject(JsonWriter::Layout::kOneLine).Key("path").String(path).Key("error").String(error).EndObject();
+      continue;
+    }
+    if (request.json) WriteInfoJson(json, *summary);
+    else std::cout << InfoText(*summary);
+  }
+  json.EndArray().EndObject();
+  if (request.json) std::cout << json.text();
+  return status;
+}
+
+}  // namespace app::jobs
