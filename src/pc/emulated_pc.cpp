@@ -69,7 +69,7 @@ std::unique_ptr<EmulatedPc> EmulatedPc::Create(PcOptions options, std::string* e
   pc->drives_->Install(pc->vectors_);
   pc->video_.Install(pc->vectors_);
   if (opts.ems_pages) {
-    pc->ems_ = std::make_unique<EmsManager>(pc->memory_, *opts.ems_pages);
+    pc->ems_ = std::make_unique<EmsManager>(pc->memory_, *opts.ems_pages, opts.ems_frame_segment);
     pc->ems_->Install(pc->vectors_);
   }
   if (opts.terminal) {

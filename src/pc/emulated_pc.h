@@ -29,6 +29,7 @@ struct PcOptions {
   std::vector<Mount> mounts;  // C: and D: are added when missing
   std::vector<std::string> temp_folders;  // the run's own host folders, removed with D:'s at shutdown
   std::optional<uint16_t> ems_pages = 64;  // nothing: no manager at all
+  uint16_t ems_frame_segment = kEmsFrameSegment;
   uint32_t free_memory = 566000;           // more than Heap::MaxFreeBytes() is that much
   bool terminal = false;  // the ncursesw screen; headless otherwise
   std::optional<std::vector<ScriptStep>> script;

@@ -4,6 +4,7 @@
 #include "real_pc/key_script.h"
 #include "real_pc/real_mode.h"
 #include "pc/pc.h"
+#include "pc_common/dma_boundary.h"
 
 static_assert(offsetof(pc::Registers, ax) == 0 && offsetof(pc::Registers, es) == 16 &&
                   offsetof(pc::Registers, flags) == 18 && sizeof(pc::Registers) == 20,
@@ -57,6 +58,9 @@ void Intr(uint8_t number, Registers& regs) {
     RaiseDos(regs);
   } else if (number == 0x67) {
     RaiseEms(regs);
+  } else if (number == 0x13) {
+    // A buffer in the EMS frame can cross a boundary wherever the manager put the frame.
+    DiskCallWithinDmaBoundaries(regs, [](Registers& disk) { RaiseInterrupt(0x13, &disk); });
   } else {
     RaiseInterrupt(number, &regs);
   }
@@ -86,11 +90,9 @@ namespace {
 
 uint16_t Paragraphs(uint32_t bytes) { return static_cast<uint16_t>(bytes == 0 ? 1 : (bytes + 15) / 16); }
 
-// Diskette DMA cannot cross a 64 KB boundary of physical memory: blocks up to 64 KB start
-// past the boundary they would cross. True when [segment, +bytes) crosses one.
-bool CrossesDmaBoundary(uint16_t segment, uint32_t bytes) {
-  uint32_t start = static_cast<uint32_t>(segment) << 4;
-  return bytes <= 0x10000 && (start >> 16) != ((start + bytes - 1) >> 16);
+// Blocks up to 64 KB start past the DMA boundary they would cross.
+bool BlockCrossesDmaBoundary(uint16_t segment, uint32_t bytes) {
+  return bytes <= 0x10000 && CrossesDmaBoundary(static_cast<uint32_t>(segment) << 4, bytes);
 }
 
 uint16_t DosAllocate(uint16_t paragraphs) {
@@ -113,7 +115,7 @@ void DosFree(uint16_t segment) {
 FarPtr Allocate(uint32_t bytes) {
   if (bytes > 0xFFFF0) return 0;
   uint16_t segment = DosAllocate(Paragraphs(bytes));
-  if (segment == 0 || !CrossesDmaBoundary(segment, bytes)) return MakeFarPtr(segment, 0);
+  if (segment == 0 || !BlockCrossesDmaBoundary(segment, bytes)) return MakeFarPtr(segment, 0);
   // Fill the space up to the boundary, take the block after it, give the filler back.
   DosFree(segment);
   const uint16_t boundary = static_cast<uint16_t>((segment + 0x1000) & 0xF000);
@@ -144,7 +146,7 @@ FarPtr StaticData(uint16_t bytes) {
     const uint16_t offset = static_cast<uint16_t>(dos::NearOffset(pool) + used);
     if (used + bytes > sizeof pool) return 0;
     const uint32_t linear = (static_cast<uint32_t>(segment) << 4) + offset;
-    if ((linear >> 16) == ((linear + bytes - 1) >> 16)) {
+    if (!CrossesDmaBoundary(linear, bytes)) {
       used = static_cast<uint16_t>(used + ((bytes + 15) & ~15u));
       return MakeFarPtr(segment, offset);
     }

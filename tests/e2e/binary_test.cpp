@@ -64,6 +64,7 @@ TEST_F(BinaryTest, BadOptionsAndScriptsEndWithTwoAndSayWhy) {
   const Case cases[] = {
       {"--bogus", "--bogus"},
       {"--ems lots", "--ems"},
+      {"--ems-frame C000", "expected D000, D400, D800, DC00 or E000"},
       {"--free-memory 9999999", "--free-memory"},
       {"--screen colour", "--screen"},
       {"--clock virtual=25:00:00", "--clock"},

@@ -60,6 +60,7 @@ pc::RunResult PcHarness::RunProgram(const pc::EmulatedPc::Program& program, cons
   pc::PcOptions options;
   options.free_memory = setup_.free_memory;
   options.ems_pages = setup_.ems_pages;
+  options.ems_frame_segment = setup_.ems_frame_segment;
   options.virtual_clock = setup_.clock;
   options.drive_speed = setup_.drive_speed;
   std::string error;

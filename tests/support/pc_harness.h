@@ -14,6 +14,7 @@ struct PcSetup {
   std::string script{};  // the script's text: expect / key / type / disk lines
   uint32_t free_memory = 566000;
   std::optional<uint16_t> ems_pages = 64;  // nothing: no EMS manager
+  uint16_t ems_frame_segment = pc::kEmsFrameSegment;
   std::vector<std::string> drive_a{}, drive_b{};  // DISK texts (PATH,new for a new disk); relative paths are on C:
   pc::TimeOfDay clock{12, 0, 0, 0};
   pc::DriveSpeed drive_speed = pc::DriveSpeed::kInstant;

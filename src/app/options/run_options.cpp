@@ -1,5 +1,8 @@
 #include "app/options/run_options.h"
 
+#include <cctype>
+#include <cstdio>
+
 #include "app/options/option_values.h"
 
 namespace app {
@@ -40,6 +43,23 @@ bool SetEms(const std::string& value, Into& into, std::string& why) {
   return true;
 }
 
+// Where managers put the frame: 16 KB aligned, above the manager's device header at C800h
+// and below the BIOS at F000h.
+bool SetEmsFrame(const std::string& value, Into& into, std::string& why) {
+  std::string hex = value;
+  for (char& c : hex) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  if (!hex.empty() && hex.back() == 'H') hex.pop_back();
+  for (uint16_t segment = 0xD000; segment <= 0xE000; segment = static_cast<uint16_t>(segment + 0x400)) {
+    char text[5];
+    snprintf(text, sizeof text, "%04X", segment);
+    if (hex == text) {
+      into.pc_options.ems_frame_segment = segment;
+      return true;
+    }
+  }
+  return Fail(why, "expected D000, D400, D800, DC00 or E000; got \"" + value + "\"");
+}
+
 bool SetFreeMemory(const std::string& value, Into& into, std::string& why) {
   uint64_t bytes = 0;
   if (!ParseNumber(value, pc::Heap::MaxFreeBytes(), bytes)) {
@@ -74,6 +94,8 @@ constexpr Option<Into> kTable[] = {
      .help = "a DOS drive on a host folder (C: is the current folder, D: a temp folder)", .parse = AddMount},
     {.name = "--ems", .value = "PAGES|none", .help = "free EMS pages of 16 KB (default 64), or none for no EMS manager",
      .parse = SetEms},
+    {.name = "--ems-frame", .value = "SEGMENT",
+     .help = "where the EMS page frame lies: D000, D400, D800, DC00 or E000 (default)", .parse = SetEmsFrame},
     {.name = "--free-memory", .value = "BYTES", .help = "bytes free in conventional memory at start (default 566000)",
      .parse = SetFreeMemory},
     {.name = "--screen", .value = "terminal|none",

@@ -2,6 +2,8 @@
 
 #include <iterator>
 
+#include "pc_common/dma_boundary.h"
+
 namespace pc {
 
 namespace {
@@ -31,15 +33,18 @@ uint32_t Heap::BytesFor(const std::vector<uint32_t>& blocks) {
   return total;
 }
 
-// First fit over paragraph-aligned free blocks.
+// First fit over paragraph-aligned free blocks. As the real PC's heap does, a block up to
+// 64 KB starts past the DMA boundary it would cross; the bytes below stay free.
 FarPtr Heap::Allocate(uint32_t bytes) {
   uint32_t size = Paragraphs(bytes);
   for (auto it = free_blocks_.begin(); it != free_blocks_.end(); ++it) {
-    if (it->second < size) continue;
-    uint32_t start = it->first;
-    uint32_t left = it->second - size;
+    const uint32_t free_start = it->first, free_end = it->first + it->second;
+    uint32_t start = free_start;
+    if (size <= 0x10000 && CrossesDmaBoundary(start, size)) start = (start + 0x10000) & ~0xFFFFu;
+    if (start + size > free_end) continue;
     free_blocks_.erase(it);
-    if (left > 0) free_blocks_[start + size] = left;
+    if (start > free_start) free_blocks_[free_start] = start - free_start;
+    if (free_end > start + size) free_blocks_[start + size] = free_end - (start + size);
     return MakeFarPtr(static_cast<uint16_t>(start >> 4), 0);
   }
   return 0;

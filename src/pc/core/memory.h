@@ -14,7 +14,7 @@ namespace pc {
 
 // Fixed places of the memory map.
 constexpr uint16_t kVideoSegment = 0xB800;      // 80 x 25 text, character then attribute
-constexpr uint16_t kEmsFrameSegment = 0xE000;   // four 16 KB EMS pages
+constexpr uint16_t kEmsFrameSegment = 0xE000;   // four 16 KB EMS pages, unless placed elsewhere
 constexpr uint16_t kHeapEndSegment = 0xA000;    // conventional memory ends here
 constexpr uint32_t kAddressSpace = 0x100000;
 

@@ -10,6 +10,7 @@
 #include "pc/core/interrupt_numbers.h"
 #include "pc/disk/disk_medium.h"
 #include "pc/disk/disk_opener.h"
+#include "pc_common/dma_boundary.h"
 #include "pc/host/printable.h"
 
 namespace pc {
@@ -302,6 +303,9 @@ uint8_t DisketteDrives::Serve(Registers& regs) {
   if (cylinder >= kDriveCylinders) return disk_status::kSeekFailed;
   SpendTrackTime(d, cylinder);
   uint32_t buffer = Memory::Linear(regs.es, regs.bx);
+  // The DMA controller's address counter has 16 bits: the BIOS refuses before it starts.
+  const uint32_t transfer_bytes = count * static_cast<uint32_t>(function == int13::kFormatTrack ? kFormatFieldBytes : kBiosSectorBytes);
+  if (CrossesDmaBoundary(buffer, transfer_bytes)) return kDmaBoundaryStatus;
   if (function == int13::kFormatTrack) return Format(d, cylinder, head, count, buffer);
   Operation operation = function == int13::kReadSectors    ? Operation::kRead
                         : function == int13::kWriteSectors ? Operation::kWrite

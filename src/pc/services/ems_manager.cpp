@@ -26,9 +26,10 @@ constexpr char kDeviceName[8] = {'E', 'M', 'M', 'X', 'X', 'X', 'X', '0'};
 
 }  // namespace
 
-EmsManager::EmsManager(Memory& memory, uint16_t total_pages)
+EmsManager::EmsManager(Memory& memory, uint16_t total_pages, uint16_t frame_segment)
     : memory_(memory),
-      frame_watch_(memory.Watch(Memory::Linear(kEmsFrameSegment, 0), kPhysicalPages * kPageBytes)),
+      frame_segment_(frame_segment),
+      frame_watch_(memory.Watch(Memory::Linear(frame_segment, 0), kPhysicalPages * kPageBytes)),
       pages_(total_pages),
       in_use_(total_pages, false) {
   frame_.fill(kUnmapped);
@@ -46,7 +47,7 @@ void EmsManager::Install(InterruptVectors& vectors) {
 void EmsManager::Interrupt67(Registers& regs) {
   switch (regs.ah()) {
     case int67::kGetPageFrame:
-      regs.bx = kEmsFrameSegment;
+      regs.bx = frame_segment_;
       regs.set_ah(kOk);
       break;
     case int67::kGetPageCounts:
@@ -120,7 +121,7 @@ void EmsManager::Release(Registers& regs) {
 }
 
 uint8_t* EmsManager::Frame(int physical) {
-  return memory_.Raw(Memory::Linear(kEmsFrameSegment, static_cast<uint16_t>(physical * kPageBytes)));
+  return memory_.Raw(Memory::Linear(frame_segment_, static_cast<uint16_t>(physical * kPageBytes)));
 }
 
 void EmsManager::SaveFrame(int physical) {

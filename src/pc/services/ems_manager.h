@@ -1,4 +1,5 @@
-// A LIM EMS manager: INT 67h functions 41h to 45h and the page frame at E000:0000.
+// A LIM EMS manager: INT 67h functions 41h to 45h and the page frame (E000:0000 unless placed
+// elsewhere, as managers do on machines whose upper memory holds other things).
 #pragma once
 #include <array>
 #include <cstdint>
@@ -19,7 +20,7 @@ class EmsManager {
   static constexpr uint32_t kPageBytes = 0x4000;
   static constexpr int kPhysicalPages = 4;
 
-  EmsManager(Memory& memory, uint16_t total_pages);
+  EmsManager(Memory& memory, uint16_t total_pages, uint16_t frame_segment = kEmsFrameSegment);
   void Install(InterruptVectors& vectors);
   void Interrupt67(Registers& regs);
   uint16_t free_pages() const;
@@ -37,6 +38,7 @@ class EmsManager {
   void SaveFramesOf(int board_page);
 
   Memory& memory_;
+  uint16_t frame_segment_;
   int frame_watch_;  // counts the writes into the frame
   std::vector<std::vector<uint8_t>> pages_;   // every logical page of the board; empty until first saved
   std::vector<bool> in_use_;                  // board pages that belong to a handle
