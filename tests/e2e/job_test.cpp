@@ -2,8 +2,13 @@
 // judged by the files they leave, their exit status, the progress line, summary and report.
 #include <gtest/gtest.h>
 
+#include <signal.h>
+
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
+#include <fstream>
+#include <thread>
 
 #include "process_helpers.h"
 #include "support/copier.h"
@@ -333,6 +338,41 @@ TEST_F(JobTest, RangeSidesAndVerifyReachTheCopier) {
       EXPECT_EQ(copy->data, fixtures::PatternSector(cylinder, 1, sector)) << cylinder << "/1 sector " << sector;
     }
   }
+}
+
+// A source rewritten on the host in the middle of a copy: the copy stops with an error at
+// the first track of the new file, and no target is made of tracks of two disks. The job is
+// held (SIGSTOP) once its progress line shows tracks read, so the rewrite falls between two
+// of them whatever the machine's pace.
+TEST_F(JobTest, SourceRewrittenMidCopyStopsTheCopyWithAnError) {
+  fixtures::WriteRawImage(Path("src.img"), Format::k1440K);
+  // An old file: it is read from a track at a time, as a user's images are.
+  fs::last_write_time(Path("src.img"), fs::file_time_type::clock::now() - std::chrono::hours(1));
+  const std::string target(1474560, '\xE5');
+  PcHarness::WriteFile(Path("t.img"), target);
+  e2e::ProcessResult result;
+  std::thread job([&] {
+    result = RunIn(folder_, "sh -c " + ShellQuote("echo $$ >pid; exec " + kBinary +
+                                                  "copy --drive-speed fast src.img t.img --screen none 2>job.err"));
+  });
+  bool rewritten = false;
+  for (int poll = 0; poll < 3000 && !rewritten; ++poll) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    if (PcHarness::ReadFile(Path("job.err")).find("reading: cylinder 9, 20 of 160") == std::string::npos) continue;
+    const pid_t pid = std::stoi(PcHarness::ReadFile(Path("pid")));
+    kill(pid, SIGSTOP);
+    std::fstream(Path("src.img"), std::ios::binary | std::ios::in | std::ios::out) << std::string(1474560, 'h');
+    kill(pid, SIGCONT);
+    rewritten = true;
+  }
+  job.join();
+  ASSERT_TRUE(rewritten) << PcHarness::ReadFile(Path("job.err"));
+  const std::string err = PcHarness::ReadFile(Path("job.err"));
+  EXPECT_EQ(result.exit_status, 1) << err;
+  EXPECT_NE(err.find("trackdup: A: \"src.img\" was changed on the host while it was read"), std::string::npos) << err;
+  EXPECT_NE(err.find("trackdup: the copier stopped: Disk not ready!"), std::string::npos) << err;
+  EXPECT_TRUE(PcHarness::ReadFile(Path("t.img")) == target) << "no track of either disk is written";
+  EXPECT_TRUE(PcHarness::ReadFile(Path("src.img")) == std::string(1474560, 'h')) << "the host's file is left as it is";
 }
 
 }  // namespace

@@ -669,26 +669,38 @@ TEST_F(DisketteDrivesTest, FileChangedOnTheHostIsKeptAndTheDiskGoesBesideIt) {
   }
 }
 
-// Until its first change a raw image is read from its file as the drive reaches each track:
-// one cut short on the host meanwhile reads as a disk whose last tracks are unformatted,
-// takes no write (it cannot be read whole), and is left as the host made it.
-TEST_F(DisketteDrivesTest, RawImageCutShortOnTheHostIsReadAsFarAsItGoesAndNeverWritten) {
-  std::string path = Fixture(Format::k1440K, Image::kRaw);
-  std::filesystem::last_write_time(path, std::filesystem::file_time_type::clock::now() - std::chrono::hours(1));
-  InsertA(path);
-  SetDensity(true);
-  ASSERT_EQ(Call(0x02, 1, 79, 18, 1).ah(), 0x00);
-  EXPECT_EQ(BufferSector(0), PatternSector(79, 1, 18));
-  std::filesystem::resize_file(path, 40 * 2 * 18 * 512);
-  const std::vector<uint8_t> host_bytes = fixtures::ReadFileBytes(path);
-  EXPECT_EQ(Call(0x02, 1, 39, 18, 1).ah(), 0x00);
-  EXPECT_EQ(BufferSector(0), PatternSector(39, 1, 18));
-  EXPECT_EQ(Call(0x02, 1, 40, 1, 0).ah(), 0x02) << "a track past the file's new end";
-  EXPECT_EQ(Call(0x03, 1, 0, 1, 0).ah(), 0x20);
-  EXPECT_EQ(FormatTrack(0, 0), 0x20);
-  drives_->Shutdown();
-  EXPECT_EQ(fixtures::ReadFileBytes(path), host_bytes);
-  EXPECT_FALSE(std::filesystem::exists(path + ".trackdup-1"));
+// Until its first change a raw image is read from its file as the drive reaches each track.
+// One changed on the host meanwhile (cut short, or rewritten in place) is a disk taken out
+// from the next track on: its tracks never mix with those read before, it takes no write,
+// it is left as the host made it, and the report says why.
+TEST_F(DisketteDrivesTest, RawImageChangedOnTheHostUnderItsReadsIsADiskTakenOut) {
+  for (bool cut_short : {true, false}) {
+    SCOPED_TRACE(cut_short ? "cut short" : "rewritten in place");
+    Rebuild(pc::DriveSpeed::kInstant);
+    std::string path = Fixture(Format::k1440K, Image::kRaw);
+    std::filesystem::last_write_time(path, std::filesystem::file_time_type::clock::now() - std::chrono::hours(1));
+    InsertA(path);
+    SetDensity(true);
+    ASSERT_EQ(Call(0x02, 1, 79, 18, 1).ah(), 0x00);
+    EXPECT_EQ(BufferSector(0), PatternSector(79, 1, 18));
+    if (cut_short) {
+      std::filesystem::resize_file(path, 40 * 2 * 18 * 512);
+    } else {
+      std::fstream(path, std::ios::binary | std::ios::in | std::ios::out) << std::string(1474560, 'h');
+    }
+    const std::vector<uint8_t> host_bytes = fixtures::ReadFileBytes(path);
+    EXPECT_EQ(Call(0x02, 1, 39, 18, 1).ah(), 0x80) << "a track of the changed file";
+    EXPECT_EQ(Call(0x02, 1, 40, 1, 0).ah(), 0x80);
+    EXPECT_EQ(Call(0x03, 1, 0, 1, 0).ah(), 0x80);
+    EXPECT_EQ(FormatTrack(0, 0), 0x80);
+    testing::internal::CaptureStderr();
+    drives_->Shutdown();
+    const std::string told = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(told, "trackdup: A: \"" + path + "\" was changed on the host while it was read; from then on the drive "
+                    "took it for a disk taken out, so that nothing read from it mixes two disks\n");
+    EXPECT_EQ(fixtures::ReadFileBytes(path), host_bytes);
+    EXPECT_FALSE(std::filesystem::exists(path + ".trackdup-1"));
+  }
 }
 
 // A change to a disk that cannot be read (here a damaged CopyQM file, which crashes

@@ -53,6 +53,10 @@ class DiskMedium {
   // kSavedElsewhere and kFailed come with a message: where the disk went instead, or why
   // it could not be saved (what was written is then kept for the next try).
   virtual SaveOutcome Save(std::string* message) = 0;
+
+  // The disk's file changed on the host while it was being read, so the medium reads as no
+  // disk from then on (time-out) rather than give tracks of two disks.
+  virtual bool changed_while_read() const { return false; }
 };
 
 }  // namespace pc

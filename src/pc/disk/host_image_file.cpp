@@ -206,6 +206,12 @@ bool HostImageFile::ReadAt(size_t offset, std::span<uint8_t> into) const {
   return ReadFully(lock_fd_, offset, into);
 }
 
+bool HostImageFile::ChangedSinceLoaded() const {
+  struct stat info {};
+  if (!loaded_ || lock_fd_ < 0) return false;
+  return fstat(lock_fd_, &info) != 0 || !(IdentityOf(info) == *loaded_);
+}
+
 HostImageFile HostImageFile::ToMake(const std::string& path) {
   return HostImageFile(path, path, -1, NewFileMode(), true);
 }

@@ -42,6 +42,9 @@ class HostImageFile {
   bool Read(const std::vector<std::span<uint8_t>>& places, std::string* error);
   // Reads `into.size()` bytes from `offset` on; false when the file no longer holds them.
   bool ReadAt(size_t offset, std::span<uint8_t> into) const;
+  // The file open here was written on the host since it was opened or last saved (its size
+  // or time moved): what ReadAt gives may then be of another disk than before.
+  bool ChangedSinceLoaded() const;
 
   // A file's bytes given as pieces that follow one another (a raw disk's tracks where they
   // lie in memory), so that saving a disk needs no copy of it.

@@ -26,16 +26,26 @@ DiskTrack* ImageMedium::TrackAt(int cylinder, int head) {
   const TrackAddress where{cylinder, head};
   if (file_track_at_ == where) return &file_track_;
   file_track_at_.reset();
-  if (cylinder < 0 || cylinder >= raw_geometry_->cylinders || head < 0 || head >= raw_geometry_->heads)
+  if (changed_while_read_ || cylinder < 0 || cylinder >= raw_geometry_->cylinders || head < 0 ||
+      head >= raw_geometry_->heads)
     return nullptr;
   file_track_ = RawTrack(*raw_geometry_, where);
-  if (!file_.ReadAt(RawTrackOffset(*raw_geometry_, where), file_track_.data)) return nullptr;
+  const bool read = file_.ReadAt(RawTrackOffset(*raw_geometry_, where), file_track_.data);
+  // Looked at after the read: a rewrite on the host moves the file's time before its bytes.
+  // A track of the new file beside those read before would be a mix of two disks.
+  if (file_.ChangedSinceLoaded()) changed_while_read_ = true;
+  if (!read || changed_while_read_) return nullptr;
+  read_from_file_ = true;
   file_track_at_ = where;
   return &file_track_;
 }
 
 bool ImageMedium::HoldInMemory() {
   if (!on_file_) return true;
+  if (changed_while_read_ || (read_from_file_ && file_.ChangedSinceLoaded())) {
+    changed_while_read_ = true;
+    return false;
+  }
   DiskImage disk = RawDisk(*raw_geometry_);
   std::string ignored;  // the write fails: the program sees that on the disk, as on a real one
   if (!file_.Read(RawFileTracks(disk), &ignored)) return false;
@@ -46,11 +56,15 @@ bool ImageMedium::HoldInMemory() {
   return true;
 }
 
+uint8_t ImageMedium::RefusedChangeStatus() const {
+  return changed_while_read_ ? disk_status::kTimeOut : disk_status::kControllerFailure;
+}
+
 std::optional<ImageMedium::Found> ImageMedium::Locate(int cylinder, int head, uint8_t number, DataRate rate,
                                                       uint8_t* status) {
   DiskTrack* track = TrackAt(cylinder, head);
   if (!track || track->frequency_modulation || !RateReadable(track->rate, rate) || track->sectors.empty()) {
-    *status = disk_status::kAddressMarkNotFound;
+    *status = changed_while_read_ ? disk_status::kTimeOut : disk_status::kAddressMarkNotFound;
     return std::nullopt;
   }
   for (size_t i = 0; i < track->sectors.size(); ++i) {
@@ -77,7 +91,7 @@ uint8_t ImageMedium::ReadSector(int cylinder, int head, uint8_t number, DataRate
 
 uint8_t ImageMedium::WriteSector(int cylinder, int head, uint8_t number, DataRate rate,
                                  std::span<const uint8_t, kBiosSectorBytes> data) {
-  if (!HoldInMemory()) return disk_status::kControllerFailure;
+  if (!HoldInMemory()) return RefusedChangeStatus();
   uint8_t status;
   std::optional<Found> found = Locate(cylinder, head, number, rate, &status);
   if (!found) return status;
@@ -89,7 +103,7 @@ uint8_t ImageMedium::WriteSector(int cylinder, int head, uint8_t number, DataRat
 }
 
 uint8_t ImageMedium::FormatTrack(int cylinder, int head, DataRate rate, std::span<const SectorAddress> sectors) {
-  if (!HoldInMemory()) return disk_status::kControllerFailure;
+  if (!HoldInMemory()) return RefusedChangeStatus();
   DiskTrack track;
   track.rate = rate;
   size_t track_bytes = 0;

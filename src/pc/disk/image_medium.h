@@ -26,6 +26,7 @@ class ImageMedium : public DiskMedium {
   uint8_t FormatTrack(int cylinder, int head, DataRate rate,
                       std::span<const SectorAddress> sectors) override;
   SaveOutcome Save(std::string* message) override;
+  bool changed_while_read() const override { return changed_while_read_; }
 
  private:
   struct Found {
@@ -36,8 +37,11 @@ class ImageMedium : public DiskMedium {
   std::optional<Found> Locate(int cylinder, int head, uint8_t number, DataRate rate, uint8_t* status);
   // The track there; nothing when it is unformatted (or gone from a file cut short).
   DiskTrack* TrackAt(int cylinder, int head);
-  // Before the first change: the whole file into memory. False when it can no longer be read.
+  // Before the first change: the whole file into memory. False when it can no longer be read,
+  // or no longer holds the disk whose tracks were read from it.
   bool HoldInMemory();
+  // The status of a write or format that HoldInMemory refused.
+  uint8_t RefusedChangeStatus() const;
   // Leaves the file as it was and keeps the disk as ImageDisk beside it; `why` begins the message.
   SaveOutcome SaveAsImageDiskBeside(const std::string& why, std::string* message);
 
@@ -50,6 +54,8 @@ class ImageMedium : public DiskMedium {
   bool on_file_ = false;  // read from the file, track by track: nothing changed yet
   DiskTrack file_track_;  // the last track read from it
   std::optional<TrackAddress> file_track_at_;
+  bool read_from_file_ = false;     // a track was read from the file, track by track
+  bool changed_while_read_ = false;  // then the file changed on the host: the disk reads as gone
 };
 
 }  // namespace pc
