@@ -141,7 +141,8 @@ TEST_F(InfoTest, UnreadableImagesAreRefusedAndTheOthersStillTold) {
   const Case cases[] = {
       {"cut.imd", "trackdup: \"cut.imd\": damaged ImageDisk file: sector data cut short\n"},
       {"missing.img", "trackdup: \"missing.img\": No such file or directory\n"},
-      {fixtures + "damaged.dsk", "LibDsk's dsk driver cannot read it"},
+      // Its driver refuses it, or crashes in its child process (it does in a sanitizer build).
+      {fixtures + "damaged.dsk", "damaged.dsk\": LibDsk"},
       {"/dev/null", "trackdup: \"/dev/null\": not a diskette image\n"},
   };
   for (const Case& c : cases) {
