@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <regex>
+#include <sstream>
 
 #include "e2e/process_helpers.h"
 #include "support/copier.h"
@@ -99,7 +100,7 @@ class DosboxTest : public ::testing::Test {
   std::string folder_;
 };
 
-class DosboxRun : public DosboxTest, public ::testing::WithParamInterface<DosRun> {
+class DosboxWithDisk : public DosboxTest {
  protected:
   // One FAT disk full of data, and the image file that the hosted build saves it to.
   static void SetUpTestSuite() {
@@ -122,7 +123,9 @@ class DosboxRun : public DosboxTest, public ::testing::WithParamInterface<DosRun
 
   static std::string suite_;
 };
-std::string DosboxRun::suite_;
+std::string DosboxWithDisk::suite_;
+
+class DosboxRun : public DosboxWithDisk, public ::testing::WithParamInterface<DosRun> {};
 
 TEST_P(DosboxRun, WritesTheDiskOrFileAndEndsAtTheMenuWithTheMapAndTimers) {
   const DosRun& run = GetParam();
@@ -236,5 +239,77 @@ TEST_F(DosboxTest, ARunEndedByItsScriptLeavesAClearedScreen) {
   ASSERT_NE(Screen("FIRST.TXT").find("Start copy"), std::string::npos) << Screen("FIRST.TXT");
   EXPECT_EQ(after, "Configation file (TRDUP.CFG) not found!\n" + std::string(24, '\n')) << after;
 }
+
+// The same TRDUP.CFG and keys on both PCs end on the same 80 x 25 text, but for the timers
+// and the free-memory figure (DOSBox's memory and EMS are its own).
+struct SideBySide {
+  const char* name;
+  std::string keys;
+  char source = 'A', target = 'B';
+  bool config = true;
+  std::string args = "";
+};
+void PrintTo(const SideBySide& c, std::ostream* out) { *out << c.name; }
+
+class DosboxSideBySide : public DosboxWithDisk, public ::testing::WithParamInterface<SideBySide> {
+ protected:
+  // Each row without its trailing blanks, timers and the free-memory figure as #.
+  static std::string Comparable(const std::string& screen) {
+    std::string rows;
+    std::istringstream lines(screen);
+    std::string line;
+    for (int row = 0; row < 25 && std::getline(lines, line); ++row) {
+      line.erase(std::remove(line.begin(), line.end(), '\r'), line.end());
+      line = std::regex_replace(line, std::regex("\\d\\d:\\d\\d"), "##:##");
+      line = std::regex_replace(line, std::regex("Free memory : \\S+ *"), "Free memory : #");
+      line.erase(line.find_last_not_of(' ') + 1);
+      rows += line + "\n";
+    }
+    return rows;
+  }
+};
+
+TEST_P(DosboxSideBySide, BothPcsEndOnTheSameText) {
+  const SideBySide& c = GetParam();
+  const std::string hosted = folder_ + "/hosted";
+  std::filesystem::create_directory(hosted);
+  PcHarness::WriteFile(folder_ + "/a.img", PcHarness::ReadFile(suite_ + "/disk.img"));
+  PcHarness::WriteFile(folder_ + "/b.img", std::string(kDiskBytes, '\xF6'));
+  for (const char* disk : {"/a.img", "/b.img"}) std::filesystem::copy_file(folder_ + disk, hosted + disk);
+  for (const std::string& at : {hosted, folder_ + "/c"}) {
+    if (c.config) PcHarness::WriteFile(at + "/TRDUP.CFG", ConfigFile(c.source, c.target, "C:\\FLOPPY.TD"));
+    if (c.source == 'F') std::filesystem::copy_file(suite_ + "/FLOPPY.TD", at + "/FLOPPY.TD");
+  }
+  PcHarness::WriteFile(hosted + "/keys.txt", c.keys);
+  auto run = e2e::RunIn(hosted, ShellQuote(TRACKDUP_BINARY) + " --screen none --drive-a a.img --drive-b b.img" +
+                                    " --script keys.txt --dump-screen screen.txt " + c.args);
+  const std::string hosted_screen = PcHarness::ReadFile(hosted + "/screen.txt");
+  ASSERT_FALSE(hosted_screen.empty()) << run.err;
+  const std::string dos_screen =
+      RunDosbox(true, c.keys, {"cls", "set TRDSCREEN=C:\\SCREEN.TXT", "TRACKDUP.EXE " + c.args});
+  EXPECT_EQ(Comparable(dos_screen), Comparable(hosted_screen));
+}
+
+const std::string kMenu = "expect \"Start copy\"\r\n";
+std::string Dialog(int rights) {
+  std::string keys = kMenu;
+  for (int i = 0; i < rights; ++i) keys += "key right\r\n";
+  return keys + "key enter\r\n";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, DosboxSideBySide,
+    ::testing::Values(SideBySide{"Menu", kMenu}, SideBySide{"SourceDialog", Dialog(1)},
+                      SideBySide{"TargetDialog", Dialog(2)}, SideBySide{"VerifyDialog", Dialog(3)},
+                      SideBySide{"SideDialog", Dialog(4)}, SideBySide{"RangeDialog", Dialog(5)},
+                      SideBySide{"TempDialog", Dialog(6)}, SideBySide{"CopyAToB", CopyKeys(true, true)},
+                      SideBySide{"SaveAToAFile", CopyKeys(true, false), 'A', 'F'},
+                      SideBySide{"RestoreAFileToB", CopyKeys(false, true), 'F', 'B'},
+                      SideBySide{"EscAtTheTargetPrompt",
+                                 kMenu + "key enter\r\nexpect \"Insert the source disk and press a key\"\r\nkey enter\r\n"
+                                         "expect \"Insert the target disk and press a key\"\r\nkey esc\r\n"},
+                      SideBySide{"NoTrdupCfg", "", 'A', 'B', false},
+                      SideBySide{"ResetSettings", kMenu, 'F', 'F', true, "/r"}),
+    [](const ::testing::TestParamInfo<SideBySide>& info) { return std::string(info.param.name); });
 
 }  // namespace
