@@ -375,4 +375,35 @@ TEST_F(JobTest, SourceRewrittenMidCopyStopsTheCopyWithAnError) {
   EXPECT_TRUE(PcHarness::ReadFile(Path("src.img")) == std::string(1474560, 'h')) << "the host's file is left as it is";
 }
 
+// A save of a damaged disk records its bad tracks in the file's track map; a restore of that
+// file writes them as they were read, says which they are, and fails.
+TEST_F(JobTest, RestoreOfAnImageWithBadTracksNamesThemAndFails) {
+  fixtures::FixtureOptions damage;
+  damage.crc_errors = {{5, 1, 3}, {40, 0, 7}, {70, 1, 1}};
+  fixtures::WriteImdImage(Path("bad.imd"), Format::k1440K, damage);
+  auto saved = Run("save bad.imd bad.td");
+  ASSERT_EQ(saved.exit_status, 1) << saved.err;
+  auto restored = Run("restore bad.td back.img --report r.json");
+  EXPECT_EQ(restored.exit_status, 1) << restored.err;
+  EXPECT_NE(restored.err.find("trackdup: the image file's track map records 3 tracks as bad when the disk was saved, "
+                              "written as they were read: 5/1, 40/0, 70/1\n"),
+            std::string::npos)
+      << restored.err;
+  const std::string report = PcHarness::ReadFile(Path("r.json"));
+  EXPECT_NE(report.find("\"tracks_bad_in_image\": [[5, 1], [40, 0], [70, 1]]"), std::string::npos) << report;
+  // The disk holds the file's records as they are, the bad tracks too: the sectors of each
+  // 9230-byte record after the 200-byte header.
+  const std::string td = PcHarness::ReadFile(Path("bad.td"));
+  std::string sectors;
+  for (size_t at = 200; at + 9230 <= td.size(); at += 9230) sectors += td.substr(at, 9216);
+  EXPECT_EQ(sectors.size(), 1474560u);
+  EXPECT_TRUE(PcHarness::ReadFile(Path("back.img")) == sectors);
+
+  fixtures::WriteImdImage(Path("good.imd"), Format::k1440K);
+  ASSERT_EQ(Run("save good.imd good.td").exit_status, 0);
+  auto clean = Run("restore good.td good.img");
+  EXPECT_EQ(clean.exit_status, 0) << clean.err;
+  EXPECT_EQ(clean.err.find("track map"), std::string::npos) << clean.err;
+}
+
 }  // namespace

@@ -112,6 +112,9 @@ void PlanRestore(const JobRequest& job, Plan& plan) {
   if (plan.drive_a->new_disk && (type == 1 || type == 3)) plan.drive_a->kind = pc::DiskSpec::Kind::kInch525;
   plan.image_folder = FolderOf(job.source);
   plan.total_tracks = type == 3 ? 80 : 160;
+  for (int cylinder = 0; cylinder < image->cylinders; ++cylinder)
+    for (int side = 0; side < 2; ++side)
+      if (image->map[side][cylinder] == '#') plan.bad_in_image.emplace_back(cylinder, side);
 }
 
 }  // namespace

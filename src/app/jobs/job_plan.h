@@ -3,6 +3,8 @@
 #pragma once
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "app/jobs/config_file.h"
 #include "app/jobs/job_request.h"
@@ -18,6 +20,9 @@ struct Plan {
   std::optional<pc::DiskSpec> drive_a, drive_b;
   std::string image_folder;         // mounted as kImageDrive for save and restore
   std::optional<int> total_tracks;  // for the progress line
+  // A restore's tracks (cylinder, side) that the file's track map records as bad when they
+  // were read: the disk gets them as they were read, and the job fails.
+  std::vector<std::pair<int, int>> bad_in_image;
 };
 
 // Throws JobRefused for files the job cannot take.

@@ -101,7 +101,17 @@ std::string WhyStopped(const ScreenWatch& watch, const pc::RunResult& result, co
   return "";
 }
 
-void WriteJobDescription(JsonWriter& json, const JobRequest& job, int exit_status,
+// The tracks a restore wrote as the save had read them from a damaged disk, or nothing.
+std::string BadInImage(const Plan& plan) {
+  if (plan.bad_in_image.empty()) return "";
+  std::string tracks;
+  for (const auto& [cylinder, side] : plan.bad_in_image)
+    tracks += (tracks.empty() ? "" : ", ") + std::to_string(cylinder) + "/" + std::to_string(side);
+  return "the image file's track map records " + std::to_string(plan.bad_in_image.size()) +
+         " tracks as bad when the disk was saved, written as they were read: " + tracks;
+}
+
+void WriteJobDescription(JsonWriter& json, const JobRequest& job, const Plan& plan, int exit_status,
                          const std::vector<std::string>& messages) {
   json.Key("job").BeginObject(JsonWriter::Layout::kOneLine);
   json.Key("command").String(JobWord(job.kind));
@@ -116,6 +126,9 @@ void WriteJobDescription(JsonWriter& json, const JobRequest& job, int exit_statu
   } else {
     json.Null();
   }
+  json.Key("tracks_bad_in_image").BeginArray();
+  for (const auto& [cylinder, side] : plan.bad_in_image) json.BeginArray().Number(cylinder).Number(side).EndArray();
+  json.EndArray();
   json.Key("exit_status").Number(exit_status);
   json.Key("messages").BeginArray();
   for (const std::string& message : messages) json.String(message);
@@ -147,16 +160,18 @@ int RunCopier(const JobRequest& job, const Plan& plan, const std::string& c_fold
 
   DiskTotals totals = TallyDiskRequests(log);
   const std::string stopped = WhyStopped(watch, result, totals);
-  int status = stopped.empty() && totals.failed.empty() ? kExitOk : kExitJobFailed;
+  const std::string bad_in_image = BadInImage(plan);
+  int status = stopped.empty() && totals.failed.empty() && bad_in_image.empty() ? kExitOk : kExitJobFailed;
   if (int signal_number = pc::StopSignal()) status = ExitForSignal(signal_number);
   if (!emulated_pc->drives().all_saved()) status = kExitDiskNotSaved;
   if (!stopped.empty()) std::cerr << program_name << ": " << pc::Printable(stopped) << "\n";
   for (size_t i = 1; i < watch.messages().size(); ++i)
     std::cerr << program_name << ": then: " << pc::Printable(watch.messages()[i]) << "\n";
+  if (!bad_in_image.empty()) std::cerr << program_name << ": " << bad_in_image << "\n";
   if (job.pc.report_path.empty()) {
     std::cout << DiskSummary(totals) << std::flush;
   } else if (!WriteDiskReport(job.pc.report_path, log, [&](JsonWriter& json) {
-               WriteJobDescription(json, job, status, watch.messages());
+               WriteJobDescription(json, job, plan, status, watch.messages());
              })) {
     throw JobRefused{"the report " + Quoted(job.pc.report_path) + " could not be written"};
   }
