@@ -240,6 +240,38 @@ TEST_F(DosboxTest, ARunEndedByItsScriptLeavesAClearedScreen) {
   EXPECT_EQ(after, "Configation file (TRDUP.CFG) not found!\n" + std::string(24, '\n')) << after;
 }
 
+// DOSBox's INT 13h is no real BIOS: its verify always succeeds and a read past a track's
+// last sector gives the next track's, so "Auto" takes a 720K disk for a 1.4M one and saves
+// 160 tracks of 18 sectors, where the hosted PC's BIOS finds 720K. Should DOSBox change,
+// this shows it (and the README's advice to set the source type in DOSBox can go).
+TEST_F(DosboxWithDisk, DosboxProbesA720KDiskAsA14MOne) {
+  auto made = e2e::RunIn(folder_, "mformat -i a.img -C -f 720 ::");
+  ASSERT_EQ(made.exit_status, 0) << made.err;
+  PcHarness::WriteFile(folder_ + "/b.img", std::string(kDiskBytes, '\xF6'));
+  const std::string config = harness::StartSettings{.source_drive = 'A', .target_drive = 'F', .source_type = "Auto",
+                                                    .target_type = "1.4M", .temp_path = "C:\\TRACKDUP.TMP",
+                                                    .source_file = "C:\\1.DAT", .target_file = "C:\\FLOPPY.TD"}
+                                 .ConfigFile();
+  PcHarness::WriteFile(folder_ + "/c/TRDUP.CFG", config);
+  RunDosbox(true, CopyKeys(true, false));
+  const std::string saved_in_dosbox = PcHarness::ReadFile(folder_ + "/c/FLOPPY.TD");
+
+  const std::string hosted = folder_ + "/hosted";
+  std::filesystem::create_directory(hosted);
+  std::filesystem::copy_file(folder_ + "/a.img", hosted + "/a.img");
+  PcHarness::WriteFile(hosted + "/TRDUP.CFG", config);
+  PcHarness::WriteFile(hosted + "/keys.txt", CopyKeys(true, false));
+  auto run = e2e::RunIn(hosted, ShellQuote(TRACKDUP_BINARY) + " --screen none --drive-a a.img --script keys.txt");
+  const std::string saved_hosted = PcHarness::ReadFile(hosted + "/FLOPPY.TD");
+  const std::string saved_14m = PcHarness::ReadFile(suite_ + "/FLOPPY.TD");  // the hosted save of a 1.44M disk
+
+  ASSERT_GT(saved_hosted.size(), 3u) << run.err;
+  EXPECT_LT(saved_hosted.size(), saved_14m.size()) << "the hosted PC finds a 720K disk";
+  ASSERT_GT(saved_in_dosbox.size(), 3u);
+  EXPECT_EQ(saved_in_dosbox.size(), saved_14m.size()) << "DOSBox's disk answers every 1.44M probe";
+  EXPECT_EQ(saved_in_dosbox.substr(0, 3), saved_14m.substr(0, 3)) << "the header names the 1.4M type";
+}
+
 // The same TRDUP.CFG and keys on both PCs end on the same 80 x 25 text, but for the timers
 // and the free-memory figure (DOSBox's memory and EMS are its own).
 struct SideBySide {
