@@ -38,6 +38,11 @@ RefuseProcessorBefore386:
         pushf
         popw %bx
         popf
+        // fall through
+
+// The same with the two FLAGS words already read, in AX and BX as above.
+        .globl RefuseFlagsBefore386
+RefuseFlagsBefore386:
         call ProcessorIsBefore386
         jc .Lrefuse
         ret

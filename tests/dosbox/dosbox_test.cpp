@@ -240,6 +240,35 @@ TEST_F(DosboxTest, ARunEndedByItsScriptLeavesAClearedScreen) {
   EXPECT_EQ(after, "Configation file (TRDUP.CFG) not found!\n" + std::string(24, '\n')) << after;
 }
 
+// The entry's processor check on the FLAGS words each processor gives back: an 8086 keeps
+// bits 12-15 set, a 286 in real mode keeps bits 12-14 clear, a 386 takes what POPF puts
+// there (in virtual-8086 mode under a memory manager, IOPL may stay and NT still moves).
+// On DOSBox's own processor the check passes; the last pair, a 286's, is refused as the
+// program would be: its message and exit status 2.
+TEST_F(DosboxTest, TheProcessorCheckTellsAPre386FromTheFlagsItReads) {
+  for (const char* disk : {"/a.img", "/b.img"}) PcHarness::WriteFile(folder_ + disk, std::string(kDiskBytes, '\xF6'));
+  std::filesystem::copy_file(PROCESSOR_CHECK_PROGRAM, folder_ + "/c/PCHECK.COM");
+  struct Flags {
+    const char* pair;
+    char before_386;
+  } const cases[] = {{"F002:F002", 'Y'},  // 8086/8088
+                     {"F246:F246", 'Y'},  // 8086 with other flags set
+                     {"0002:0002", 'Y'},  // 286
+                     {"0202:0202", 'Y'},  // 286, interrupts on
+                     {"0002:7002", 'N'},  // 386
+                     {"3002:7002", 'N'},  // 386 in V86 mode, IOPL 3 kept
+                     {"0002:4002", 'N'},  // 386 where only NT moves
+                     {"0002:0002", 'Y'}};  // a 286 again, for the refusal
+  std::string pairs, expected;
+  for (const Flags& f : cases) {
+    pairs += std::string(" ") + f.pair;
+    expected += f.before_386;
+  }
+  RunDosbox(false, "", {"PCHECK.COM" + pairs + " > C:\\OUT.TXT",
+                        "if errorlevel 2 if not errorlevel 3 echo exit status 2 >> C:\\OUT.TXT"});
+  EXPECT_EQ(Screen("OUT.TXT"), expected + " 386\nTRACKDUP needs a 386 processor or later.\nexit status 2\n");
+}
+
 // DOSBox's INT 13h is no real BIOS: its verify always succeeds and a read past a track's
 // last sector gives the next track's, so "Auto" takes a 720K disk for a 1.4M one and saves
 // 160 tracks of 18 sectors, where the hosted PC's BIOS finds 720K. Should DOSBox change,
