@@ -584,7 +584,7 @@ TEST_F(DisketteDrivesTest, NewDiskInLineIsItsFileWhenItComesRound) {
   fixtures::WriteRawImage(PathOf("source.img"), Format::k720K);
   LineUp(0, PathOf("new.imd") + ",new");
   LineUp(0, PathOf("source.img"));
-  EXPECT_EQ(drives_->Describe(0), "A: 1/2 " + PathOf("new.imd") + " (new blank disk, 3.5\")");
+  EXPECT_EQ(drives_->Describe(0), "A: 1/2 " + PathOf("new.imd") + " (new blank disk, ImageDisk image, 3.5\")");
   SetDensity(false);
   ASSERT_EQ(FormatTrack(3, 0), 0x00);
   EXPECT_EQ(drives_->Describe(0), "A: 1/2 " + PathOf("new.imd")) << "written: no longer blank";
@@ -791,16 +791,16 @@ TEST_F(DisketteDrivesTest, NewDiskTakesTheKindOfItsLineElseOfTheOtherDrivesFirst
   const std::map<std::string, Format> formats = {
       {"1200K", Format::k1200K}, {"360K", Format::k360K}, {"720K", Format::k720K}, {"1440K", Format::k1440K}};
   const Case cases[] = {
-      {{"new"}, {"1200K"}, "(new blank disk, 5.25\")"},
-      {{"new"}, {"360K"}, "(new blank disk, 5.25\")"},
-      {{"new"}, {"720K"}, "(new blank disk, 3.5\")"},
-      {{"new,kind=3.5"}, {"1200K"}, "(new blank disk, 3.5\")"},
-      {{"new"}, {}, "(new blank disk, 3.5\")"},
-      {{"1200K", "new"}, {}, "(new blank disk, 5.25\")"},
-      {{"360K", "new"}, {"1440K"}, "(new blank disk, 5.25\")"},
-      {{"new", "1200K"}, {"1440K"}, "(new blank disk, 5.25\")"},
-      {{"1440K", "new"}, {"1200K"}, "(new blank disk, 3.5\")"},
-      {{"new,kind=5.25", "new"}, {"1440K"}, "(new blank disk, 5.25\")"},
+      {{"new"}, {"1200K"}, "(new blank disk, ImageDisk image, 5.25\")"},
+      {{"new"}, {"360K"}, "(new blank disk, ImageDisk image, 5.25\")"},
+      {{"new"}, {"720K"}, "(new blank disk, ImageDisk image, 3.5\")"},
+      {{"new,kind=3.5"}, {"1200K"}, "(new blank disk, ImageDisk image, 3.5\")"},
+      {{"new"}, {}, "(new blank disk, ImageDisk image, 3.5\")"},
+      {{"1200K", "new"}, {}, "(new blank disk, ImageDisk image, 5.25\")"},
+      {{"360K", "new"}, {"1440K"}, "(new blank disk, ImageDisk image, 5.25\")"},
+      {{"new", "1200K"}, {"1440K"}, "(new blank disk, ImageDisk image, 5.25\")"},
+      {{"1440K", "new"}, {"1200K"}, "(new blank disk, ImageDisk image, 3.5\")"},
+      {{"new,kind=5.25", "new"}, {"1440K"}, "(new blank disk, ImageDisk image, 5.25\")"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(::testing::PrintToString(c.line_a) + " and B: " + ::testing::PrintToString(c.line_b));

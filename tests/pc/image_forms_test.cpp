@@ -40,14 +40,38 @@ TEST(ImageFormsTest, FileIsKnownBySignatureFirstThenByARawImagesSize) {
   }
 }
 
-TEST(ImageFormsTest, NewDiskTakesTheFormItsExtensionNamesElseImageDisk) {
+TEST(ImageFormsTest, NewDiskTakesTheFormItsFormatOrExtensionNamesElseImageDisk) {
+  const std::string forms = "; a new disk is made in imd, raw, edsk, dsk, ldbs, copyqm, tele or qrst";
   struct Case {
     const char* path;
-    const char* form;
-  } cases[] = {{"copy.img", "raw"}, {"COPY.IMA", "raw"}, {"copy.imd", "imd"}, {"copy", "imd"},
-               {"copy.dsk", "imd"},  // no new disk is made in a LibDsk form
-               {"dir.img/copy", "imd"}};
-  for (const Case& c : cases) EXPECT_EQ(pc::FormForNewDisk(c.path).name, c.form) << c.path;
+    const char* format;
+    const char* form;  // null: refused with `refusal`
+    std::string refusal = "";
+  } cases[] = {
+      {"copy.img", "", "raw"},
+      {"COPY.IMA", "", "raw"},
+      {"copy.vfd", "", "raw"},
+      {"copy.flp", "", "raw"},
+      {"copy.imd", "", "imd"},
+      {"copy.td0", "", "tele"},
+      {"copy.cqm", "", "copyqm"},
+      {"copy.ldbs", "", "ldbs"},
+      {"copy", "", "imd"},
+      {"copy.bin", "", "imd"},
+      {"dir.img/copy", "", "imd"},
+      {"copy.dsk", "edsk", "edsk"},
+      {"copy.dsk", "dsk", "dsk"},
+      {"copy.img", "imd", "imd"},
+      {"copy.dsk", "", nullptr, ".dsk is the extension of more than one form (edsk, dsk, apridisk)" + forms},
+      {"copy.img", "apridisk", nullptr, "no new disk can be made in apridisk" + forms},
+      {"copy.img", "vhd", nullptr, "no form is named vhd" + forms},
+  };
+  for (const Case& c : cases) {
+    std::string error;
+    const pc::ImageForm* form = pc::FormForNewDisk(c.path, c.format, &error);
+    EXPECT_EQ(form ? form->name : "refused", c.form ? c.form : "refused") << c.path << " " << c.format;
+    EXPECT_EQ(error, c.refusal) << c.path << " " << c.format;
+  }
 }
 
 TEST(ImageFormsTest, EachFormHasItsOwnNameAndEachLibDskFormADriverOfThatName) {

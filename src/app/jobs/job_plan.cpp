@@ -50,12 +50,22 @@ pc::DiskSpec SourceDisk(const std::string& path) {
   return disk;
 }
 
-// A target that does not exist is a new blank disk, of the other drive's kind.
-pc::DiskSpec TargetDisk(const std::string& path, const std::string& source) {
+// A target that does not exist is a new blank disk, of the other drive's kind, in the form
+// asked for or that its extension names.
+pc::DiskSpec TargetDisk(const JobRequest& job, const std::string& path, const std::string& source, Plan& plan) {
   if (SameFile(path, source)) throw JobRefused{Quoted(path) + " is the source itself"};
   pc::DiskSpec disk;
   disk.path = path;
   disk.new_disk = !IsDevice(path) && !Exists(path);
+  if (!disk.new_disk) {
+    if (!job.format.empty()) throw JobRefused{"--format: " + Quoted(path) + " exists, and keeps the form it has"};
+    return disk;
+  }
+  std::string why;
+  const pc::ImageForm* form = pc::FormForNewDisk(path, job.format, &why);
+  if (!form) throw JobRefused{Quoted(path) + ": " + why + " (--format FORM)"};
+  disk.format = form->name;
+  plan.new_disk_form = form->described;
   return disk;
 }
 
@@ -75,7 +85,7 @@ void PlanCopy(const JobRequest& job, Plan& plan) {
   s.source_drive = 'A';
   s.target_drive = 'B';
   plan.drive_a = SourceDisk(job.source);
-  plan.drive_b = TargetDisk(job.target, job.source);
+  plan.drive_b = TargetDisk(job, job.target, job.source, plan);
   if (!job.range) {
     plan.total_tracks = WholeDiskTracks(job.type, job.source);
     return;
@@ -107,7 +117,7 @@ void PlanRestore(const JobRequest& job, Plan& plan) {
   plan.settings.source_drive = 'F';
   plan.settings.target_drive = 'A';
   plan.settings.source_file = dos_name;
-  plan.drive_a = TargetDisk(job.target, job.source);
+  plan.drive_a = TargetDisk(job, job.target, job.source, plan);
   // Alone in its drive, a new target takes the image's kind: 1.2M and 360K are 5.25-inch.
   if (plan.drive_a->new_disk && (type == 1 || type == 3)) plan.drive_a->kind = pc::DiskSpec::Kind::kInch525;
   plan.image_folder = FolderOf(job.source);

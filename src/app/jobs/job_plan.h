@@ -23,6 +23,7 @@ struct Plan {
   // A restore's tracks (cylinder, side) that the file's track map records as bad when they
   // were read: the disk gets them as they were read, and the job fails.
   std::vector<std::pair<int, int>> bad_in_image;
+  std::string new_disk_form;        // in words, the form a new target is made in; empty: none is new
 };
 
 // Throws JobRefused for files the job cannot take.

@@ -56,6 +56,9 @@ constexpr Option<Into> kTable[] = {
     {.name = "--verify", .help = "verify the tracks the copy has to format (copy and restore)",
      .parse = [](const std::string&, Into& job, std::string&) { return job.verify = true; }},
     {.name = "--sides", .value = "S", .help = "double (default), 0 or 1 (copy only)", .parse = SetSides},
+    {.name = "--format", .value = "FORM", .help = "the form of a new DST: raw, imd or a LibDsk form such as edsk (default:\n"
+                                                     "as its extension says)",
+     .parse = [](const std::string& v, Into& job, std::string&) { return !(job.format = v).empty(); }},
     {.name = "--range", .value = "FIRST-LAST", .help = "the cylinders FIRST-LAST, such as 0-39 (copy only, with --type)", .parse = SetRange},
 };
 
@@ -68,6 +71,7 @@ bool CheckSettings(const JobRequest& job, std::string* error) {
   if (job.kind == JobKind::kSave && job.verify) return Fail(why, "save: an image file is never formatted; drop --verify");
   if (job.kind != JobKind::kCopy && job.sides_given) return Fail(why, word + ": an image file holds both sides; drop --sides");
   if (job.kind != JobKind::kCopy && job.range) return Fail(why, word + ": an image file holds the whole disk; drop --range");
+  if (job.kind == JobKind::kSave && !job.format.empty()) return Fail(why, "save: the image file has a form of its own; drop --format");
   if (!job.range) return true;
   if (job.type == "Auto") return Fail(why, "--range needs --type: the Auto probe copies the whole disk");
   const int highest = HighestCylinder(job.type);

@@ -23,6 +23,7 @@ struct JobRequest {
   bool verify = false;
   std::string sides = "Double";  // "Double", "Side 0" or "Side 1"
   std::optional<CylinderRange> range;
+  std::string format;  // the form of a new DST (raw, imd or a LibDsk form); empty: its extension's
   bool type_given = false, sides_given = false;  // on the command line, even as the default
   LaunchRequest pc;  // the PC's own options, the report among them
 };

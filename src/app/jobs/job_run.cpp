@@ -150,6 +150,8 @@ int RunCopier(const JobRequest& job, const Plan& plan, const std::string& c_fold
   watch.Watch(*emulated_pc);
   pc::DiskRequestLog& log = emulated_pc->drives().log();
   ProgressLine progress(std::cerr, isatty(STDERR_FILENO) != 0, plan.total_tracks);
+  if (show_progress && !plan.new_disk_form.empty())
+    std::cerr << program_name << ": " << pc::Printable(Quoted(job.target)) << " is a new disk, made as " << plan.new_disk_form << "\n";
   if (show_progress) log.Observe([&](const pc::DiskRequest& request) { progress.Note(request); });
 
   pc::RunResult result = emulated_pc->Run(program, {});

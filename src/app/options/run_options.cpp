@@ -148,10 +148,11 @@ constexpr Option<Into> kTable[] = {
 constexpr const char* kAbout =
     "\n"
     "Runs the copier on an emulated PC with two diskette drives.\n"
-    "  DISK is PATH[,new][,ro][,kind=3.5|5.25]: a raw .img/.ima, an ImageDisk .imd, any image\n"
-    "       LibDsk opens, or a floppy device. PATH,new is a new blank disk at a PATH that does\n"
-    "       not exist yet (of the other drive's kind unless kind= says); ro: write-protected;\n"
-    "       a comma in PATH is written ,, .\n";
+    "  DISK is PATH[,new][,ro][,kind=3.5|5.25][,format=FORM]: a raw .img/.ima, an ImageDisk\n"
+    "       .imd, any image LibDsk opens, or a floppy device. PATH,new is a new blank disk at a\n"
+    "       PATH that does not exist yet (of the other drive's kind unless kind= says), in the\n"
+    "       FORM named (raw, imd, edsk, dsk, ldbs, copyqm, tele, qrst) or its extension's;\n"
+    "       ro: write-protected; a comma in PATH is written ,, .\n";
 
 constexpr const char* kExitStatuses =
     "Exit status: the program's own; 2 for a bad option or disk, or when the program breaks\n"

@@ -24,10 +24,17 @@ std::optional<DiskSpec> ParseDiskSpec(std::string_view text, std::string* error)
       disk_spec.kind = DiskSpec::Kind::kInch35;
     } else if (option == "kind=5.25") {
       disk_spec.kind = DiskSpec::Kind::kInch525;
+    } else if (option.rfind("format=", 0) == 0) {
+      disk_spec.format = option.substr(7);
     } else {
-      *error = "unknown disk option \"" + option + "\" (new, ro, kind=3.5 or kind=5.25; a comma in a name is ,,)";
+      *error = "unknown disk option \"" + option +
+               "\" (new, ro, kind=3.5, kind=5.25 or format=NAME; a comma in a name is ,,)";
       return std::nullopt;
     }
+  }
+  if (!disk_spec.format.empty() && !disk_spec.new_disk) {
+    *error = "format= is the form of a new disk: give it with new";
+    return std::nullopt;
   }
   return disk_spec;
 }

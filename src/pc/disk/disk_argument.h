@@ -1,4 +1,4 @@
-// A disk as a text names it: PATH[,new][,ro][,kind=3.5|5.25], for the drives' lines and
+// A disk as a text names it: PATH[,new][,ro][,kind=3.5|5.25][,format=NAME], for the drives' lines and
 // the script's `disk`.
 #pragma once
 #include <optional>
@@ -13,6 +13,7 @@ struct DiskSpec {
   bool new_disk = false;  // a blank disk to be made at a path that holds nothing yet
   bool write_protected = false;
   Kind kind = Kind::kFromDisk;
+  std::string format{};  // the form a new disk is made in, by its short name; empty: as its extension says
 };
 // Nothing and a message in *error when the text is malformed.
 std::optional<DiskSpec> ParseDiskSpec(std::string_view text, std::string* error);

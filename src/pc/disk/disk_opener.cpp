@@ -43,7 +43,8 @@ std::string AsDiskText(const std::string& path) {
   return text;
 }
 
-std::optional<OpenedDisk> OpenBlank(const std::string& path, bool five_inch, std::string* error) {
+std::optional<OpenedDisk> OpenBlank(const DiskSpec& disk, bool five_inch, std::string* error) {
+  const std::string& path = disk.path;
   struct stat info {};
   if (lstat(path.c_str(), &info) == 0) {
     *error = Quoted(path) + " already exists; \",new\" makes a new disk only where there is no file yet";
@@ -55,9 +56,13 @@ std::optional<OpenedDisk> OpenBlank(const std::string& path, bool five_inch, std
     *error = Quoted(path) + ": the folder does not exist";
     return std::nullopt;
   }
-  return Opened(std::make_unique<ImageMedium>(HostImageFile::ToMake(path), FormForNewDisk(path), ImageContent{},
-                                              five_inch),
-                five_inch, false, "new blank disk");
+  const ImageForm* form = FormForNewDisk(path, disk.format, error);
+  if (!form) {
+    *error = Quoted(path) + ": " + *error + " (,format=NAME)";
+    return std::nullopt;
+  }
+  return Opened(std::make_unique<ImageMedium>(HostImageFile::ToMake(path), *form, ImageContent{}, five_inch), five_inch,
+                false, "new blank disk, " + std::string(form->described));
 }
 
 struct FormedFile {
@@ -108,7 +113,7 @@ std::optional<std::string> NotAFile(const std::string& path, const struct stat& 
 
 std::optional<OpenedDisk> OpenDisk(const DiskSpec& disk, std::optional<bool> five_inch, std::string* error) {
   const std::string& path = disk.path;
-  if (disk.new_disk) return OpenBlank(path, five_inch.value_or(false), error);
+  if (disk.new_disk) return OpenBlank(disk, five_inch.value_or(false), error);
   struct stat info {};
   if (stat(path.c_str(), &info) != 0) {
     if (errno == ENOENT)

@@ -16,7 +16,7 @@ struct OpenedDisk {
   std::unique_ptr<DiskMedium> medium;
   bool five_inch = false;       // the kind of drive the disk belongs in
   bool host_read_only = false;  // the host file cannot be written
-  std::string form;             // what the path holds, in words: "raw image", "new blank disk", ...
+  std::string form;             // what the path holds, in words: "raw image", "new blank disk, raw image", ...
 };
 
 // `five_inch` overrides the kind the disk suggests (a new disk without it is 3.5-inch).

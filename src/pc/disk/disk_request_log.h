@@ -11,7 +11,7 @@ namespace pc {
 
 struct HeldDisk {
   std::string path;
-  std::string form;  // what the path held: "raw image", "ImageDisk image", "new blank disk", ...
+  std::string form;  // what the path held: "raw image", "ImageDisk image", "new blank disk, raw image", ...
   bool five_inch = false;
   bool write_protected = false;
 };

@@ -242,7 +242,7 @@ std::string DisketteDrives::Describe(int drive) const {
   if (!d.disk_spec) return text + "(no disk)";
   if (d.place && d.line.size() > 1) text += std::to_string(*d.place + 1) + "/" + std::to_string(d.line.size()) + " ";
   text += Printable(d.disk_spec->path);
-  if (d.disk_spec->new_disk && !d.written) text += d.disk.five_inch ? " (new blank disk, 5.25\")" : " (new blank disk, 3.5\")";
+  if (d.disk_spec->new_disk && !d.written) text += " (" + d.disk.form + ", " + (d.disk.five_inch ? "5.25\")" : "3.5\")");
   if (d.write_protected()) text += " (write-protected)";
   if (d.save_failed) text += " (NOT SAVED)";
   return text;

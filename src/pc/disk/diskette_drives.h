@@ -50,7 +50,7 @@ class DisketteDrives {
   DiskRequestLog& log() { return log_; }
   const DiskRequestLog& log() const { return log_; }
 
-  // "A: demo.img", "B: 2/3 b.imd (write-protected)", "B: new.img (new blank disk, 3.5")",
+  // "A: demo.img", "B: 2/3 b.imd (write-protected)", "B: new.img (new blank disk, raw image, 3.5")",
   // "A: (no disk)".
   std::string Describe(int drive) const;
 

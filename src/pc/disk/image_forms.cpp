@@ -79,23 +79,25 @@ std::optional<int> RawCylinders(std::span<const uint8_t> bytes) {
 // spellings), read and written by the driver in a child process.
 constexpr ImageForm LibDskForm(std::string_view name, std::string_view described,
                                std::array<std::string_view, 2> signatures, std::string_view extension,
-                               const char* type) {
-  return {name, described, signatures, {extension, {}}, type, false, false, OpenWithLibDsk, SaveWithLibDsk, nullptr};
+                               const char* type, bool makes_new) {
+  return {name, described, signatures, {extension}, type, makes_new, false, OpenWithLibDsk, SaveWithLibDsk, nullptr};
 }
 
 // An ImageDisk file of a raw image's size is ImageDisk: its signature comes first.
 constexpr ImageForm kForms[] = {
-    {"imd", "ImageDisk image", {kImdSignature, {}}, {".imd", {}}, nullptr, true, false, OpenImageDisk, SaveImageDisk,
+    {"imd", "ImageDisk image", {kImdSignature, {}}, {".imd"}, nullptr, true, false, OpenImageDisk, SaveImageDisk,
      ImageDiskCylinders},
-    {"raw", "raw image", {}, {".img", ".ima"}, nullptr, true, true, OpenRaw, SaveRaw, RawCylinders},
-    LibDskForm("edsk", "edsk image (LibDsk)", {"EXTENDED", {}}, ".dsk", "edsk"),
-    LibDskForm("dsk", "dsk image (LibDsk)", {"MV - CPC", {}}, ".dsk", "dsk"),
-    LibDskForm("ldbs", "ldbs image (LibDsk)", {std::string_view("LBS\x01", 4), {}}, ".ldbs", "ldbs"),
-    LibDskForm("apridisk", "apridisk image (LibDsk)", {"ACT Apricot disk image\x1a\x04", {}}, ".dsk", "apridisk"),
-    LibDskForm("copyqm", "copyqm image (LibDsk)", {"CQ\x14", {}}, ".cqm", "copyqm"),
+    {"raw", "raw image", {}, {".img", ".ima", ".vfd", ".flp"}, nullptr, true, true, OpenRaw, SaveRaw, RawCylinders},
+    LibDskForm("edsk", "edsk image (LibDsk)", {"EXTENDED", {}}, ".dsk", "edsk", true),
+    LibDskForm("dsk", "dsk image (LibDsk)", {"MV - CPC", {}}, ".dsk", "dsk", true),
+    LibDskForm("ldbs", "ldbs image (LibDsk)", {std::string_view("LBS\x01", 4), {}}, ".ldbs", "ldbs", true),
+    // LibDsk's ApriDisk writer crashes on a PC disk: such a disk is only ever read.
+    LibDskForm("apridisk", "apridisk image (LibDsk)", {"ACT Apricot disk image\x1a\x04", {}}, ".dsk", "apridisk",
+               false),
+    LibDskForm("copyqm", "copyqm image (LibDsk)", {"CQ\x14", {}}, ".cqm", "copyqm", true),
     LibDskForm("tele", "tele image (LibDsk)", {std::string_view("TD\0", 3), std::string_view("td\0", 3)}, ".td0",
-               "tele"),
-    LibDskForm("qrst", "qrst image (LibDsk)", {"QRST", {}}, ".qrst", "qrst"),
+               "tele", true),
+    LibDskForm("qrst", "qrst image (LibDsk)", {"QRST", {}}, ".qrst", "qrst", true),
 };
 
 bool Matches(const ImageForm& form, std::string_view start, uint64_t size) {
@@ -117,14 +119,38 @@ const ImageForm* FormOfFile(std::span<const uint8_t> start, uint64_t size) {
   return nullptr;
 }
 
-const ImageForm& FormForNewDisk(const std::string& path) {
+std::string NewDiskFormsText() {
+  std::vector<std::string_view> names;
+  for (const ImageForm& form : kForms)
+    if (form.makes_new) names.push_back(form.name);
+  std::string text;
+  for (size_t i = 0; i < names.size(); ++i)
+    text += std::string(i == 0 ? "" : i + 1 == names.size() ? " or " : ", ") + std::string(names[i]);
+  return text;
+}
+
+const ImageForm* FormForNewDisk(const std::string& path, std::string_view format, std::string* error) {
+  if (!format.empty()) {
+    const ImageForm* form = FormNamed(format);
+    if (form && form->makes_new) return form;
+    *error = (form ? "no new disk can be made in " : "no form is named ") + std::string(format) +
+             "; a new disk is made in " + NewDiskFormsText();
+    return nullptr;
+  }
   std::string extension = std::filesystem::path(path).extension().string();
   std::transform(extension.begin(), extension.end(), extension.begin(), ::tolower);
-  if (extension.empty()) return ImageDiskForm();
+  std::vector<const ImageForm*> named;
   for (const ImageForm& form : kForms)
-    if (form.makes_new && std::find(form.extensions.begin(), form.extensions.end(), extension) != form.extensions.end())
-      return form;
-  return ImageDiskForm();
+    if (!extension.empty() && std::find(form.extensions.begin(), form.extensions.end(), extension) != form.extensions.end())
+      named.push_back(&form);
+  if (named.empty()) return &ImageDiskForm();
+  if (named.size() == 1 && named.front()->makes_new) return named.front();
+  std::string forms;
+  for (const ImageForm* form : named) forms += (forms.empty() ? "" : ", ") + std::string(form->name);
+  *error = extension + (named.size() > 1 ? " is the extension of more than one form (" + forms + ")"
+                                         : " names a form no new disk can be made in (" + forms + ")") +
+           "; a new disk is made in " + NewDiskFormsText();
+  return nullptr;
 }
 
 const ImageForm* FormNamed(std::string_view name) {

@@ -35,7 +35,7 @@ struct ImageForm {
   std::string_view name;                       // short, as a user would name it: "imd", "raw", "edsk"
   std::string_view described;                  // in words, for messages and the report
   std::array<std::string_view, 2> signatures;  // what its files begin with; none: known by size
-  std::array<std::string_view, 2> extensions;  // lower case, with the dot
+  std::array<std::string_view, 4> extensions;  // lower case, with the dot
   const char* libdsk_type;                     // the LibDsk driver that reads and writes it, or null
   bool makes_new;                              // a new blank disk can be made in it
   bool one_geometry;                           // every track in one geometry, which formatting fixes
@@ -58,8 +58,13 @@ constexpr size_t kFormSignatureBytes = 24;
 const ImageForm* FormOfFile(std::span<const uint8_t> start, uint64_t size);
 // ImageDisk, which holds any disk: where a disk goes that its own form cannot hold.
 const ImageForm& ImageDiskForm();
-// The form a new disk at `path` is made in: the one its extension names, else ImageDisk.
-const ImageForm& FormForNewDisk(const std::string& path);
+// The form a new disk at `path` is made in: the one `format` names (a form's short name),
+// else the one its extension names, else ImageDisk, which holds any disk. Null, and why
+// with the forms there are, for a format that names no form a new disk can be made in, or
+// an extension that names more than one form (.dsk) or one no new disk is made in.
+const ImageForm* FormForNewDisk(const std::string& path, std::string_view format, std::string* error);
+// The short names of the forms a new disk can be made in: "raw, imd, ... or qrst".
+std::string NewDiskFormsText();
 // The form of this short name, or null.
 const ImageForm* FormNamed(std::string_view name);
 // The cylinders of the disk in a whole file's bytes, where its form tells them cheaply.
