@@ -71,7 +71,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string error;
   // A job's command line goes through the same loop, with the job's own options first.
   std::optional<app::LaunchRequest> request;
-  if (!args.empty() && args[0] != "init" && app::jobs::IsJobWord(args[0])) {
+  if (!args.empty() && app::jobs::IsJobWord(args[0])) {
     if (auto job = app::jobs::ParseJobCommandLine(args, false, &error)) request = std::move(job->pc);
   } else {
     request = app::ParseCommandLine(args, false, &error);

@@ -97,7 +97,12 @@ std::optional<JobRequest> ParseJobCommandLine(const std::vector<std::string>& ar
                                               std::string* error) {
   JobRequest job;
   const std::string& word = args.at(0);
-  job.kind = std::find_if(std::begin(kShapes), std::end(kShapes), [&](const JobShape& s) { return word == s.word; })->kind;
+  const JobShape* shape = std::find_if(std::begin(kShapes), std::end(kShapes), [&](const JobShape& s) { return word == s.word; });
+  if (shape == std::end(kShapes)) {
+    *error = "\"" + word + "\" is not a job of disks (copy, save or restore)";
+    return std::nullopt;
+  }
+  job.kind = shape->kind;
   job.pc.pc_options.terminal = stdout_is_terminal;
   // The job's own options first, then a run's, but those a job sets itself.
   OptionFinder find = [&](std::string_view name, std::string& refusal) -> std::optional<FoundOption> {
