@@ -240,6 +240,34 @@ TEST_F(DosboxTest, ARunEndedByItsScriptLeavesAClearedScreen) {
   EXPECT_EQ(after, "Configation file (TRDUP.CFG) not found!\n" + std::string(24, '\n')) << after;
 }
 
+// The video mode and cursor found at start are there again after the program, however it
+// ended: here a 40-column mode with a cursor of its own, which the program changes to
+// 80 x 25 with its cursor hidden.
+struct Ending {
+  const char* name;
+  const char* keys;
+};
+void PrintTo(const Ending& ending, std::ostream* out) { *out << ending.name; }
+class DosboxEnding : public DosboxTest, public ::testing::WithParamInterface<Ending> {};
+
+TEST_P(DosboxEnding, LeavesTheVideoModeAndCursorAsItFoundThem) {
+  for (const char* disk : {"/a.img", "/b.img"}) PcHarness::WriteFile(folder_ + disk, std::string(kDiskBytes, '\xF6'));
+  PcHarness::WriteFile(folder_ + "/c/TRDUP.CFG", ConfigFile('A', 'B', "C:\\1.DAT"));
+  std::filesystem::copy_file(VIDEO_PROGRAM, folder_ + "/c/VIDEO.COM");
+  const std::string screen =
+      RunDosbox(true, GetParam().keys,
+                {"VIDEO.COM set", "VIDEO.COM > C:\\BEFORE.TXT", "set TRDSCREEN=C:\\SCREEN.TXT", "TRACKDUP.EXE",
+                 "VIDEO.COM > C:\\AFTER.TXT"});
+  ASSERT_FALSE(screen.empty()) << "the program ran to its end and wrote its screen";
+  EXPECT_EQ(Screen("BEFORE.TXT"), "01 0305\n");
+  EXPECT_EQ(Screen("AFTER.TXT"), "01 0305\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(Ends, DosboxEnding,
+                         ::testing::Values(Ending{"KeysRunOutAtTheMenu", "expect \"Start copy\"\r\n"},
+                                           Ending{"EscEscToDos", "expect \"Start copy\"\r\nkey esc\r\nkey esc\r\n"}),
+                         [](const ::testing::TestParamInfo<Ending>& info) { return std::string(info.param.name); });
+
 // The entry's processor check on the FLAGS words each processor gives back: an 8086 keeps
 // bits 12-15 set, a 286 in real mode keeps bits 12-14 clear, a 386 takes what POPF puts
 // there (in virtual-8086 mode under a memory manager, IOPL may stay and NT still moves).
@@ -247,7 +275,7 @@ TEST_F(DosboxTest, ARunEndedByItsScriptLeavesAClearedScreen) {
 // program would be: its message and exit status 2.
 TEST_F(DosboxTest, TheProcessorCheckTellsAPre386FromTheFlagsItReads) {
   for (const char* disk : {"/a.img", "/b.img"}) PcHarness::WriteFile(folder_ + disk, std::string(kDiskBytes, '\xF6'));
-  std::filesystem::copy_file(PROCESSOR_CHECK_PROGRAM, folder_ + "/c/PCHECK.COM");
+  std::filesystem::copy_file(PCHECK_PROGRAM, folder_ + "/c/PCHECK.COM");
   struct Flags {
     const char* pair;
     char before_386;
