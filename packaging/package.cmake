@@ -15,7 +15,8 @@ add_custom_target(compressed_docs ALL DEPENDS trackdup.1.gz changelog.gz)
 
 install(TARGETS trackdup RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(FILES ${CMAKE_CURRENT_BINARY_DIR}/trackdup.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
-install(FILES packaging/copyright ${CMAKE_CURRENT_BINARY_DIR}/changelog.gz DESTINATION ${CMAKE_INSTALL_DOCDIR})
+install(FILES packaging/copyright ${CMAKE_CURRENT_BINARY_DIR}/changelog.gz docs/report.schema.json
+        DESTINATION ${CMAKE_INSTALL_DOCDIR})
 
 set(CPACK_PACKAGE_NAME trackdup)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})

@@ -7,6 +7,7 @@
 
 #include "pc/disk/disk_medium.h"
 #include "pc/disk/diskette_drives.h"
+#include "app/run_record.h"
 #include "pc/host/output_file.h"
 
 namespace app {
@@ -113,6 +114,16 @@ void WriteRequests(JsonWriter& json, const DiskRequestLog& log, const std::vecto
   json.EndArray();
 }
 
+// size_WHEN and sha256_WHEN of the disk's file, null when there was none.
+void WriteFileFacts(JsonWriter& json, const std::string& when, const std::optional<FileFacts>& facts) {
+  json.Key("size_" + when);
+  if (facts) json.Number(static_cast<int64_t>(facts->size));
+  else json.Null();
+  json.Key("sha256_" + when);
+  if (facts) json.String(facts->sha256);
+  else json.Null();
+}
+
 void WriteDisk(JsonWriter& json, const DiskRequestLog& log, int drive, int disk, const DiskRequests& group) {
   json.BeginObject();
   if (disk < 0) {
@@ -124,6 +135,9 @@ void WriteDisk(JsonWriter& json, const DiskRequestLog& log, int drive, int disk,
     json.Key("form").String(held.form);
     json.Key("kind").String(held.five_inch ? "5.25-inch" : "3.5-inch");
     json.Key("write_protected").Bool(held.write_protected);
+    const auto before = TheRunRecord().before.find(held.path);
+    WriteFileFacts(json, "before", before == TheRunRecord().before.end() ? std::nullopt : before->second);
+    WriteFileFacts(json, "after", FactsOfFile(held.path));
   }
   json.Key("requests");
   WriteRequests(json, log, group.drive_level);
@@ -249,18 +263,29 @@ void WriteDiskRequests(JsonWriter& json, const DiskRequestLog& log) {
   WriteTotals(json, log);
 }
 
-std::string DiskReportJson(const DiskRequestLog& log, const ReportHead& head) {
+std::string DiskReportJson(const DiskRequestLog& log, const ReportHead& head, const std::string& refused) {
+  const RunRecord& run = TheRunRecord();
   JsonWriter json;
   json.BeginObject();
+  json.Key("format_version").Number(kReportFormatVersion);
+  json.Key("program").String(run.program).Key("version").String(run.version);
+  json.Key("started").String(run.started).Key("ended").String(UtcNow());
+  json.Key("command_line").BeginArray(JsonWriter::Layout::kOneLine);
+  for (const std::string& word : run.command_line) json.String(word);
+  json.EndArray();
   if (head) head(json);
+  json.Key("refused");
+  if (refused.empty()) json.Null();
+  else json.String(refused);
   WriteDiskRequests(json, log);
   json.EndObject();
   return json.text();
 }
 
-bool WriteDiskReport(const std::string& path, const DiskRequestLog& log, const ReportHead& head) {
+bool WriteDiskReport(const std::string& path, const DiskRequestLog& log, const ReportHead& head,
+                     const std::string& refused) {
   std::string why;
-  return pc::WriteOutputFile(path, DiskReportJson(log, head), &why);
+  return pc::WriteOutputFile(path, DiskReportJson(log, head, refused), &why);
 }
 
 }  // namespace app

@@ -38,11 +38,17 @@ void WriteDiskRequests(JsonWriter& json, const pc::DiskRequestLog& log);
 // Members written before the log's: a job's description.
 using ReportHead = std::function<void(JsonWriter&)>;
 
-// The report as one JSON object: the head's members, then the log's.
-std::string DiskReportJson(const pc::DiskRequestLog& log, const ReportHead& head = nullptr);
+// Raised whenever a member changes meaning or goes; new members keep it.
+constexpr int kReportFormatVersion = 2;
+
+// The report as one JSON object: the run's record (run_record.h), the head's members, why
+// the run was refused before it started (or null), then the log's.
+std::string DiskReportJson(const pc::DiskRequestLog& log, const ReportHead& head = nullptr,
+                           const std::string& refused = "");
 
 // Writes the report to the file at `path`; false when it could not be written whole.
-bool WriteDiskReport(const std::string& path, const pc::DiskRequestLog& log, const ReportHead& head = nullptr);
+bool WriteDiskReport(const std::string& path, const pc::DiskRequestLog& log, const ReportHead& head = nullptr,
+                     const std::string& refused = "");
 
 // "read 159, written 160, formatted 0, verified 0, failed 1 tracks" and a line for each
 // failed track, "  A: 5/1: 10h CRC error (read)".

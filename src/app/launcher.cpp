@@ -13,6 +13,7 @@
 #include "app/jobs/job_request.h"
 #include "app/jobs/job_run.h"
 #include "app/options/run_options.h"
+#include "app/run_record.h"
 #include "pc/host/printable.h"
 #include "pc/host/stop_signals.h"
 
@@ -121,8 +122,14 @@ int LaunchRun(const std::vector<std::string>& args, const ProgramToRun& program)
   // From here on a signal to end the process ends it in order, with the disks saved.
   pc::CatchStopSignals();
   pc::EmulatedPc::Refused refused;
+  NoteDisksBefore(request->pc_options);
   auto emulated_pc = pc::EmulatedPc::Create(request->pc_options, &error, &refused);
-  if (!emulated_pc) return Refuse(program, CreateRefusal(refused, error));
+  if (!emulated_pc) {
+    // The report, once asked for, says why the run never started.
+    const std::string why = CreateRefusal(refused, error);
+    if (!request->report_path.empty()) WriteDiskReport(request->report_path, pc::DiskRequestLog{}, nullptr, why);
+    return Refuse(program, why);
+  }
   pc::RunResult result = emulated_pc->Run(program.main, request->program_args);
   emulated_pc->Shutdown();
   return EndOfRun(*emulated_pc, *request, std::move(result), program);
@@ -131,6 +138,7 @@ int LaunchRun(const std::vector<std::string>& args, const ProgramToRun& program)
 }  // namespace
 
 int Launch(int argc, char** argv, const ProgramToRun& program) {
+  BeginRunRecord(argc, argv, program.name, program.version);
   std::vector<std::string> args(argv + 1, argv + argc);
   if (!args.empty() && jobs::IsJobWord(args[0])) return LaunchJob(args, program);
   return LaunchRun(args, program);

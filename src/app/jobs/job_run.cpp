@@ -14,6 +14,8 @@
 #include "app/jobs/job_refused.h"
 #include "app/jobs/job_script.h"
 #include "app/jobs/progress_line.h"
+#include "app/jobs/type_copied.h"
+#include "app/run_record.h"
 #include "pc/host/output_file.h"
 #include "pc/host/printable.h"
 #include "pc/host/stop_signals.h"
@@ -111,13 +113,18 @@ std::string BadInImage(const Plan& plan) {
          " tracks as bad when the disk was saved, written as they were read: " + tracks;
 }
 
-void WriteJobDescription(JsonWriter& json, const JobRequest& job, const Plan& plan, int exit_status,
-                         const std::vector<std::string>& messages) {
+// The job as asked and as it went; `log` is null for a job refused before it started.
+void WriteJobDescription(JsonWriter& json, const JobRequest& job, const Plan& plan, const pc::DiskRequestLog* log,
+                         int exit_status, const std::vector<std::string>& messages) {
   json.Key("job").BeginObject(JsonWriter::Layout::kOneLine);
   json.Key("command").String(JobWord(job.kind));
   json.Key("source").String(job.source);
   json.Key("target").String(job.target);
   json.Key("type").String(job.type);
+  std::optional<std::string> found = log ? TypeCopied(*log) : std::nullopt;
+  json.Key("type_found");
+  if (found) json.String(*found);
+  else json.Null();
   json.Key("verify").Bool(job.verify);
   json.Key("sides").String(job.sides);
   json.Key("range");
@@ -145,6 +152,7 @@ int RunCopier(const JobRequest& job, const Plan& plan, const std::string& c_fold
   const bool show_progress = !options.terminal;
   std::string error;
   pc::CatchStopSignals();
+  NoteDisksBefore(options);
   auto emulated_pc = pc::EmulatedPc::Create(std::move(options), &error);
   if (!emulated_pc) throw JobRefused{error};
   watch.Watch(*emulated_pc);
@@ -173,7 +181,7 @@ int RunCopier(const JobRequest& job, const Plan& plan, const std::string& c_fold
   if (job.pc.report_path.empty()) {
     std::cout << DiskSummary(totals) << std::flush;
   } else if (!WriteDiskReport(job.pc.report_path, log, [&](JsonWriter& json) {
-               WriteJobDescription(json, job, plan, status, watch.messages());
+               WriteJobDescription(json, job, plan, &log, status, watch.messages());
              })) {
     throw JobRefused{"the report " + Quoted(job.pc.report_path) + " could not be written"};
   }
@@ -183,8 +191,9 @@ int RunCopier(const JobRequest& job, const Plan& plan, const std::string& c_fold
 }  // namespace
 
 int RunJob(const JobRequest& job, const pc::EmulatedPc::Program& program, const std::string& program_name) {
+  Plan plan;
   try {
-    Plan plan = PlanJob(job);
+    plan = PlanJob(job);
     std::optional<MadeImage> image;
     if (job.kind == JobKind::kSave) image.emplace(job.target);
     PrivateFolder c_folder;
@@ -192,6 +201,10 @@ int RunJob(const JobRequest& job, const pc::EmulatedPc::Program& program, const 
     return RunCopier(job, plan, c_folder.path(), program, program_name);
   } catch (const JobRefused& refused) {
     std::cerr << program_name << ": " << pc::Printable(refused.why) << "\n";
+    // A refusal is the record's answer too: the report says why nothing was copied.
+    const auto head = [&](JsonWriter& json) { WriteJobDescription(json, job, plan, nullptr, kExitBadArguments, {}); };
+    if (!job.pc.report_path.empty() && !WriteDiskReport(job.pc.report_path, pc::DiskRequestLog{}, head, refused.why))
+      std::cerr << program_name << ": the report " << pc::Printable(Quoted(job.pc.report_path)) << " could not be written\n";
     return kExitBadArguments;
   }
 }

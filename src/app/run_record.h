@@ -1,0 +1,38 @@
+// What a report tells of the run around its disk requests: the program and its version, when
+// the run started and ended, its command line, and each disk file's size and SHA-256 before
+// and after it. One record a process, begun when the command starts.
+#pragma once
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "pc/emulated_pc.h"
+
+namespace app {
+
+struct FileFacts {
+  uint64_t size = 0;
+  std::string sha256;
+};
+
+// Of a regular file; nothing for one that is not there, a device, or one that cannot be read.
+std::optional<FileFacts> FactsOfFile(const std::string& path);
+
+// The time now, in UTC, as ISO 8601: "2026-12-24T21:05:09Z".
+std::string UtcNow();
+
+struct RunRecord {
+  std::string program, version, started;
+  std::vector<std::string> command_line;
+  std::map<std::string, std::optional<FileFacts>> before;  // by a disk's path
+};
+
+// Begins the process's record: the command line as given, the time now.
+void BeginRunRecord(int argc, char** argv, const std::string& program, const std::string& version);
+const RunRecord& TheRunRecord();
+// The files of the disks lined up in the drives, as they are before the run touches them.
+void NoteDisksBefore(const pc::PcOptions& options);
+
+}  // namespace app
