@@ -1,6 +1,7 @@
 // The free functions of pc.h: the program's way into the PC that runs it.
 #include "pc/emulated_pc.h"
 #include "pc/pc.h"
+#include "pc_common/dma_boundary.h"
 
 namespace pc {
 
@@ -8,7 +9,15 @@ namespace {
 EmulatedPc& Pc() { return EmulatedPc::Running(); }
 }  // namespace
 
-void Intr(uint8_t number, Registers& regs) { Pc().vectors().Raise(number, regs); }
+// A disk transfer whose buffer would cross a DMA boundary is split, as the real-mode PC's
+// pc.h does, so the same program meets the same BIOS on both.
+void Intr(uint8_t number, Registers& regs) {
+  if (number == 0x13) {
+    DiskCallWithinDmaBoundaries(regs, [](Registers& disk) { Pc().vectors().Raise(0x13, disk); });
+    return;
+  }
+  Pc().vectors().Raise(number, regs);
+}
 FarPtr HandlerAddress(InterruptHandler handler) { return Pc().vectors().AddressOf(handler); }
 
 uint8_t ReadByte(uint16_t segment, uint16_t offset) { return Pc().memory().Byte(Memory::Linear(segment, offset)); }

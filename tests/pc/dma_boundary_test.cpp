@@ -1,13 +1,12 @@
 // A track moved by INT 13h into or out of an EMS frame that a manager put at D400h: where
-// the buffer crosses physical E0000h the BIOS refuses with 09h, and the real-mode PC's split
-// moves the same bytes.
-#include "pc_common/dma_boundary.h"
-
+// the buffer crosses physical E0000h the BIOS refuses with 09h, and pc.h's split (the same
+// on the real-mode PC) moves the same bytes.
 #include <gtest/gtest.h>
 
 #include <vector>
 
 #include "pc/pc.h"
+#include "pc_common/dma_boundary.h"
 #include "support/disk_fixtures.h"
 #include "support/pc_harness.h"
 
@@ -91,9 +90,9 @@ TEST_P(DmaBoundary, TheBiosRefusesACrossingTransferAndTheSplitMovesTheTrack) {
       for (size_t i = 0; i < track.size(); ++i) pc::WriteByte(kFrame, static_cast<uint16_t>(t.window_offset + i), track[i]);
     }
     direct = TrackCall(t.function, t.window_offset);
-    pc::Intr(0x13, direct);
+    pc::EmulatedPc::Running().vectors().Raise(0x13, direct);  // straight to the BIOS
     split = TrackCall(t.function, t.window_offset);
-    pc::DiskCallWithinDmaBoundaries(split, [](pc::Registers& regs) { pc::Intr(0x13, regs); });
+    pc::Intr(0x13, split);
     moved = t.function == 0x02 ? Bytes(kFrame, t.window_offset) : TrackOnTheDisk();
     return 0;
   });

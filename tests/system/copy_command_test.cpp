@@ -166,6 +166,19 @@ TEST(DiskToDisk, SameTargetUnderEveryMixOfTiers) {
   }
 }
 
+// A manager that puts the EMS frame at D400h puts physical E0000h inside the window: the
+// records that cross it reach the BIOS split there, and the target is whole.
+TEST(DiskToDisk, SameTargetWithTheEmsFrameAcrossADmaBoundary) {
+  const FormatFacts& facts = AllFormats()[0];
+  PcHarness h({.ems_frame_segment = 0xD400});
+  h.setup().drive_a = {PutDisk(h, "source.img", facts.format, Image::kRaw)};
+  h.setup().drive_b = {PutFormattedBlank(h, "target.img", facts.format)};
+  RunCopy(h, ConfigFor(facts), kWholeCopy);
+  ExpectPatternDisk(h.CPath("target.img"), facts, 0, 79);
+  const std::string cells = harness::TrackMapCells(h.Dump());
+  EXPECT_EQ(cells.find('#'), std::string::npos) << h.Dump();
+}
+
 TEST(DiskToDisk, TempFileTakesOneRecordPerTrackBeyondMemoryWithoutEms) {
   PcHarness h;
   h.setup().ems_pages = std::nullopt;  // N = 24: cylinders 25 to 79 go to the temp file
