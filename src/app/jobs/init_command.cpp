@@ -137,7 +137,7 @@ int RunInit(const std::vector<std::string>& args, const std::string& program_nam
   // DOS takes trdup.cfg for TRDUP.CFG: a replace writes the one the copier would read.
   std::vector<std::string> existing = pc::EntriesDosTakesFor(".", kConfigName);
   if (!existing.empty() && !request.replace) {
-    std::cerr << program_name << ": " << pc::Printable(existing.front())
+    std::cerr << program_name << ": " << pc::Printable(pc::Quoted(existing.front()))
               << " is already here; init never replaces it unless --replace is given\n";
     return kExitBadArguments;
   }

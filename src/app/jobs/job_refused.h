@@ -2,13 +2,15 @@
 #pragma once
 #include <string>
 
+#include "pc/host/printable.h"
+
 namespace app::jobs {
 
 struct JobRefused {
   std::string why;
 };
 
-// A path as messages quote it.
-inline std::string Quoted(const std::string& path) { return "\"" + path + "\""; }
+// A path as every message quotes it.
+using pc::Quoted;
 
 }  // namespace app::jobs
