@@ -329,6 +329,31 @@ TEST_F(DosboxWithDisk, DosboxProbesA720KDiskAsA14MOne) {
   EXPECT_EQ(saved_in_dosbox.substr(0, 3), saved_14m.substr(0, 3)) << "the header names the 1.4M type";
 }
 
+// An empty drive answers FFh in DOSBox, where a real BIOS (and the hosted PC's) times out
+// with 80h: the copier says "Disk not ready!" on the hosted PC, and in DOSBox marks every
+// track of the target as failed. (No b.img: DOSBox's drive 1 stays empty.)
+TEST_F(DosboxWithDisk, DosboxAnswersAnEmptyDriveWithFFh) {
+  std::filesystem::copy_file(suite_ + "/disk.img", folder_ + "/a.img");
+  const std::string config = ConfigFile('A', 'B', "C:\\1.DAT");
+  const std::string keys = "expect \"Start copy\"\r\nkey enter\r\nexpect \"Insert the source disk and press a key\"\r\n"
+                           "key enter\r\nexpect \"Insert the target disk and press a key\"\r\nkey enter\r\n";
+  PcHarness::WriteFile(folder_ + "/c/TRDUP.CFG", config);
+  const std::string in_dosbox = RunDosbox(true, keys);
+
+  const std::string hosted = folder_ + "/hosted";
+  std::filesystem::create_directory(hosted);
+  std::filesystem::copy_file(folder_ + "/a.img", hosted + "/a.img");
+  PcHarness::WriteFile(hosted + "/TRDUP.CFG", config);
+  PcHarness::WriteFile(hosted + "/keys.txt", keys);
+  e2e::RunIn(hosted, ShellQuote(TRACKDUP_BINARY) + " --screen none --drive-a a.img --script keys.txt --dump-screen screen.txt");
+  const std::string on_hosted = PcHarness::ReadFile(hosted + "/screen.txt");
+
+  EXPECT_NE(on_hosted.find("Disk not ready! Press a key to menu."), std::string::npos) << on_hosted;
+  EXPECT_EQ(in_dosbox.find("Disk not ready!"), std::string::npos) << in_dosbox;
+  const std::string cells = harness::TrackMapCells(in_dosbox);
+  EXPECT_EQ(std::count(cells.begin(), cells.end(), '#'), 160) << in_dosbox;
+}
+
 // The same TRDUP.CFG and keys on both PCs end on the same 80 x 25 text, but for the timers
 // and the free-memory figure (DOSBox's memory and EMS are its own).
 struct SideBySide {
