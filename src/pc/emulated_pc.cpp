@@ -36,7 +36,7 @@ bool AddStandardMounts(std::vector<Mount>& mounts, std::vector<std::string>& tem
       return false;
     }
     temp_folders.push_back(*folder);
-    mounts.push_back({'D', *folder, std::nullopt, false});
+    mounts.push_back({'D', *folder, std::nullopt, false, true});
   }
   return true;
 }

@@ -390,7 +390,38 @@ TEST_F(DosFilesTest, AFileOneProcessWritesIsNotWrittenByAnother) {
   Close(first);
   EXPECT_EQ(call_other(kOpenReadWrite).ax, 32) << "the lock stays while this PC still writes";
   Close(second);
-  EXPECT_FALSE(call_other(0x3C00).carry()) << "free once every writer closed it";
+  EXPECT_EQ(call_other(0x3C00).ax, 32) << "a file this PC made stays its own while the run lasts";
+  EXPECT_EQ(call_other(kOpenReadWrite).ax, 32);
+  EXPECT_EQ(HostContent("c/FLOPPY.TD"), "first disk");
+  EXPECT_FALSE(CallName(0x4100, "C:\\FLOPPY.TD").carry());
+  EXPECT_FALSE(call_other(0x3C00).carry()) << "free once this PC deleted it";
+}
+
+// A file this PC made stays its own until the run ends: a second run finds it in use. One
+// it found there and only wrote is free once every writer closed it.
+TEST_F(DosFilesTest, AFileThisPcMadeIsFreeOnceTheRunEnds) {
+  std::string error;
+  std::optional<Mount> c = ParseMount("C=" + (root_ / "c").string(), &error);
+  ASSERT_TRUE(c) << error;
+  HostFile("c/FOUND.DAT", "found");
+  Close(Handle(0x3C00, "C:\\TRACKDUP.TMP"));
+  Close(Handle(kOpenReadWrite, "C:\\FOUND.DAT"));
+  Memory other_memory;
+  DosFiles other(other_memory, {*c}, 'C');
+  auto call_other = [&](uint16_t ax, std::string_view name) {
+    other_memory.Write(Memory::Linear(kNameSegment, 0), name.data(), name.size());
+    other_memory.SetByte(Memory::Linear(kNameSegment, static_cast<uint16_t>(name.size())), 0);
+    Registers regs;
+    regs.ax = ax;
+    regs.ds = kNameSegment;
+    EXPECT_TRUE(other.Interrupt21(regs));
+    return regs;
+  };
+  EXPECT_EQ(call_other(0x3C00, "C:\\TRACKDUP.TMP").ax, 32);
+  EXPECT_EQ(call_other(kOpenReadWrite, "C:\\TRACKDUP.TMP").ax, 32);
+  EXPECT_FALSE(call_other(kOpenReadWrite, "C:\\FOUND.DAT").carry());
+  dos_.reset();
+  EXPECT_FALSE(call_other(0x3C00, "C:\\TRACKDUP.TMP").carry());
 }
 
 // Links in C: and D: that lead out of their drive, and links that stay inside.

@@ -49,6 +49,7 @@ void InterruptVectors::Install(uint8_t number, FarPtr entry, Service service) {
 
 void InterruptVectors::Raise(uint8_t number, Registers& regs) {
   watch_.NoteInterrupt(number);
+  for (const auto& listener : listeners_) listener(number);
   ++counts_[static_cast<uint16_t>(number << 8 | regs.ah())];
   FarPtr entry = Get(number);
   auto code = code_.find(Memory::Linear(FarSegment(entry), FarOffset(entry)));

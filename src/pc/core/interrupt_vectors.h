@@ -6,6 +6,7 @@
 #include <functional>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "pc/core/interrupt_numbers.h"
 #include "pc/core/memory.h"
@@ -44,6 +45,8 @@ class InterruptVectors {
   // The far address at which `handler` runs when a vector points there; the same
   // handler keeps its address.
   FarPtr AddressOf(InterruptHandler handler);
+  // Calls `listener` with the number of every interrupt raised, before it is served.
+  void OnEveryInterrupt(std::function<void(uint8_t number)> listener) { listeners_.push_back(std::move(listener)); }
   // How often INT number was raised with this AH.
   uint64_t Count(uint8_t number, uint8_t ah) const;
 
@@ -54,6 +57,7 @@ class InterruptVectors {
   std::map<InterruptHandler, FarPtr> program_handlers_;
   uint16_t next_handler_offset_ = 0;
   std::map<uint16_t, uint64_t> counts_;  // by number << 8 | AH
+  std::vector<std::function<void(uint8_t)>> listeners_;
 };
 
 }  // namespace pc

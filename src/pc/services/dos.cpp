@@ -12,6 +12,9 @@ constexpr uint16_t kInvalidFunction = 0x0001;
 Dos::Dos(InterruptVectors& vectors, Memory& memory, const Clock& clock, std::vector<Mount> mounts)
     : vectors_(vectors), clock_(clock), files_(memory, std::move(mounts), 'C') {
   vectors_.Install(vector::kDos, MakeFarPtr(kRomSegment, kEntryOffset), [this](Registers& r) { Interrupt21(r); });
+  vectors_.OnEveryInterrupt([this](uint8_t number) {
+    if (number != vector::kDos) files_.Settle();
+  });
 }
 
 void Dos::Interrupt21(Registers& regs) {

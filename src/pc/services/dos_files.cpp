@@ -7,16 +7,13 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>  // renameat2
-#include <filesystem>
-#include <set>
-#include <system_error>
 #include <utility>
 
 #include "pc/core/interrupt_numbers.h"
 #include "pc/host/host_lock.h"
+#include "pc/services/dos_space.h"
 
 namespace pc {
-namespace fs = std::filesystem;
 
 namespace {
 
@@ -26,21 +23,6 @@ constexpr uint16_t kFirstHandle = 5;  // 0..4 are the standard devices
 // DOS knows one read-only attribute; on the host it is the absence of every write bit.
 // Looking at the bits (not at access()) keeps root from writing a read-only file.
 bool IsReadOnly(const struct stat& st) { return (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0; }
-
-// Every byte of the regular files below the folder, each file once however many names it
-// has; links are not followed, what they point at inside is counted where it is.
-uint64_t FolderBytes(const std::string& folder) {
-  uint64_t total = 0;
-  std::set<std::pair<dev_t, ino_t>> counted;
-  std::error_code ec;
-  for (fs::recursive_directory_iterator it(folder, fs::directory_options::skip_permission_denied, ec), end;
-       !ec && it != end; it.increment(ec)) {
-    struct stat st {};
-    if (lstat(it->path().c_str(), &st) == 0 && S_ISREG(st.st_mode) && counted.emplace(st.st_dev, st.st_ino).second)
-      total += static_cast<uint64_t>(st.st_size);
-  }
-  return total;
-}
 
 ssize_t ReadFully(int fd, uint8_t* to, size_t count) {
   size_t done = 0;
@@ -77,7 +59,52 @@ struct OpenFile {
   ino_t inode = 0;
   bool host_writer = false;  // the descriptor writes the host file
   bool holds_lock = false;   // the one writer of this PC that holds the file's lock
+  bool written = false;      // created, cut or written through this handle
+  std::string folder;        // of a writer on the user's folders: synced with the file
 };
+
+// A file this PC created: its lock stays with the PC (on a descriptor of its own) until the
+// PC deletes or renames it, or the run ends, so that no other process takes it over.
+struct OwnedFile {
+  UniqueFd fd;
+  dev_t device = 0;
+  ino_t inode = 0;
+  dev_t folder_device = 0;
+  ino_t folder_inode = 0;
+};
+
+// A file the program deleted, still on the host: DOS replaces a file by deleting it and
+// renaming a new one onto its name, and the host sees that as one rename that replaces it.
+// Anything else the program does first deletes it for real.
+struct PendingDelete {
+  const Mount* mount = nullptr;
+  UniqueFd folder;
+  std::string entry;
+  struct stat st {};
+};
+
+bool Same(const struct stat& st, dev_t device, ino_t inode) { return st.st_dev == device && st.st_ino == inode; }
+
+struct stat StatOf(int fd) {
+  struct stat st {};
+  fstat(fd, &st);
+  return st;
+}
+
+// The file's bytes, and its entry, on the disk.
+bool Sync(int fd, const std::string& folder) {
+  if (fsync(fd) != 0) return false;
+  UniqueFd open_folder(open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  return open_folder && fsync(open_folder.get()) == 0;
+}
+
+// Gives the new file the replaced one's mode, and its owner and group where the host lets us.
+void TakeOverOwnership(int fd, const struct stat& old) {
+  fchmod(fd, old.st_mode & 07777);
+  if (fchown(fd, old.st_uid, old.st_gid) != 0 && fchown(fd, static_cast<uid_t>(-1), old.st_gid) != 0) {
+    // Ours then, as any new file of this user's.
+  }
+}
 
 }  // namespace
 
@@ -85,6 +112,9 @@ struct DosFiles::Impl {
   Memory& memory;
   DosNames names;
   OpenFile files[kHandleCount];
+  std::vector<OwnedFile> owned;
+  std::optional<PendingDelete> pending;
+  DosSpace space;
 
   // The zero-terminated name at segment:offset (DS:DX for most functions).
   Resolved ResolveName(uint16_t segment, uint16_t offset) const {
@@ -120,18 +150,38 @@ struct DosFiles::Impl {
     regs.set_carry(true);
   }
 
-  void HandOut(Registers& regs, int slot, OpenFile file, const Mount* mount, bool can_read, bool can_write) {
-    file.mount = mount;
+  void HandOut(Registers& regs, int slot, OpenFile file, const Resolved& r, bool can_read, bool can_write) {
+    file.mount = r.mount;
     file.can_read = can_read;
     file.can_write = can_write;
+    if (file.host_writer && !r.mount->scratch) file.folder = r.host_path.substr(0, r.host_path.rfind('/'));
     files[slot] = file;
     Succeed(regs, static_cast<uint16_t>(kFirstHandle + slot));
   }
 
+  bool Owned(dev_t device, ino_t inode) const {
+    return std::any_of(owned.begin(), owned.end(),
+                       [&](const OwnedFile& o) { return o.device == device && o.inode == inode; });
+  }
+  void Release(dev_t device, ino_t inode) {
+    std::erase_if(owned, [&](const OwnedFile& o) { return o.device == device && o.inode == inode; });
+  }
+  // An open handle of this PC writes the file.
+  bool WrittenHere(dev_t device, ino_t inode) const {
+    for (const OpenFile& f : files)
+      if (f.fd >= 0 && f.host_writer && f.device == device && f.inode == inode) return true;
+    return false;
+  }
+  const OpenFile* LockHolder(const OpenFile& file) const {
+    for (const OpenFile& f : files)
+      if (f.fd >= 0 && f.holds_lock && f.device == file.device && f.inode == file.inode) return &f;
+    return nullptr;
+  }
+
   // Opens the resolved entry without following a link that took its place, as a regular
   // file only (a pipe or a device would hang or misbehave). A writer takes the file's lock
-  // unless a handle of this PC holds it already: the handles of one DOS program share the
-  // file, another process gets a sharing violation.
+  // unless this PC holds it already: the handles of one DOS program share the file, another
+  // process gets a sharing violation.
   bool OpenEntry(const Resolved& r, int flags, mode_t mode, uint16_t when_missing, OpenFile& file,
                  uint16_t& error) const {
     UniqueFd fd(openat(r.folder.get(), r.entry.c_str(), flags | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, mode));
@@ -147,7 +197,7 @@ struct DosFiles::Impl {
     file.device = st.st_dev;
     file.inode = st.st_ino;
     file.host_writer = (flags & O_ACCMODE) != O_RDONLY;
-    file.holds_lock = file.host_writer && LockHolder(file) == nullptr;
+    file.holds_lock = file.host_writer && LockHolder(file) == nullptr && !Owned(st.st_dev, st.st_ino);
     if (file.holds_lock && !LockForWriting(fd.get())) {
       error = kSharingViolation;
       return false;
@@ -156,10 +206,36 @@ struct DosFiles::Impl {
     return true;
   }
 
-  const OpenFile* LockHolder(const OpenFile& file) const {
-    for (const OpenFile& f : files)
-      if (f.fd >= 0 && f.holds_lock && f.device == file.device && f.inode == file.inode) return &f;
-    return nullptr;
+  // The private drive needs no sync.
+  static void SyncFolder(const Resolved& r) {
+    if (!r.mount->scratch) fsync(r.folder.get());
+  }
+
+  // The deleted file goes for real, unless it is no longer the file that was deleted.
+  void FinishPendingDelete() {
+    if (!pending) return;
+    struct stat st {};
+    if (fstatat(pending->folder.get(), pending->entry.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 &&
+        Same(st, pending->st.st_dev, pending->st.st_ino) &&
+        unlinkat(pending->folder.get(), pending->entry.c_str(), 0) == 0)
+      space.Removed(*pending->mount, pending->st);
+    Release(pending->st.st_dev, pending->st.st_ino);
+    pending.reset();
+  }
+  // A delete can be the first half of a replacement only when the program has a new file
+  // of its own in the same folder, made and closed, to rename onto the name. A file it made
+  // itself is its scratch, and goes at once; one it found there is the user's, and stays
+  // until the new one takes its name.
+  bool MayBeReplaced(const Resolved& r) const {
+    if (Owned(r.st.st_dev, r.st.st_ino)) return false;
+    const struct stat folder = StatOf(r.folder.get());
+    return std::any_of(owned.begin(), owned.end(), [&](const OwnedFile& o) {
+      return !Same(r.st, o.device, o.inode) && Same(folder, o.folder_device, o.folder_inode) &&
+             !WrittenHere(o.device, o.inode);
+    });
+  }
+  bool IsPending(const Resolved& r) const {
+    return pending && r.exists && Same(r.st, pending->st.st_dev, pending->st.st_ino) && r.entry == pending->entry;
   }
 
   void Create(Registers& regs) {
@@ -181,7 +257,15 @@ struct DosFiles::Impl {
       close(file.fd);
       return Fail(regs, kGeneralFailure);
     }
-    HandOut(regs, slot, file, r.mount, true, true);
+    space.Resized(*r.mount, static_cast<uint64_t>(st.st_size), 0);
+    if (file.holds_lock) {  // the PC keeps the lock of the file it made, beyond this handle
+      const struct stat folder = StatOf(r.folder.get());
+      owned.push_back({UniqueFd(fcntl(file.fd, F_DUPFD_CLOEXEC, 0)), file.device, file.inode, folder.st_dev,
+                       folder.st_ino});
+      file.holds_lock = !owned.back().fd;
+    }
+    file.written = true;
+    HandOut(regs, slot, file, r, true, true);
   }
 
   void Open(Registers& regs) {
@@ -199,13 +283,15 @@ struct DosFiles::Impl {
     uint16_t error = 0;
     OpenFile file;
     if (!OpenEntry(r, flags, 0, kFileNotFound, file, error)) return Fail(regs, error);
-    HandOut(regs, slot, file, r.mount, can_read, can_write);
+    HandOut(regs, slot, file, r, can_read, can_write);
   }
 
+  // A file written on the user's folders is on the disk before the program hears it closed.
   void Close(Registers& regs) {
     OpenFile* f = FindFile(regs.bx);
     if (f == nullptr) return Fail(regs, kInvalidHandle);
     const OpenFile closed = *f;
+    const bool synced = !closed.written || closed.folder.empty() || Sync(closed.fd, closed.folder);
     close(f->fd);
     *f = OpenFile{};
     if (closed.holds_lock) {  // the lock goes to another writer of this PC, if there is one
@@ -216,6 +302,7 @@ struct DosFiles::Impl {
         }
       }
     }
+    if (!synced) return Fail(regs, kGeneralFailure);
     regs.set_carry(false);
   }
 
@@ -230,35 +317,26 @@ struct DosFiles::Impl {
     Succeed(regs, static_cast<uint16_t>(n));
   }
 
-  // How many of `count` bytes written at the file's position fit in the drive's space.
-  size_t BytesThatFit(const OpenFile& f, size_t count) const {
-    if (!f.mount->size_kb) return count;
-    struct stat st {};
-    const off_t position = lseek(f.fd, 0, SEEK_CUR);
-    if (fstat(f.fd, &st) != 0 || position < 0) return count;  // the write itself will fail
-    const uint64_t limit = *f.mount->size_kb * 1024;
-    const uint64_t used = FolderBytes(f.mount->host_folder);
-    const uint64_t room = limit > used ? limit - used : 0;
-    const uint64_t end = static_cast<uint64_t>(position) + count;
-    const uint64_t size = static_cast<uint64_t>(st.st_size);
-    const uint64_t growth = end > size ? end - size : 0;
-    return growth <= room ? count : count - static_cast<size_t>(std::min<uint64_t>(growth - room, count));
-  }
-
   void Write(Registers& regs) {
     OpenFile* f = FindFile(regs.bx);
     if (f == nullptr) return Fail(regs, kInvalidHandle);
     if (!f->can_write) return Fail(regs, kAccessDenied);
     if (f->mount->read_only) return Fail(regs, kWriteProtected);
+    struct stat st {};
+    const off_t position = lseek(f->fd, 0, SEEK_CUR);
+    if (position < 0 || fstat(f->fd, &st) != 0) return Fail(regs, kGeneralFailure);
+    const uint64_t at = static_cast<uint64_t>(position), size = static_cast<uint64_t>(st.st_size);
+    f->written = true;
     if (regs.cx == 0) {  // DOS cuts the file at the current position
-      const off_t position = lseek(f->fd, 0, SEEK_CUR);
-      if (position < 0 || ftruncate(f->fd, position) != 0) return Fail(regs, kGeneralFailure);
+      if (ftruncate(f->fd, position) != 0) return Fail(regs, kGeneralFailure);
+      space.Resized(*f->mount, size, at);
       return Succeed(regs, 0);
     }
-    std::vector<uint8_t> buffer(BytesThatFit(*f, regs.cx));
+    std::vector<uint8_t> buffer(space.Fitting(*f->mount, at, size, regs.cx));
     memory.Read(Memory::Linear(regs.ds, regs.dx), buffer.data(), buffer.size());
     ssize_t n = WriteFully(f->fd, buffer.data(), buffer.size());
     if (n < 0) return Fail(regs, kGeneralFailure);
+    space.Resized(*f->mount, size, std::max(size, at + static_cast<uint64_t>(n)));
     Succeed(regs, static_cast<uint16_t>(n));
   }
 
@@ -273,34 +351,82 @@ struct DosFiles::Impl {
     OpenFile probe;
     if (!OpenEntry(r, O_RDWR, 0, kFileNotFound, probe, error)) return Fail(regs, error);
     close(probe.fd);
-    if (!probe.holds_lock) return Fail(regs, kSharingViolation);
-    if (unlinkat(r.folder.get(), r.entry.c_str(), 0) != 0) return Fail(regs, DosErrorOf(errno, kFileNotFound));
+    if (WrittenHere(probe.device, probe.inode)) return Fail(regs, kSharingViolation);
+    if (MayBeReplaced(r)) {
+      pending = PendingDelete{r.mount, std::move(r.folder), r.entry, r.st};
+    } else if (unlinkat(r.folder.get(), r.entry.c_str(), 0) == 0) {
+      space.Removed(*r.mount, r.st);
+      Release(r.st.st_dev, r.st.st_ino);
+    } else {
+      return Fail(regs, DosErrorOf(errno, kFileNotFound));
+    }
     regs.set_carry(false);
   }
 
-  // DS:DX names the file, ES:DI its new name on the same drive, which must not exist yet.
+  // The checks of a rename from `from` to `to`: zero, or the DOS error.
+  uint16_t RenameRefusal(const Resolved& from, const Resolved& to, bool replacing) const {
+    if (from.error != 0) return from.error;
+    if (!from.exists) return kFileNotFound;
+    if (!S_ISREG(from.st.st_mode)) return kAccessDenied;
+    if (to.error != 0) return to.error;
+    if (to.mount != from.mount) return kNotSameDevice;
+    if ((to.exists && !replacing) || to.entry.empty()) return kAccessDenied;
+    if (from.mount->read_only) return kWriteProtected;
+    return 0;
+  }
+
+  // DS:DX names the file, ES:DI its new name on the same drive, which must not exist yet
+  // (or be the file just deleted, which the new one then replaces on the host in one step).
   void Rename(Registers& regs) {
+    const bool replacing = IsPending(ResolveName(regs.es, regs.di));
+    if (!replacing) FinishPendingDelete();
     Resolved from = ResolveName(regs);
-    if (from.error != 0) return Fail(regs, from.error);
-    if (!from.exists) return Fail(regs, kFileNotFound);
-    if (!S_ISREG(from.st.st_mode)) return Fail(regs, kAccessDenied);
+    if (IsPending(from)) {  // the deleted file itself
+      FinishPendingDelete();
+      return Fail(regs, kFileNotFound);
+    }
     Resolved to = ResolveName(regs.es, regs.di);
-    if (to.error != 0) return Fail(regs, to.error);
-    if (to.mount != from.mount) return Fail(regs, kNotSameDevice);
-    if (to.exists || to.entry.empty()) return Fail(regs, kAccessDenied);
-    if (from.mount->read_only) return Fail(regs, kWriteProtected);
+    if (uint16_t refusal = RenameRefusal(from, to, replacing)) {
+      pending.reset();  // a replacement that fails leaves the old file as it was
+      return Fail(regs, refusal);
+    }
     // A file that a writer holds open keeps its name: a program that closed its new file
     // and renames it into place must not take over the half-written file of another.
     UniqueFd probe(openat(from.folder.get(), from.entry.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
-    if (!probe) return Fail(regs, DosErrorOf(errno, kFileNotFound));
-    if (LockedByAnotherWriter(probe.get())) return Fail(regs, kSharingViolation);
-    // Never over a file that another process made in the meantime (where the host file
-    // system can promise that; else as checked above).
+    uint16_t refusal = !probe ? DosErrorOf(errno, kFileNotFound) : 0;
+    if (probe && (WrittenHere(from.st.st_dev, from.st.st_ino) ||
+                  (!Owned(from.st.st_dev, from.st.st_ino) && LockedByAnotherWriter(probe.get()))))
+      refusal = kSharingViolation;
+    if (refusal == 0 && replacing) TakeOverOwnership(probe.get(), pending->st);
+    if (refusal == 0 && !MoveEntry(from, to, replacing))
+      refusal = errno == EEXIST ? uint16_t{kAccessDenied} : DosErrorOf(errno, kFileNotFound);
+    if (refusal != 0) {
+      pending.reset();
+      return Fail(regs, refusal);
+    }
+    if (replacing) {
+      space.Removed(*to.mount, pending->st);
+      Release(pending->st.st_dev, pending->st.st_ino);
+      pending.reset();
+    }
+    Release(from.st.st_dev, from.st.st_ino);  // in its place, the file is the program's no longer
+    SyncFolder(to);
+    if (!SameFolder(from, to)) SyncFolder(from);
+    regs.set_carry(false);
+  }
+
+  // Never over a file that another process made in the meantime (where the host file system
+  // can promise that); over the deleted one when replacing it.
+  static bool MoveEntry(const Resolved& from, const Resolved& to, bool replacing) {
+    if (replacing) return renameat(from.folder.get(), from.entry.c_str(), to.folder.get(), to.entry.c_str()) == 0;
     int renamed = renameat2(from.folder.get(), from.entry.c_str(), to.folder.get(), to.entry.c_str(), RENAME_NOREPLACE);
     if (renamed != 0 && errno == EINVAL)
       renamed = renameat(from.folder.get(), from.entry.c_str(), to.folder.get(), to.entry.c_str());
-    if (renamed != 0) return Fail(regs, errno == EEXIST ? uint16_t{kAccessDenied} : DosErrorOf(errno, kFileNotFound));
-    regs.set_carry(false);
+    return renamed == 0;
+  }
+  static bool SameFolder(const Resolved& a, const Resolved& b) {
+    struct stat sa {}, sb {};
+    return fstat(a.folder.get(), &sa) == 0 && fstat(b.folder.get(), &sb) == 0 && Same(sa, sb.st_dev, sb.st_ino);
   }
 
   // DS:SI names a file; ES:DI receives the drive, the path from its root and the name, in
@@ -320,14 +446,22 @@ struct DosFiles::Impl {
 };
 
 DosFiles::DosFiles(Memory& memory, std::vector<Mount> mounts, char current_drive)
-    : impl_(new Impl{memory, DosNames(std::move(mounts), current_drive), {}}) {}
+    : impl_(new Impl{memory, DosNames(std::move(mounts), current_drive), {}, {}, {}, {}}) {}
 
 DosFiles::~DosFiles() {
-  for (OpenFile& f : impl_->files)
-    if (f.fd >= 0) close(f.fd);
+  for (OpenFile& f : impl_->files) {
+    if (f.fd < 0) continue;
+    if (f.written && !f.folder.empty()) Sync(f.fd, f.folder);
+    close(f.fd);
+  }
+  impl_->FinishPendingDelete();
 }
 
+void DosFiles::Settle() { impl_->FinishPendingDelete(); }
+
 bool DosFiles::Interrupt21(Registers& regs) {
+  // A delete waits only for a rename onto the deleted name, the call that completes a replacement.
+  if (regs.ah() != int21::kRenameFile) Settle();
   switch (regs.ah()) {
     case int21::kCreateFile: impl_->Create(regs); return true;
     case int21::kOpenFile: impl_->Open(regs); return true;

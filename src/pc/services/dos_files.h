@@ -23,6 +23,9 @@ class DosFiles {
 
   // The file functions of int21 (kCreateFile to kTrueName); false when AH is none of them.
   bool Interrupt21(Registers& regs);
+  // The program did something else: a file it deleted, which a rename onto its name would
+  // have replaced on the host in one step, goes for real now.
+  void Settle();
 
   // The host path that a DOS name resolves to (the upper-case name for a file that does not
   // exist yet), or nothing when the name leaves every mount or its folder does not exist.

@@ -20,6 +20,7 @@ struct Mount {
   std::string host_folder;       // absolute host path
   std::optional<uint64_t> size_kb;  // space limit of the drive
   bool read_only = false;        // a write-protected disk
+  bool scratch = false;          // the run's private folder: nothing there outlasts it, none is synced
 };
 // The mount, or nothing with the reason in *error (which may be null).
 std::optional<Mount> ParseMount(std::string_view text, std::string* error);
