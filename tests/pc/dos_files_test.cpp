@@ -1,6 +1,8 @@
 #include "pc/services/dos_files.h"
 
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -422,6 +424,108 @@ TEST_F(DosFilesTest, AFileThisPcMadeIsFreeOnceTheRunEnds) {
   EXPECT_FALSE(call_other(kOpenReadWrite, "C:\\FOUND.DAT").carry());
   dos_.reset();
   EXPECT_FALSE(call_other(0x3C00, "C:\\TRACKDUP.TMP").carry());
+}
+
+// How a DOS program replaces a file: the new one written beside, the old one deleted, the
+// new one renamed onto its name. The host sees one rename: the old file stays, with its
+// name, link, mode and owner, until the new one takes its place, and stays if that fails.
+class DosReplacementTest : public DosFilesTest {
+ protected:
+  Registers Rename(std::string_view from, std::string_view to) {
+    PutName(kNameSegment, from);
+    PutName(kBufferSegment, to);
+    Registers regs;
+    regs.ax = 0x5600;
+    regs.ds = kNameSegment;
+    regs.es = kBufferSegment;
+    EXPECT_TRUE(dos_->Interrupt21(regs));
+    return regs;
+  }
+  void WriteBeside(std::string_view name, const std::string& bytes) {
+    const uint16_t handle = Handle(0x3C00, name);
+    EXPECT_EQ(Write(handle, bytes), bytes.size());
+    Close(handle);
+  }
+};
+
+TEST_F(DosReplacementTest, TheOldFileStaysUntilTheNewTakesItsNameWhichKeepsItsFormOnTheHost) {
+  struct Case {
+    const char* what;
+    const char* host_name;  // of the file replaced, as the host names it
+    const char* link;       // a link named SET.CFG to it, or ""
+  } cases[] = {{"plain", "SET.CFG", ""}, {"lower case", "set.cfg", ""}, {"symlink", "conf/real.cfg", "SET.CFG"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::create_directories(root_ / "c/conf");
+    HostFile(std::string("c/") + c.host_name, "old", fs::perms(0640));
+    if (*c.link) fs::create_symlink("conf/real.cfg", root_ / "c" / c.link);
+    if (geteuid() == 0) {
+      ASSERT_EQ(chown((root_ / "c" / c.host_name).c_str(), 4321, 4322), 0);
+    }
+    WriteBeside("C:\\SET.$$$", "new");
+
+    EXPECT_FALSE(CallName(0x4100, "C:\\SET.CFG").carry());
+    EXPECT_EQ(HostContent(std::string("c/") + c.host_name), "old") << "still there until the rename";
+    EXPECT_FALSE(Rename("C:\\SET.$$$", "C:\\SET.CFG").carry());
+
+    EXPECT_EQ(HostContent(std::string("c/") + c.host_name), "new");
+    EXPECT_FALSE(fs::exists(root_ / "c/SET.$$$"));
+    struct stat st {};
+    ASSERT_EQ(stat((root_ / "c" / c.host_name).c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0640u);
+    if (geteuid() == 0) {
+      EXPECT_EQ(std::pair(st.st_uid, st.st_gid), std::pair(uid_t{4321}, gid_t{4322}));
+    }
+    if (*c.link) {
+      EXPECT_TRUE(fs::is_symlink(root_ / "c" / c.link));
+    }
+    std::set<std::string> names;
+    for (const auto& entry : fs::directory_iterator(root_ / "c")) names.insert(entry.path().filename());
+    EXPECT_EQ(names.count("SET.CFG") + names.count("set.cfg"), 1u) << "one name, as the host had it";
+    fs::remove_all(root_ / "c/conf");
+    fs::remove(root_ / "c/SET.CFG");
+    fs::remove(root_ / "c/set.cfg");
+  }
+}
+
+TEST_F(DosReplacementTest, ARenameThatFailsLeavesTheOldFileAsItWas) {
+  HostFile("c/SET.CFG", "old");
+  WriteBeside("C:\\SET.$$$", "new");
+  EXPECT_FALSE(CallName(0x4100, "C:\\SET.CFG").carry());
+  // Too many open files: the rename cannot even look the names up.
+  rlimit limit {};
+  ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &limit), 0);
+  const rlimit lowered{static_cast<rlim_t>(open("/dev/null", O_RDONLY)), limit.rlim_max};
+  close(static_cast<int>(lowered.rlim_cur));
+  ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &lowered), 0);
+  Registers failed = Rename("C:\\SET.$$$", "C:\\SET.CFG");
+  ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &limit), 0);
+  EXPECT_TRUE(failed.carry());
+  EXPECT_EQ(HostContent("c/SET.CFG"), "old");
+  EXPECT_EQ(HostContent("c/SET.$$$"), "new");
+  const uint16_t again = Handle(kOpenReadWrite, "C:\\SET.CFG");  // the program finds it again
+  EXPECT_EQ(Read(again, 10), "old");
+  Close(again);
+}
+
+// A delete that no rename onto its name follows is a delete: the file goes at the program's
+// next step, or when the run ends; a file the program made itself goes at once.
+TEST_F(DosReplacementTest, ADeleteNotFollowedByARenameOntoTheNameDeletes) {
+  HostFile("c/FOUND.DAT", "found");
+  HostFile("c/LAST.DAT", "last");
+  WriteBeside("C:\\MADE.TMP", "made");
+  EXPECT_FALSE(CallName(0x4100, "C:\\MADE.TMP").carry());
+  EXPECT_FALSE(fs::exists(root_ / "c/MADE.TMP"));
+
+  WriteBeside("C:\\SET.$$$", "new");
+  EXPECT_FALSE(CallName(0x4100, "C:\\FOUND.DAT").carry());
+  EXPECT_TRUE(CallName(kOpenReadWrite, "C:\\FOUND.DAT").carry()) << "gone for DOS";
+  EXPECT_FALSE(fs::exists(root_ / "c/FOUND.DAT"));
+  EXPECT_FALSE(Rename("C:\\SET.$$$", "C:\\FOUND.DAT").carry()) << "the name is free";
+
+  EXPECT_FALSE(CallName(0x4100, "C:\\LAST.DAT").carry());
+  dos_.reset();
+  EXPECT_FALSE(fs::exists(root_ / "c/LAST.DAT"));
 }
 
 // Links in C: and D: that lead out of their drive, and links that stay inside.

@@ -100,7 +100,10 @@ bool DisketteDrives::SaveDisk(int drive) {
   std::string message;
   SaveOutcome outcome = d.disk.medium->Save(&message);
   d.save_failed = outcome == SaveOutcome::kFailed;
-  if (outcome == SaveOutcome::kSaved) return true;
+  if (outcome == SaveOutcome::kSaved) {
+    if (!message.empty()) Report(std::string(1, Letter(drive)) + ": " + message);  // saved, with a note
+    return true;
+  }
   all_saved_ = false;
   std::string report = std::string(1, Letter(drive)) + ": " +
                        (d.save_failed ? Quoted(d.disk_spec->path) + " could not be saved: " + message : message);

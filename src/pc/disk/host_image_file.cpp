@@ -1,6 +1,9 @@
 #include "pc/disk/host_image_file.h"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <grp.h>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -8,6 +11,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <string_view>
 #include <utility>
 
 #include "pc/host/host_file.h"
@@ -113,6 +117,32 @@ size_t HashOf(const HostImageFile::Pieces& pieces) {
   return static_cast<size_t>(hash ^ (hash >> 32));
 }
 
+constexpr char kSavingMark[] = ".saving-";  // NAME.saving-XXXXXX, a save's temporary file
+
+// The temporary files of saves of `target` that were cut off (the lock shows none is under way).
+void RemoveCutOffSaves(const std::string& target) {
+  const std::string::size_type slash = target.rfind('/');
+  const std::string folder = slash == std::string::npos ? "." : target.substr(0, slash);
+  const std::string prefix = target.substr(slash == std::string::npos ? 0 : slash + 1) + kSavingMark;
+  DIR* dir = opendir(folder.c_str());
+  if (dir == nullptr) return;
+  while (const dirent* entry = readdir(dir)) {
+    const std::string_view name = entry->d_name;
+    if (name.size() == prefix.size() + 6 && name.starts_with(prefix)) unlinkat(dirfd(dir), entry->d_name, 0);
+  }
+  closedir(dir);
+}
+
+std::string NameOfUser(uid_t uid) {
+  const passwd* user = getpwuid(uid);
+  return user ? user->pw_name : std::to_string(uid);
+}
+
+std::string NameOfGroup(gid_t gid) {
+  const group* found = getgrgid(gid);
+  return found ? found->gr_name : std::to_string(gid);
+}
+
 // NAME.trackdup-N with the suffix, the first N that names nothing.
 std::string FreeNameBeside(const std::string& target, const std::string& suffix) {
   for (int n = 1;; ++n) {
@@ -187,6 +217,8 @@ std::optional<HostImageFile> HostImageFile::Open(const std::string& path, bool w
   }
   file.loaded_ = IdentityOf(info);
   file.mode_ = info.st_mode & 07777;
+  file.owner_ = std::pair{info.st_uid, info.st_gid};
+  if (writable) RemoveCutOffSaves(file.target_);
   timespec now {};
   clock_gettime(CLOCK_REALTIME, &now);
   file.settled_ = now.tv_sec - info.st_mtim.tv_sec >= 2;  // FAT's two seconds the coarsest
@@ -218,7 +250,7 @@ HostImageFile HostImageFile::ToMake(const std::string& path) {
 
 bool HostImageFile::WriteReplacement(const std::string& destination, const Pieces& pieces,
                                      std::string* error) {
-  std::string temporary = destination + ".saving-XXXXXX";
+  std::string temporary = destination + kSavingMark + "XXXXXX";
   int fd = mkostemp(temporary.data(), O_CLOEXEC);
   if (fd < 0) {
     *error = "cannot make a temporary file beside " + Quoted(destination) + ": " + Reason();
@@ -226,6 +258,7 @@ bool HostImageFile::WriteReplacement(const std::string& destination, const Piece
   }
   // The disk starts taking the bytes at once, and the hash is made while it does. The new
   // file carries the lock before it takes the name, so the image is never unlocked.
+  KeepOwner(fd, error);
   bool written = fchmod(fd, mode_) == 0 && WriteAll(fd, pieces);
   if (written) sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE);
   const size_t hash = written ? HashOf(pieces) : 0;
@@ -246,6 +279,21 @@ bool HostImageFile::WriteReplacement(const std::string& destination, const Piece
   content_hash_ = hash;
   target_ = destination;
   return true;
+}
+
+void HostImageFile::KeepOwner(int fd, std::string* note) {
+  if (!owner_) return;
+  const auto [uid, gid] = *owner_;
+  if (fchown(fd, uid, gid) == 0) return;
+  const bool group_kept = fchown(fd, static_cast<uid_t>(-1), gid) == 0;
+  if (owner_noted_) return;
+  owner_noted_ = true;
+  struct stat now {};
+  fstat(fd, &now);
+  const std::string kept_not = group_kept ? "owner " + NameOfUser(uid)
+                                          : "owner and group " + NameOfUser(uid) + ":" + NameOfGroup(gid);
+  *note = Quoted(path_) + " now belongs to " + NameOfUser(now.st_uid) + ":" + NameOfGroup(now.st_gid) + ": its " +
+          kept_not + " cannot be given to a file this user writes";
 }
 
 bool HostImageFile::Unchanged(const struct stat& info) const {
@@ -269,6 +317,7 @@ std::optional<HostImageFile::Saved> HostImageFile::Save(const Pieces& pieces, st
   }
   std::string destination = changed_on_host ? FreeNameBeside(target_, "") : target_;
   std::string kept = target_;
+  message->clear();
   if (!WriteReplacement(destination, pieces, message)) return std::nullopt;
   if (!changed_on_host) return Saved::kInPlace;
   *message = Quoted(kept) + " was changed on the host since it was loaded and is kept as it is; the disk is saved to " +

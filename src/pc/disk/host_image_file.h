@@ -12,6 +12,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace pc {
@@ -21,6 +22,7 @@ class HostImageFile {
   // Opens an existing regular file, to be read by Read and ReadAt. It is writable unless
   // `write_protected` or its write bits are clear; a writable one is locked, and one that
   // another open (another process, or the other drive) holds locked is refused as in use.
+  // Holding the lock, it removes what a save cut off by a kill left beside the file.
   static std::optional<HostImageFile> Open(const std::string& path, bool write_protected, std::string* error);
   // A file that does not exist yet; the first save makes it.
   static HostImageFile ToMake(const std::string& path);
@@ -51,8 +53,9 @@ class HostImageFile {
   using Pieces = std::vector<std::span<const uint8_t>>;
 
   enum class Saved { kInPlace, kBeside };
-  // Replaces the file with the pieces' bytes. kBeside when the file had changed on the host:
-  // the bytes went to a file beside it, named in *message. Nothing, and the reason in
+  // Replaces the file with the pieces' bytes, keeping its mode, owner and group (where the
+  // owner or group cannot be kept, kInPlace says so in *message). kBeside when the file had
+  // changed on the host: the bytes went to a file beside it, named in *message. Nothing, and the reason in
   // *message, when nothing could be saved; a temporary file is never left behind.
   std::optional<Saved> Save(const Pieces& pieces, std::string* message);
   // Leaves the file as it is and saves `bytes` to NAME.trackdup-N`suffix` beside it, which
@@ -69,6 +72,9 @@ class HostImageFile {
   };
   static Identity IdentityOf(const struct stat& info);
   HostImageFile(std::string path, std::string target, int lock_fd, mode_t mode, bool writable);
+  // The new file gets the owner and group the file had; where the host does not let us
+  // give them, the first time it says so in *note.
+  void KeepOwner(int fd, std::string* note);
   // The file at target_ is what was read or last saved: same file, time and bytes (a
   // rewrite within the file system's time granularity shows only in the bytes).
   bool Unchanged(const struct stat& info) const;
@@ -80,6 +86,8 @@ class HostImageFile {
   std::optional<Identity> loaded_;  // of the file as opened or last saved; nothing: no file yet
   size_t content_hash_ = 0;
   mode_t mode_ = 0;
+  std::optional<std::pair<uid_t, gid_t>> owner_;  // of the file as opened; a new file has its maker's
+  bool owner_noted_ = false;
   bool writable_ = false;
   bool settled_ = false;
 };

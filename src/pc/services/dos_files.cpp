@@ -69,8 +69,7 @@ struct OwnedFile {
   UniqueFd fd;
   dev_t device = 0;
   ino_t inode = 0;
-  dev_t folder_device = 0;
-  ino_t folder_inode = 0;
+  const Mount* mount = nullptr;
 };
 
 // A file the program deleted, still on the host: DOS replaces a file by deleting it and
@@ -84,12 +83,6 @@ struct PendingDelete {
 };
 
 bool Same(const struct stat& st, dev_t device, ino_t inode) { return st.st_dev == device && st.st_ino == inode; }
-
-struct stat StatOf(int fd) {
-  struct stat st {};
-  fstat(fd, &st);
-  return st;
-}
 
 // The file's bytes, and its entry, on the disk.
 bool Sync(int fd, const std::string& folder) {
@@ -223,15 +216,13 @@ struct DosFiles::Impl {
     pending.reset();
   }
   // A delete can be the first half of a replacement only when the program has a new file
-  // of its own in the same folder, made and closed, to rename onto the name. A file it made
+  // of its own on the drive, made and closed, to rename onto the name. A file it made
   // itself is its scratch, and goes at once; one it found there is the user's, and stays
   // until the new one takes its name.
   bool MayBeReplaced(const Resolved& r) const {
     if (Owned(r.st.st_dev, r.st.st_ino)) return false;
-    const struct stat folder = StatOf(r.folder.get());
     return std::any_of(owned.begin(), owned.end(), [&](const OwnedFile& o) {
-      return !Same(r.st, o.device, o.inode) && Same(folder, o.folder_device, o.folder_inode) &&
-             !WrittenHere(o.device, o.inode);
+      return o.mount == r.mount && !WrittenHere(o.device, o.inode);
     });
   }
   bool IsPending(const Resolved& r) const {
@@ -259,9 +250,7 @@ struct DosFiles::Impl {
     }
     space.Resized(*r.mount, static_cast<uint64_t>(st.st_size), 0);
     if (file.holds_lock) {  // the PC keeps the lock of the file it made, beyond this handle
-      const struct stat folder = StatOf(r.folder.get());
-      owned.push_back({UniqueFd(fcntl(file.fd, F_DUPFD_CLOEXEC, 0)), file.device, file.inode, folder.st_dev,
-                       folder.st_ino});
+      owned.push_back({UniqueFd(fcntl(file.fd, F_DUPFD_CLOEXEC, 0)), file.device, file.inode, r.mount});
       file.holds_lock = !owned.back().fd;
     }
     file.written = true;
@@ -378,8 +367,11 @@ struct DosFiles::Impl {
   // DS:DX names the file, ES:DI its new name on the same drive, which must not exist yet
   // (or be the file just deleted, which the new one then replaces on the host in one step).
   void Rename(Registers& regs) {
-    const bool replacing = IsPending(ResolveName(regs.es, regs.di));
-    if (!replacing) FinishPendingDelete();
+    // Where the new name cannot even be looked up, the deleted file stays: it may be the one
+    // the rename was to replace.
+    const Resolved target = ResolveName(regs.es, regs.di);
+    const bool replacing = IsPending(target);
+    if (!replacing && target.error == 0) FinishPendingDelete();
     Resolved from = ResolveName(regs);
     if (IsPending(from)) {  // the deleted file itself
       FinishPendingDelete();
