@@ -177,6 +177,8 @@ HostImageFile& HostImageFile::operator=(HostImageFile&& other) noexcept {
   loaded_ = other.loaded_;
   content_hash_ = other.content_hash_;
   mode_ = other.mode_;
+  owner_ = other.owner_;
+  owner_noted_ = other.owner_noted_;
   writable_ = other.writable_;
   settled_ = other.settled_;
   return *this;
