@@ -177,26 +177,36 @@ struct DosFiles::Impl {
   // process gets a sharing violation.
   bool OpenEntry(const Resolved& r, int flags, mode_t mode, uint16_t when_missing, OpenFile& file,
                  uint16_t& error) const {
-    UniqueFd fd(openat(r.folder.get(), r.entry.c_str(), flags | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, mode));
-    struct stat st {};
-    if (!fd) {
-      error = DosErrorOf(errno, when_missing);
-      return false;
+    // Another process may rename the file away between the open and the lock (its new file
+    // into place): the lock is then on a file of another name, and the name is tried again.
+    for (int attempt = 0; attempt < 3; ++attempt) {
+      UniqueFd fd(openat(r.folder.get(), r.entry.c_str(), flags | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, mode));
+      struct stat st {};
+      if (!fd) {
+        error = DosErrorOf(errno, when_missing);
+        return false;
+      }
+      if (fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode)) {
+        error = kAccessDenied;
+        return false;
+      }
+      file.device = st.st_dev;
+      file.inode = st.st_ino;
+      file.host_writer = (flags & O_ACCMODE) != O_RDONLY;
+      file.holds_lock = file.host_writer && LockHolder(file) == nullptr && !Owned(st.st_dev, st.st_ino);
+      if (file.holds_lock && !LockForWriting(fd.get())) {
+        error = kSharingViolation;
+        return false;
+      }
+      struct stat named {};
+      if (file.holds_lock && (fstatat(r.folder.get(), r.entry.c_str(), &named, AT_SYMLINK_NOFOLLOW) != 0 ||
+                              !Same(named, st.st_dev, st.st_ino)))
+        continue;
+      file.fd = fd.release();
+      return true;
     }
-    if (fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode)) {
-      error = kAccessDenied;
-      return false;
-    }
-    file.device = st.st_dev;
-    file.inode = st.st_ino;
-    file.host_writer = (flags & O_ACCMODE) != O_RDONLY;
-    file.holds_lock = file.host_writer && LockHolder(file) == nullptr && !Owned(st.st_dev, st.st_ino);
-    if (file.holds_lock && !LockForWriting(fd.get())) {
-      error = kSharingViolation;
-      return false;
-    }
-    file.fd = fd.release();
-    return true;
+    error = kSharingViolation;
+    return false;
   }
 
   // The private drive needs no sync.
