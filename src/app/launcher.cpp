@@ -9,9 +9,11 @@
 #include "app/disk_report.h"
 #include "app/exit_status.h"
 #include "app/jobs/info_command.h"
+#include "app/jobs/config_file.h"
 #include "app/jobs/init_command.h"
 #include "app/jobs/job_request.h"
 #include "app/jobs/job_run.h"
+#include "app/options/output_files.h"
 #include "app/options/run_options.h"
 #include "app/run_record.h"
 #include "pc/host/printable.h"
@@ -35,9 +37,22 @@ bool RoomForProgram(uint32_t free_memory, const ProgramToRun& program) {
   return false;
 }
 
-// Help, version and the checks every run makes before it starts: the status to end with,
-// or nothing to go on.
-std::optional<int> BeforeStart(const LaunchRequest& request, const std::string& usage, const ProgramToRun& program) {
+// The host folder of drive C:, the current one unless mounted otherwise.
+std::string CFolder(const pc::PcOptions& options) {
+  for (const pc::Mount& mount : options.mounts)
+    if (mount.letter == 'C') return mount.host_folder;
+  return ".";
+}
+
+// The settings file the copier reads from its C: folder, under whatever case it has there.
+FileOfRun SettingsFile(const std::string& folder) {
+  return {jobs::ExistingConfigFile(folder).value_or(folder + "/" + jobs::kConfigName), "the copier's settings file", true};
+}
+
+// Help, version and the checks every run makes before it starts (`inputs` are the files it
+// reads or keeps): the status to end with, or nothing to go on.
+std::optional<int> BeforeStart(const LaunchRequest& request, const std::string& usage, std::vector<FileOfRun> inputs,
+                               const ProgramToRun& program) {
   if (request.help) {
     std::cout << usage;
     return kExitOk;
@@ -47,6 +62,8 @@ std::optional<int> BeforeStart(const LaunchRequest& request, const std::string& 
     return kExitOk;
   }
   if (!RoomForProgram(request.pc_options.free_memory, program)) return kExitBadArguments;
+  std::string error;
+  if (!OutputsStandApart(request, inputs, error)) return Refuse(program, error);
   return std::nullopt;
 }
 
@@ -56,7 +73,10 @@ int LaunchJob(const std::vector<std::string>& args, const ProgramToRun& program)
   std::string error;
   auto job = jobs::ParseJobCommandLine(args, isatty(STDOUT_FILENO) != 0, &error);
   if (!job) return Refuse(program, error);
-  if (auto status = BeforeStart(job->pc, jobs::JobUsage(), program)) return *status;
+  // The job's C: is its own, yet the user's settings file here stays as it is too.
+  std::vector<FileOfRun> inputs = {{job->source, "the job's source"}, {job->target, "the job's target"},
+                                   SettingsFile(".")};
+  if (auto status = BeforeStart(job->pc, jobs::JobUsage(), std::move(inputs), program)) return *status;
   return jobs::RunJob(*job, program.main, program.name);
 }
 
@@ -83,7 +103,7 @@ int EndOfRun(pc::EmulatedPc& emulated_pc, const LaunchRequest& request, pc::RunR
   }
   const bool all_saved = emulated_pc.drives().all_saved();
   if (int signal_number = pc::StopSignal()) {
-    std::cerr << name << ": ended by " << strsignal(signal_number) << (all_saved ? "; every changed disk is saved\n" : "\n");
+    std::cerr << name << ": " << EndedBySignal(signal_number, all_saved) << "\n";
     return all_saved ? ExitForSignal(signal_number) : kExitDiskNotSaved;
   }
   // What the program left on the screen stays readable, as it did on DOS.
@@ -111,7 +131,9 @@ int LaunchRun(const std::vector<std::string>& args, const ProgramToRun& program)
   // The copier itself ignores such a word; a job with its options in front is meant.
   if (!request->program_args.empty() && jobs::IsJobWord(request->program_args[0]))
     return Refuse(program, request->program_args[0] + " starts a job: put it first, before the options");
-  if (auto status = BeforeStart(*request, RunUsage(), program)) return *status;
+  std::vector<FileOfRun> inputs = DisksOfRun(*request);
+  inputs.push_back(SettingsFile(CFolder(request->pc_options)));
+  if (auto status = BeforeStart(*request, RunUsage(), std::move(inputs), program)) return *status;
   // The terminal screen is the keyboard too: with either end not a terminal, the program
   // would wait for keys that nobody can type.
   if (request->pc_options.terminal && (isatty(STDIN_FILENO) == 0 || isatty(STDOUT_FILENO) == 0)) {

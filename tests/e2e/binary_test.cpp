@@ -79,6 +79,8 @@ TEST_F(BinaryTest, BadOptionsAndScriptsEndWithTwoAndSayWhy) {
       {"--dump-screen /nonexistent/x", "\"/nonexistent/x\": No such file"},
       {"--dump-screen fresh.txt --ems lots", "--ems"},
       {"--mount ''", "expected L=DIR"},
+      {"--drive-a missing.img", "\"missing.img\" does not exist (for a new blank disk there, give \"missing.img,new\")"},
+      {"--drive-b no/such.img", "--drive-b: \"no/such.img\": the folder does not exist\n"},
       {"--mount E=.,size=18014398509481984", "at most 18014398509481983 KB"},
       {"save a.img a.td", "save starts a job: put it first"},
       {"--dump-colours /nonexistent/x", "\"/nonexistent/x\": No such file"},

@@ -7,7 +7,10 @@
 #include <cerrno>
 #include <cstring>
 
+#include <vector>
+
 #include "pc/host/output_file.h"
+#include "pc/services/dos_names.h"
 
 namespace app::jobs {
 
@@ -45,6 +48,12 @@ std::string CopierSettings::ConfigFile() const {
     text += line + "\r\n";
   }
   return text;
+}
+
+std::optional<std::string> ExistingConfigFile(const std::string& folder) {
+  std::vector<std::string> entries = pc::EntriesDosTakesFor(folder, kConfigName);
+  if (entries.empty()) return std::nullopt;
+  return folder + "/" + entries.front();
 }
 
 bool WriteConfigFile(const std::string& path, const CopierSettings& settings, bool replace, std::string& why) {

@@ -30,6 +30,9 @@ std::optional<std::string> CopierSides(const std::string& text, std::string& why
 // The last cylinder a range may reach on a source of this type: two past a whole disk.
 int HighestCylinder(const std::string& source_type);
 
+// The settings file the copier finds in `folder`: DOS takes trdup.cfg for TRDUP.CFG.
+std::optional<std::string> ExistingConfigFile(const std::string& folder);
+
 // Makes the settings file at `path`: a new file, or with `replace` one put whole in the old
 // one's place. False with the reason when it could not be written whole; then nothing new
 // is left, and a replaced file is as it was.

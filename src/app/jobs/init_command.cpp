@@ -1,5 +1,6 @@
 #include "app/jobs/init_command.h"
 
+#include <filesystem>
 #include <iostream>
 
 #include "app/exit_status.h"
@@ -134,15 +135,14 @@ int RunInit(const std::vector<std::string>& args, const std::string& program_nam
     std::cout << InitUsage();
     return kExitOk;
   }
-  // DOS takes trdup.cfg for TRDUP.CFG: a replace writes the one the copier would read.
-  std::vector<std::string> existing = pc::EntriesDosTakesFor(".", kConfigName);
-  if (!existing.empty() && !request.replace) {
-    std::cerr << program_name << ": " << pc::Printable(pc::Quoted(existing.front()))
+  // A replace writes the file the copier would read.
+  std::optional<std::string> existing = ExistingConfigFile(".");
+  if (existing && !request.replace) {
+    std::cerr << program_name << ": " << pc::Printable(pc::Quoted(std::filesystem::path(*existing).filename().string()))
               << " is already here; init never replaces it unless --replace is given\n";
     return kExitBadArguments;
   }
-  const std::string path = existing.empty() ? kConfigName : existing.front();
-  if (!WriteConfigFile(path, request.settings, !existing.empty(), error)) {
+  if (!WriteConfigFile(existing.value_or(kConfigName), request.settings, existing.has_value(), error)) {
     std::cerr << program_name << ": " << kConfigName << " cannot be written here: " << error << "\n";
     return kExitBadArguments;
   }

@@ -8,6 +8,7 @@
 #include "app/jobs/dos_name.h"
 #include "app/jobs/job_refused.h"
 #include "app/jobs/td_file.h"
+#include "pc/disk/disk_opener.h"
 #include "pc/disk/image_forms.h"
 
 namespace app::jobs {
@@ -43,7 +44,8 @@ std::string DosName(const std::string& path) {
 // A job only ever reads its source.
 pc::DiskSpec SourceDisk(const std::string& path) {
   std::error_code ignored;
-  if (!fs::exists(path, ignored)) throw JobRefused{Quoted(path) + ": no such disk"};
+  // As the drive would tell it; a job's source is read, so no new disk is offered.
+  if (!fs::exists(path, ignored)) throw JobRefused{pc::MissingDiskMessage(path, false)};
   pc::DiskSpec disk;
   disk.path = path;
   disk.write_protected = true;
@@ -109,7 +111,8 @@ void PlanSave(const JobRequest& job, Plan& plan) {
 void PlanRestore(const JobRequest& job, Plan& plan) {
   std::string dos_name = DosName(job.source);
   std::error_code ignored;
-  if (!fs::is_regular_file(job.source, ignored)) throw JobRefused{Quoted(job.source) + ": no such image file"};
+  if (!fs::exists(job.source, ignored)) throw JobRefused{pc::MissingDiskMessage(job.source, false)};
+  if (!fs::is_regular_file(job.source, ignored)) throw JobRefused{Quoted(job.source) + ": not an image file made by save"};
   const std::vector<uint8_t> bytes = ReadBytes(job.source);
   const std::optional<TdFile> image = ReadTdFile(bytes);
   if (!image) throw JobRefused{Quoted(job.source) + ": not an image file made by save"};

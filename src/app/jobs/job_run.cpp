@@ -24,7 +24,16 @@ namespace app::jobs {
 
 namespace {
 
-constexpr int kMostMessages = 8;  // a copier that keeps stopping is given up on
+constexpr int kMostAnswers = 8;  // a copier that keeps stopping is given up on
+
+// Back at its menu, or asking whether to leave it: the copy is over, whatever cut it short.
+bool AtMenu(const pc::Video& screen) {
+  for (int row : {24, 25}) {
+    const std::string text = screen.RowText(row);
+    if (text.find(kMenuAtCopy) != std::string::npos || text.find(kLeavePrompt) != std::string::npos) return true;
+  }
+  return false;
+}
 
 // The copier's message: its status row, or its prompt row when that is empty.
 std::string ScreenMessage(const pc::Video& screen) {
@@ -48,9 +57,11 @@ class ScreenWatch {
  public:
   void Hook(pc::PcOptions& options) {
     options.script_hooks.answer_unscripted_wait = [this]() -> std::optional<pc::BiosKey> {
-      // A wait the script has no key for is the copier showing a message; Esc takes it away.
-      if (static_cast<int>(messages_.size()) >= kMostMessages) return std::nullopt;
-      messages_.push_back(ScreenMessage(running_->video()));
+      // A wait the script has no key for is the copier showing a message, or back at its
+      // menu when the copy was cut short; Esc takes the message away or leaves as a person
+      // does.
+      if (++answers_ > kMostAnswers) return std::nullopt;
+      if (!AtMenu(running_->video())) messages_.push_back(ScreenMessage(running_->video()));
       return pc::KeyForName("esc");
     };
     options.script_hooks.expect_held = [this]() { Keep(running_->video()); };
@@ -67,6 +78,7 @@ class ScreenWatch {
  private:
   const pc::EmulatedPc* running_ = nullptr;
   std::vector<std::string> messages_;
+  int answers_ = 0;
   std::string screen_, colours_;
 };
 
@@ -94,7 +106,9 @@ void WriteDumps(const pc::PcOptions& asked, const ScreenWatch& watch) {
 }
 
 // Why the job did not copy what it was asked to, or nothing.
-std::string WhyStopped(const ScreenWatch& watch, const pc::RunResult& result, const DiskTotals& totals) {
+std::string WhyStopped(const ScreenWatch& watch, const pc::RunResult& result, const DiskTotals& totals,
+                       bool all_saved) {
+  if (int signal_number = pc::StopSignal()) return EndedBySignal(signal_number, all_saved);
   if (!watch.messages().empty()) return "the copier stopped: " + watch.messages().front();
   if (!result.fault.empty()) return "the PC stopped the copier: " + result.fault;
   if (result.script_failed) return "the copier did not get back to its menu: " + result.failure;
@@ -169,11 +183,12 @@ int RunCopier(const JobRequest& job, const Plan& plan, const std::string& c_fold
   WriteDumps(job.pc.pc_options, watch);
 
   DiskTotals totals = TallyDiskRequests(log);
-  const std::string stopped = WhyStopped(watch, result, totals);
+  const bool all_saved = emulated_pc->drives().all_saved();
+  const std::string stopped = WhyStopped(watch, result, totals, all_saved);
   const std::string bad_in_image = BadInImage(plan);
   int status = stopped.empty() && totals.failed.empty() && bad_in_image.empty() ? kExitOk : kExitJobFailed;
   if (int signal_number = pc::StopSignal()) status = ExitForSignal(signal_number);
-  if (!emulated_pc->drives().all_saved()) status = kExitDiskNotSaved;
+  if (!all_saved) status = kExitDiskNotSaved;
   if (!stopped.empty()) std::cerr << program_name << ": " << pc::Printable(stopped) << "\n";
   for (size_t i = 1; i < watch.messages().size(); ++i)
     std::cerr << program_name << ": then: " << pc::Printable(watch.messages()[i]) << "\n";

@@ -34,7 +34,7 @@ std::vector<pc::ScriptStep> JobScript(JobKind kind) {
     steps.push_back(Key("enter"));
   }
   // Back at the menu when the copy is over; then leave as a person does, Esc twice.
-  for (pc::ScriptStep step : {Expect(kMenuAtCopy), Key("esc"), Expect("Press <Esc> to DOS , <Enter> to menu."),
+  for (pc::ScriptStep step : {Expect(kMenuAtCopy), Key("esc"), Expect(kLeavePrompt),
                           Key("esc")}) {
     steps.push_back(step);
   }

@@ -111,13 +111,21 @@ std::optional<std::string> NotAFile(const std::string& path, const struct stat& 
 
 }  // namespace
 
+std::string MissingDiskMessage(const std::string& path, bool offer_new) {
+  std::filesystem::path folder = std::filesystem::path(path).parent_path();
+  std::error_code ignored;
+  if (!folder.empty() && !std::filesystem::is_directory(folder, ignored)) return Quoted(path) + ": the folder does not exist";
+  if (!offer_new || path.rfind("/dev/", 0) == 0) return Quoted(path) + " does not exist";
+  return Quoted(path) + " does not exist (for a new blank disk there, give " + Quoted(AsDiskText(path) + ",new") + ")";
+}
+
 std::optional<OpenedDisk> OpenDisk(const DiskSpec& disk, std::optional<bool> five_inch, std::string* error) {
   const std::string& path = disk.path;
   if (disk.new_disk) return OpenBlank(disk, five_inch.value_or(false), error);
   struct stat info {};
   if (stat(path.c_str(), &info) != 0) {
     if (errno == ENOENT)
-      *error = Quoted(path) + " does not exist (for a new blank disk there, give " + Quoted(AsDiskText(path) + ",new") + ")";
+      *error = MissingDiskMessage(path, true);
     else
       *error = Quoted(path) + ": " + std::strerror(errno);
     return std::nullopt;

@@ -24,6 +24,10 @@ struct OpenedDisk {
 // Nothing and a message when the path holds nothing a drive could take.
 std::optional<OpenedDisk> OpenDisk(const DiskSpec& disk, std::optional<bool> five_inch, std::string* error);
 
+// What a disk that is not there is told with: for a path whose folder exists and that is
+// no device, the ",new" that would make a blank disk there, when `offer_new`.
+std::string MissingDiskMessage(const std::string& path, bool offer_new);
+
 // An image file read whole, as a drive would take it, without putting it in one.
 struct ImageFileContent {
   const ImageForm* form = nullptr;

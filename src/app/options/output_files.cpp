@@ -1,0 +1,69 @@
+#include "app/options/output_files.h"
+
+#include <strings.h>
+
+#include <filesystem>
+
+
+namespace app {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// One file, whether the paths exist yet or not, through links and ".." alike.
+bool SameFile(const std::string& a, const std::string& b) {
+  std::error_code ea, eb;
+  if (fs::exists(a, ea) && fs::exists(b, eb)) return fs::equivalent(a, b, ea);
+  const fs::path left = fs::weakly_canonical(fs::absolute(a, ea), ea);
+  const fs::path right = fs::weakly_canonical(fs::absolute(b, eb), eb);
+  return !ea && !eb && left == right;
+}
+
+bool NamesFile(const std::string& path, const FileOfRun& file) {
+  if (SameFile(path, file.path)) return true;
+  if (!file.any_case) return false;
+  const fs::path a(path), b(file.path);
+  return strcasecmp(a.filename().c_str(), b.filename().c_str()) == 0 &&
+         SameFile(a.parent_path().empty() ? "." : a.parent_path().string(),
+                  b.parent_path().empty() ? "." : b.parent_path().string());
+}
+
+}  // namespace
+
+std::vector<FileOfRun> DisksOfRun(const LaunchRequest& request) {
+  std::vector<FileOfRun> disks;
+  for (const pc::DiskSpec& disk : request.pc_options.drive_a) disks.push_back({disk.path, "a disk of --drive-a"});
+  for (const pc::DiskSpec& disk : request.pc_options.drive_b) disks.push_back({disk.path, "a disk of --drive-b"});
+  for (const pc::ScriptStep& step : request.pc_options.script.value_or(std::vector<pc::ScriptStep>{})) {
+    std::string ignored;
+    if (step.kind != pc::ScriptStep::Kind::kDisk || step.text.empty()) continue;
+    if (auto disk = pc::ParseDiskSpec(step.text, &ignored)) disks.push_back({disk->path, "a disk of the script"});
+  }
+  return disks;
+}
+
+bool OutputsStandApart(const LaunchRequest& request, const std::vector<FileOfRun>& inputs, std::string& error) {
+  const std::vector<FileOfRun> outputs = {{request.report_path, "--report"},
+                                          {request.pc_options.dump_screen_path, "--dump-screen"},
+                                          {request.pc_options.dump_colours_path, "--dump-colours"}};
+  for (size_t i = 0; i < outputs.size(); ++i) {
+    const std::string& path = outputs[i].path;
+    const std::string& option = outputs[i].role;
+    if (path.empty()) continue;
+    const std::string named = option + ": \"" + path + "\" is ";
+    for (const FileOfRun& input : inputs) {
+      if (!NamesFile(path, input)) continue;
+      error = named + input.role + "; the output would destroy it";
+      return false;
+    }
+    for (size_t j = i + 1; j < outputs.size(); ++j) {
+      if (outputs[j].path.empty() || !SameFile(path, outputs[j].path)) continue;
+      error = named + "also given to " + outputs[j].role + "; each output needs a file of its own";
+      return false;
+    }
+  }
+  return true;
+}
+
+}  // namespace app
