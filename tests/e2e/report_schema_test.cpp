@@ -51,7 +51,7 @@ TEST_F(ReportSchemaTest, ReportsOfEveryKindOfRunHoldToTheSchema) {
       {"copy", "copy src.img new.img", 0, "null"},
       {"save", "save bad.imd bad.td", 1, "null"},
       {"restore", "restore bad.td back.imd", 1, "null"},
-      {"refused job", "copy gone.img other.img", 2, "\"gone.img\": no such disk"},
+      {"refused job", "copy gone.img other.img", 2, "\"gone.img\" does not exist"},
       {"menu", "--script keys.txt --drive-a src.img,ro --drive-b menu.img,new", 0, "null"},
       {"refused menu", "--drive-a gone.img", 2,
        "--drive-a: \"gone.img\" does not exist (for a new blank disk there, give \"gone.img,new\")"},
