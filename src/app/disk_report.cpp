@@ -78,6 +78,18 @@ TrackStory StoryOf(const std::vector<const DiskRequest*>& requests) {
   return story;
 }
 
+bool OfOtherFormat(const DiskRequest& request) {
+  return request.function == kWriteSectors && request.status == disk_status::kOk && request.first_sector == 1 &&
+         request.track_sectors && *request.track_sectors > request.count;
+}
+
+// "  B: 0/0: 15 sectors written, 18 on the track"
+std::string OtherFormatLine(const FailedTrack& track) {
+  return "  " + DriveName(track.drive) + " " + std::to_string(track.cylinder) + "/" + std::to_string(track.head) +
+         ": " + std::to_string(track.last->count) + " sectors written, " + std::to_string(*track.last->track_sectors) +
+         " on the track\n";
+}
+
 std::string Outcome(const TrackStory& story) {
   if (story.last == nullptr) return "not moved";
   return story.last->status == disk_status::kOk ? "ok" : "failed";
@@ -105,6 +117,7 @@ void WriteRequest(JsonWriter& json, const DiskRequestLog& log, const DiskRequest
       json.Null();
     }
   }
+  if (request.track_sectors) json.Key("track_sectors").Number(*request.track_sectors);
   json.EndObject();
 }
 
@@ -201,6 +214,17 @@ void WriteTotals(JsonWriter& json, const DiskRequestLog& log) {
     json.EndObject();
   }
   json.EndArray();
+  json.Key("tracks_of_another_format").BeginArray();
+  for (const FailedTrack& track : totals.other_format) {
+    json.BeginObject(JsonWriter::Layout::kOneLine);
+    json.Key("drive").String(DriveName(track.drive));
+    json.Key("cylinder").Number(track.cylinder);
+    json.Key("side").Number(track.head);
+    json.Key("sectors_written").Number(track.last->count);
+    json.Key("track_sectors").Number(*track.last->track_sectors);
+    json.EndObject();
+  }
+  json.EndArray();
   json.EndObject();
 }
 
@@ -239,7 +263,9 @@ DiskTotals TallyDiskRequests(const DiskRequestLog& log) {
       totals.tracks_written += story.written;
       totals.tracks_formatted += story.formatted;
       totals.tracks_verified += story.verified;
-      if (story.last->status != disk_status::kOk) totals.failed.push_back({key.first, key.second, track.first, track.second, story.last});
+      const FailedTrack told{key.first, key.second, track.first, track.second, story.last};
+      if (story.last->status != disk_status::kOk) totals.failed.push_back(told);
+      if (OfOtherFormat(*story.last)) totals.other_format.push_back(told);
     }
   }
   return totals;
@@ -255,6 +281,9 @@ std::string DiskSummary(const DiskTotals& totals) {
         << HexStatus(track.last->status) << " " << DiskStatusName(track.last->status) << " ("
         << OperationName(track.last->function) << ")\n";
   }
+  if (!totals.other_format.empty())
+    out << totals.other_format.size() << " tracks hold more sectors than were written to them: the disk is of another format\n";
+  for (const FailedTrack& track : totals.other_format) out << OtherFormatLine(track);
   return out.str();
 }
 

@@ -21,6 +21,10 @@ struct DiskTotals {
   int requests = 0;
   int tracks_read = 0, tracks_written = 0, tracks_formatted = 0, tracks_verified = 0;
   std::vector<FailedTrack> failed;  // by drive, cylinder and side
+  // Tracks whose last request wrote them whole from sector 1 and left more sectors on them
+  // than it wrote (`last` is that write): data of one format on a disk of another, such as
+  // a 1.2M disk's tracks on a 1.44M disk, which no image reader takes for the 1.2M disk.
+  std::vector<FailedTrack> other_format;
   int tracks_moved = 0;             // tracks with any request that moved them
 };
 

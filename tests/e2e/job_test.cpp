@@ -407,4 +407,26 @@ TEST_F(JobTest, RestoreOfAnImageWithBadTracksNamesThemAndFails) {
   EXPECT_EQ(clean.err.find("track map"), std::string::npos) << clean.err;
 }
 
+// A 1.2M disk's tracks written onto a 1.44M disk fill 15 of each track's 18 sectors: no
+// image reader takes that for the 1.2M disk, so the job does not call it a copy.
+TEST_F(JobTest, TargetOfAnotherFormatThanTheDataIsNoCopy) {
+  fixtures::WriteRawImage(Path("src.img"), Format::k1200K);
+  ASSERT_EQ(Run("save src.img src.td").exit_status, 0);
+  for (const char* command : {"copy src.img t.img", "restore src.td t.img"}) {
+    SCOPED_TRACE(command);
+    PcHarness::WriteFile(Path("t.img"), std::string(1474560, '\xE5'));
+    auto result = Run(command);
+    EXPECT_EQ(result.exit_status, 1) << result.err;
+    EXPECT_NE(result.err.find("trackdup: the target is a disk of another format: its tracks hold more sectors than "
+                              "were written to them\n"),
+              std::string::npos)
+        << result.err;
+    EXPECT_NE(result.out.find("\n160 tracks hold more sectors than were written to them: the disk is of another "
+                              "format\n  " + std::string(command[0] == 'c' ? "B:" : "A:") +
+                              " 0/0: 15 sectors written, 18 on the track\n"),
+              std::string::npos)
+        << result.out;
+  }
+}
+
 }  // namespace

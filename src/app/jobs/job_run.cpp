@@ -114,6 +114,8 @@ std::string WhyStopped(const ScreenWatch& watch, const pc::RunResult& result, co
   if (result.script_failed) return "the copier did not get back to its menu: " + result.failure;
   if (result.exit_code != 0) return "the copier ended with exit code " + std::to_string(result.exit_code);
   if (totals.tracks_moved == 0) return "no track was copied";
+  if (!totals.other_format.empty())
+    return "the target is a disk of another format: its tracks hold more sectors than were written to them";
   return "";
 }
 

@@ -2,6 +2,7 @@
 // loaded into memory, or a host drive reached through LibDsk).
 #pragma once
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 
@@ -53,6 +54,10 @@ class DiskMedium {
   // kSavedElsewhere and kFailed come with a message: where the disk went instead, or why
   // it could not be saved (what was written is then kept for the next try).
   virtual SaveOutcome Save(std::string* message) = 0;
+
+  // The sectors whose address fields the track holds (0 when unformatted), where the medium
+  // can tell.
+  virtual std::optional<int> SectorsOnTrack(int /*cylinder*/, int /*head*/) { return std::nullopt; }
 
   // The disk's file changed on the host while it was being read, so the medium reads as no
   // disk from then on (time-out) rather than give tracks of two disks.

@@ -25,6 +25,9 @@ struct DiskRequest {
   uint8_t first_sector = 0;
   uint8_t status = 0;        // AH as returned
   uint8_t sectors_done = 0;  // AL as returned by a read, write or verify
+  // After a write that succeeded: the sectors the track holds, where the disk tells. More
+  // than a whole-track write gave it means data of one format on a disk of another.
+  std::optional<int> track_sectors;
 
   bool OnTrack() const;  // a read, write, verify or format: it names a cylinder and side
   // A read, write or verify of more than one sector, or a format: the requests that move a

@@ -56,6 +56,12 @@ bool ImageMedium::HoldInMemory() {
   return true;
 }
 
+std::optional<int> ImageMedium::SectorsOnTrack(int cylinder, int head) {
+  if (on_file_) return std::nullopt;  // nothing written yet: the file's own geometry
+  const DiskTrack* track = disk_.Find(cylinder, head);
+  return track ? static_cast<int>(track->sectors.size()) : 0;
+}
+
 uint8_t ImageMedium::RefusedChangeStatus() const {
   return changed_while_read_ ? disk_status::kTimeOut : disk_status::kControllerFailure;
 }

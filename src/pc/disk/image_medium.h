@@ -26,6 +26,7 @@ class ImageMedium : public DiskMedium {
   uint8_t FormatTrack(int cylinder, int head, DataRate rate,
                       std::span<const SectorAddress> sectors) override;
   SaveOutcome Save(std::string* message) override;
+  std::optional<int> SectorsOnTrack(int cylinder, int head) override;
   bool changed_while_read() const override { return changed_while_read_; }
 
  private:
