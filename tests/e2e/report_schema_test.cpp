@@ -38,6 +38,8 @@ TEST_F(ReportSchemaTest, ReportsOfEveryKindOfRunHoldToTheSchema) {
   fixtures::FixtureOptions damage;
   damage.crc_errors = {{5, 1, 4}};
   fixtures::WriteImdImage(Path("bad.imd"), Format::k720K, damage);
+  fixtures::WriteRawImage(Path("src12.img"), Format::k1200K);
+  harness::PcHarness::WriteFile(Path("t144.img"), std::string(1474560, '\xE5'));
   ASSERT_EQ(Run(kBinary + " init --source A --target B --source-type Auto").exit_status, 0);
   harness::PcHarness::WriteFile(Path("keys.txt"), harness::Answer("Start copy") + harness::Answer("Insert the source disk") +
                                                       harness::Answer("Insert the target disk") +
@@ -55,6 +57,7 @@ TEST_F(ReportSchemaTest, ReportsOfEveryKindOfRunHoldToTheSchema) {
       {"menu", "--script keys.txt --drive-a src.img,ro --drive-b menu.img,new", 0, "null"},
       {"refused menu", "--drive-a gone.img", 2,
        "--drive-a: \"gone.img\" does not exist (for a new blank disk there, give \"gone.img,new\")"},
+      {"copy onto another format", "copy src12.img t144.img", 1, "null"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -76,6 +79,8 @@ TEST_F(ReportSchemaTest, ReportsOfEveryKindOfRunHoldToTheSchema) {
   EXPECT_EQ(Jq("report-1.json", ".job.type_found + \" \" + (.totals.failed_tracks | length | tostring)"), "720K 1\n");
   EXPECT_EQ(Jq("report-2.json", ".job.type_found"), "720K\n");
   EXPECT_EQ(Jq("report-3.json", "[.job.exit_status, (.drives | map(.disks | length) | add)] | @tsv"), "2\t0\n");
+  EXPECT_EQ(Jq("report-6.json", ".totals.tracks_of_another_format | [length, .[0].sectors_written, .[0].track_sectors] | @tsv"),
+            "160\t15\t18\n");
 }
 
 // Each member of the schema is told in the man page's REPORT section.
