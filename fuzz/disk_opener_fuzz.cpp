@@ -1,6 +1,7 @@
 // Any bytes as a disk image put into a drive: the opener's choice of format, the ImageDisk
 // and raw readers, each LibDsk driver behind its signature (in its child process), then
-// reads, a format and a save of what was opened must hold whatever the file holds.
+// reads, a format and a save of what was opened must hold whatever the file holds; so must
+// `info`'s summary of the same file, read whole, and of the bytes as a TD file.
 #include <stdlib.h>
 
 #include <array>
@@ -11,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "app/jobs/image_summary.h"
 #include "pc/disk/disk_opener.h"
 
 namespace {
@@ -62,8 +64,12 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string& path = ImagePath();
-  std::ofstream(path, std::ios::binary | std::ios::trunc) << ImageOfInput(data, size);
+  const std::string image = ImageOfInput(data, size);
+  std::ofstream(path, std::ios::binary | std::ios::trunc) << image;
   std::string error;
+  const std::vector<uint8_t> bytes(image.begin(), image.end());
+  if (auto td = app::jobs::ReadTdFile(bytes)) app::jobs::SummariseTdFile(path, *td, bytes.size());
+  if (auto whole = pc::ReadImageFile(path, &error)) app::jobs::SummariseDisk(path, *whole);
   std::optional<pc::OpenedDisk> disk = pc::OpenDisk(pc::DiskSpec{.path = path}, std::nullopt, &error);
   if (!disk) return 0;
   std::array<uint8_t, pc::kBiosSectorBytes> sector{};
