@@ -12,7 +12,6 @@
 #include <map>
 #include <vector>
 
-#include "pc/disk/libdsk_medium.h"
 #include "support/disk_fixtures.h"
 
 namespace {
@@ -934,15 +933,6 @@ TEST_F(DisketteDrivesTest, LibDskImageWithNoTempFolderIsSavedBesideWithTheReason
   EXPECT_EQ(fixtures::ReadFileBytes(path), created);
   EXPECT_EQ(fixtures::LoadDiskImage(path + ".trackdup-1.imd").Sector(0, 0, 5)->data, std::vector<uint8_t>(512, 0x77));
   EXPECT_FALSE(drives_->all_saved());
-}
-
-TEST(LibDskStatusTest, ErrorsBecomeBiosStatusCodes) {
-  const std::pair<int, uint8_t> cases[] = {
-      {DSK_ERR_OK, 0x00},      {DSK_ERR_NOADDR, 0x02},  {DSK_ERR_RDONLY, 0x03},  {DSK_ERR_NODATA, 0x04},
-      {DSK_ERR_DATAERR, 0x10}, {DSK_ERR_CTRLR, 0x20},   {DSK_ERR_SEEKFAIL, 0x40}, {DSK_ERR_NOTRDY, 0x80},
-      {DSK_ERR_UNKNOWN, 0x20},
-  };
-  for (const auto& [error, status] : cases) EXPECT_EQ(pc::StatusOfLibDskError(error), status) << error;
 }
 
 }  // namespace

@@ -17,6 +17,7 @@ constexpr uint8_t kBadCommand = 0x01;
 constexpr uint8_t kAddressMarkNotFound = 0x02;
 constexpr uint8_t kWriteProtected = 0x03;
 constexpr uint8_t kSectorNotFound = 0x04;
+constexpr uint8_t kDiskChanged = 0x06;  // the drive's change line: the first request after a new disk
 constexpr uint8_t kCrcError = 0x10;
 constexpr uint8_t kControllerFailure = 0x20;
 constexpr uint8_t kSeekFailed = 0x40;
@@ -46,6 +47,13 @@ class DiskMedium {
                              std::span<uint8_t, kBiosSectorBytes> data) = 0;
   virtual uint8_t WriteSector(int cylinder, int head, uint8_t number, DataRate rate,
                               std::span<const uint8_t, kBiosSectorBytes> data) = 0;
+  // A run of sectors of one track from `first`, back to back in `data`: `done` of them came
+  // across, and the status is that of the first that did not (a sector with a CRC error is
+  // in `data` too). Sector by sector unless the medium moves a run at once.
+  virtual uint8_t ReadSectors(int cylinder, int head, uint8_t first, DataRate rate, std::span<uint8_t> data,
+                              size_t* done);
+  virtual uint8_t WriteSectors(int cylinder, int head, uint8_t first, DataRate rate, std::span<const uint8_t> data,
+                               size_t* done);
   // Lays down these address fields, data filled with kFormatFiller, at `rate`.
   virtual uint8_t FormatTrack(int cylinder, int head, DataRate rate,
                               std::span<const SectorAddress> sectors) = 0;

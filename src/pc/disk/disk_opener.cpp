@@ -7,10 +7,10 @@
 #include <cstring>
 #include <filesystem>
 
+#include "pc/disk/host_drive.h"
 #include "pc/disk/host_image_file.h"
 #include "pc/disk/image_forms.h"
 #include "pc/disk/image_medium.h"
-#include "pc/disk/libdsk_medium.h"
 #include "pc/disk/raw_format.h"
 #include "pc/host/printable.h"
 
@@ -130,13 +130,8 @@ std::optional<OpenedDisk> OpenDisk(const DiskSpec& disk, std::optional<bool> fiv
       *error = Quoted(path) + ": " + std::strerror(errno);
     return std::nullopt;
   }
-  if (S_ISBLK(info.st_mode)) {
-    // A host floppy drive.
-    bool kind = five_inch.value_or(false);
-    auto medium = LibDskMedium::Open(path, "floppy", kind, error);
-    if (!medium) return std::nullopt;
-    return Opened(std::move(medium), kind, false, "floppy drive");
-  }
+  // A drive of this machine: its kind is the drive's own.
+  if (S_ISBLK(info.st_mode)) return OpenHostDrive(path, info, error);
   if (auto refusal = NotAFile(path, info)) {
     *error = *refusal;
     return std::nullopt;

@@ -1,7 +1,6 @@
 #include "pc/disk/diskette_drives.h"
 
 #include <algorithm>
-#include <array>
 #include <cstdlib>
 #include <filesystem>
 #include <iostream>
@@ -329,26 +328,23 @@ uint8_t DisketteDrives::Serve(Registers& regs) {
                                                            : Operation::kVerify;
   if (operation == Operation::kWrite && d.write_protected()) return disk_status::kWriteProtected;
 
+  // The whole run goes to the medium at once: a host drive moves it in one command.
   uint8_t first = regs.cl() & 0x3F;
-  std::array<uint8_t, kBiosSectorBytes> data{};
-  for (uint8_t done = 0; done < count; ++done) {
-    uint8_t number = static_cast<uint8_t>(first + done);
-    uint32_t at = buffer + done * static_cast<uint32_t>(kBiosSectorBytes);
-    uint8_t status;
-    if (operation == Operation::kWrite) {
-      memory_.Read(at, data.data(), data.size());
-      status = d.disk.medium->WriteSector(cylinder, head, number, d.SelectedRate(), data);
-      if (status == disk_status::kOk) d.written = true;
-    } else {
-      status = d.disk.medium->ReadSector(cylinder, head, number, d.SelectedRate(), data);
-      // The controller moves a bad sector's data before it finds the CRC wrong.
-      bool transferred = status == disk_status::kOk || status == disk_status::kCrcError;
-      if (operation == Operation::kRead && transferred) memory_.Write(at, data.data(), data.size());
-    }
-    if (status != disk_status::kOk) return status;
-    regs.set_al(static_cast<uint8_t>(done + 1));
+  std::vector<uint8_t> data(count * kBiosSectorBytes);
+  size_t done = 0;
+  uint8_t status;
+  if (operation == Operation::kWrite) {
+    memory_.Read(buffer, data.data(), data.size());
+    status = d.disk.medium->WriteSectors(cylinder, head, first, d.SelectedRate(), data, &done);
+    if (done > 0) d.written = true;
+  } else {
+    status = d.disk.medium->ReadSectors(cylinder, head, first, d.SelectedRate(), data, &done);
+    // The controller moves a bad sector's data before it finds the CRC wrong.
+    size_t transferred = done + (status == disk_status::kCrcError ? 1 : 0);
+    if (operation == Operation::kRead && transferred > 0) memory_.Write(buffer, data.data(), transferred * kBiosSectorBytes);
   }
-  return disk_status::kOk;
+  regs.set_al(static_cast<uint8_t>(done));
+  return status;
 }
 
 uint8_t DisketteDrives::Format(Drive& d, int cylinder, int head, uint8_t count, uint32_t table) {

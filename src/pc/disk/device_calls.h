@@ -1,0 +1,20 @@
+// What a host diskette device is asked, one call at a time: a control request (an ioctl)
+// or a transfer at a byte offset. Each call costs the drive a controller command or more,
+// so the calls are what a back end spends and what its tests and benchmark count.
+#pragma once
+#include <cstdint>
+#include <span>
+
+namespace pc {
+
+class DeviceCalls {
+ public:
+  virtual ~DeviceCalls() = default;
+  // 0, or -errno. `argument` is the request's own structure, nullptr for a request without.
+  virtual int Control(unsigned long request, void* argument) = 0;
+  // The bytes moved, or -errno.
+  virtual long ReadAt(uint64_t offset, std::span<uint8_t> data) = 0;
+  virtual long WriteAt(uint64_t offset, std::span<const uint8_t> data) = 0;
+};
+
+}  // namespace pc

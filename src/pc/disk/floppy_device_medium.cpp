@@ -1,0 +1,131 @@
+#include "pc/disk/floppy_device_medium.h"
+
+#include <fcntl.h>
+
+#include <cerrno>
+#include <cstring>
+#include <vector>
+
+namespace pc {
+
+namespace {
+
+bool SameFormat(const floppy_struct& a, const floppy_struct& b) {
+  return a.size == b.size && a.sect == b.sect && a.head == b.head && a.track == b.track && a.stretch == b.stretch &&
+         a.rate == b.rate;
+}
+
+}  // namespace
+
+std::unique_ptr<FloppyDeviceMedium> FloppyDeviceMedium::Open(const std::string& path, Opener opener,
+                                                             std::string* error) {
+  // Without waiting for a disk, so that an empty drive opens too.
+  int failure = 0;
+  std::unique_ptr<DeviceCalls> control = opener(O_RDWR | O_NONBLOCK, &failure);
+  if (!control) control = opener(O_RDONLY | O_NONBLOCK, &failure);
+  if (!control) {
+    *error = path + ": " + std::strerror(-failure);
+    return nullptr;
+  }
+  floppy_drive_params drive{};
+  if (int result = control->Control(FDGETDRVPRM, &drive); result != 0) {
+    *error = path + ": the floppy driver does not tell the drive's kind: " + std::strerror(-result);
+    return nullptr;
+  }
+  FloppyDriveKind kind = DriveKindOfCmos(drive.cmos);
+  if (kind == FloppyDriveKind::kNone) {
+    *error = path + ": the floppy driver knows no drive there (CMOS type " + std::to_string(drive.cmos) + ")";
+    return nullptr;
+  }
+  std::unique_ptr<FloppyDeviceMedium> medium(new FloppyDeviceMedium(std::move(opener), std::move(control), kind));
+  floppy_drive_struct state{};
+  if (medium->device_->Control(FDGETDRVSTAT, &state) == 0) medium->keep_before_ = state.keep_data;
+  floppy_struct parameters{};
+  if (medium->device_->Control(FDGETPRM, &parameters) == 0) medium->before_ = parameters;
+  medium->Reopen();
+  return medium;
+}
+
+FloppyDeviceMedium::FloppyDeviceMedium(Opener opener, std::unique_ptr<DeviceCalls> control, FloppyDriveKind kind)
+    : opener_(std::move(opener)), device_(std::move(control)), kind_(kind) {}
+
+FloppyDeviceMedium::~FloppyDeviceMedium() { PutParametersBack(); }
+
+void FloppyDeviceMedium::PutParametersBack() {
+  if (!parameters_changed_) return;
+  // Parameters the driver found itself are found again, for the next disk too.
+  if (!before_ || keep_before_ == 0) {
+    device_->Control(FDCLRPRM, nullptr);
+    return;
+  }
+  floppy_struct parameters = *before_;
+  device_->Control(keep_before_ < 0 ? FDDEFPRM : FDSETPRM, &parameters);
+}
+
+bool FloppyDeviceMedium::Reopen() {
+  // The driver keeps no parameters given for the disk that went.
+  set_.reset();
+  int error = 0;
+  std::unique_ptr<DeviceCalls> device = opener_(O_RDWR, &error);
+  bool read_only = false;
+  if (!device && error == -EROFS) {
+    device = opener_(O_RDONLY, &error);
+    read_only = device != nullptr;
+  }
+  empty_ = device == nullptr;
+  if (empty_) return false;
+  device_ = std::move(device);
+  write_protected_ = read_only;
+  return true;
+}
+
+uint8_t FloppyDeviceMedium::Prepare(DataRate rate, RawGeometry* geometry) {
+  if (empty_) return Reopen() ? disk_status::kDiskChanged : disk_status::kTimeOut;
+  std::optional<floppy_struct> parameters = ParametersFor(kind_, rate);
+  // A drive that cannot turn the rate finds nothing at it.
+  if (!parameters) return disk_status::kSectorNotFound;
+  if (!set_ || !SameFormat(*set_, *parameters)) {
+    floppy_struct given = *parameters;
+    parameters_changed_ = true;
+    if (int result = device_->Control(FDSETPRM, &given); result != 0) return AfterFailure(-result, false);
+    set_ = parameters;
+  }
+  *geometry = GeometryOf(*parameters);
+  return disk_status::kOk;
+}
+
+uint8_t FloppyDeviceMedium::AfterFailure(int error, bool writing) {
+  floppy_drive_struct state{};
+  if ((error == EIO || error == ENXIO) && device_->Control(FDPOLLDRVSTAT, &state) == 0) {
+    if (state.flags & FD_DISK_CHANGED) return Reopen() ? disk_status::kDiskChanged : disk_status::kTimeOut;
+    if (writing && !(state.flags & FD_DISK_WRITABLE)) return disk_status::kWriteProtected;
+  }
+  return StatusOfDeviceError(error);
+}
+
+void FloppyDeviceMedium::Reset() { device_->Control(FDRESET, reinterpret_cast<void*>(FD_RESET_ALWAYS)); }
+
+uint8_t FloppyDeviceMedium::Move(const TrackRun& run, DataRate rate, bool writing, const SectorTransfer& transfer,
+                                 size_t* done) {
+  *done = 0;
+  RawGeometry geometry;
+  if (uint8_t status = Prepare(rate, &geometry); status != disk_status::kOk) return status;
+  if (writing && write_protected_) return disk_status::kWriteProtected;
+  return MoveTrackRun(
+      geometry, run, transfer, [this] { Reset(); }, [this, writing](int error) { return AfterFailure(error, writing); },
+      done);
+}
+
+uint8_t FloppyDeviceMedium::FormatTrack(int cylinder, int head, DataRate rate, std::span<const SectorAddress> sectors) {
+  RawGeometry geometry;
+  if (uint8_t status = Prepare(rate, &geometry); status != disk_status::kOk) return status;
+  if (write_protected_) return disk_status::kWriteProtected;
+  // The driver lays down its own format's sectors, numbered 1 up, and no other layout.
+  if (cylinder >= geometry.cylinders || !IsStandardTrack(sectors, geometry, cylinder, head))
+    return disk_status::kBadCommand;
+  format_descr track{0, static_cast<unsigned int>(head), static_cast<unsigned int>(cylinder)};
+  int result = device_->Control(FDFMTTRK, &track);
+  return result == 0 ? disk_status::kOk : AfterFailure(-result, true);
+}
+
+}  // namespace pc

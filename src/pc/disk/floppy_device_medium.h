@@ -1,0 +1,63 @@
+// An internal drive (/dev/fdN) through the Linux floppy driver's block device, which works
+// on every kernel: a request at a rate reads and writes with the parameter set of that
+// format in this kind of drive (FDSETPRM, size included), a track is formatted with
+// FDFMTTRK, and the driver's parameters are put back as they were when the medium goes.
+// A disk put in is told once as a BIOS tells it (06h); an empty drive is not ready (80h).
+#pragma once
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "pc/disk/device_calls.h"
+#include "pc/disk/floppy_parameters.h"
+#include "pc/disk/run_medium.h"
+#include "pc/disk/sector_run.h"
+
+namespace pc {
+
+class FloppyDeviceMedium : public RunMedium {
+ public:
+  // Opens the drive with open(2)'s flags: -errno when it fails.
+  using Opener = std::function<std::unique_ptr<DeviceCalls>(int flags, int* error)>;
+
+  // Nothing and why when the driver has no such drive.
+  static std::unique_ptr<FloppyDeviceMedium> Open(const std::string& path, Opener opener, std::string* error);
+  ~FloppyDeviceMedium() override;
+
+  FloppyDriveKind kind() const { return kind_; }
+  bool empty() const { return empty_; }
+  bool write_protected() const { return write_protected_; }
+
+  uint8_t FormatTrack(int cylinder, int head, DataRate rate, std::span<const SectorAddress> sectors) override;
+
+ protected:
+  DeviceCalls& device() override { return *device_; }
+  uint8_t Move(const TrackRun& run, DataRate rate, bool writing, const SectorTransfer& transfer,
+               size_t* done) override;
+
+ private:
+  FloppyDeviceMedium(Opener opener, std::unique_ptr<DeviceCalls> control, FloppyDriveKind kind);
+  // Opens the drive as a program that needs the disk does, which makes the driver look at
+  // it afresh; false when there is no disk.
+  bool Reopen();
+  // The drive holds a disk and has the parameters of the format at `rate`: kOk and its
+  // geometry, or the status of the request.
+  uint8_t Prepare(DataRate rate, RawGeometry* geometry);
+  // A call failed: a new disk or none is told as such, else the error as a status.
+  uint8_t AfterFailure(int error, bool writing);
+  void Reset();
+  void PutParametersBack();
+
+  Opener opener_;
+  std::unique_ptr<DeviceCalls> device_;
+  FloppyDriveKind kind_;
+  bool empty_ = false;
+  bool write_protected_ = false;
+  std::optional<floppy_struct> set_;     // what the driver has from this medium now
+  bool parameters_changed_ = false;      // FDSETPRM was given at least once
+  std::optional<floppy_struct> before_;  // the driver's own before the first
+  int keep_before_ = 0;                  // and how long it kept them (FDGETDRVSTAT's keep_data)
+};
+
+}  // namespace pc

@@ -1,0 +1,188 @@
+#!/usr/bin/env bash
+# Trackdup against a real floppy driver: a Linux guest under QEMU (software emulation)
+# whose emulated floppy controller and USB disk hold image files of this machine. Each case
+# boots the guest once, runs one-line jobs on /dev/fd0, /dev/fd1, /dev/sda and /dev/loop0,
+# and compares the drives' image files here afterwards.
+# Usage: real_drives_test.sh TRACKDUP [FLOPPY_KO]   (exit 77: no QEMU or kernel here)
+set -euo pipefail
+here=$(cd "$(dirname "$0")" && pwd)
+trackdup=$(realpath "$1")
+floppy_ko=${2:-}
+kernel=$(ls /boot/vmlinuz-* 2>/dev/null | sort -V | tail -1 || true)
+if ! command -v qemu-system-x86_64 > /dev/null || [ -z "$kernel" ] || ! command -v mformat > /dev/null; then
+  echo "SKIP: needs qemu-system-x86, linux-image-amd64, busybox-static and mtools (scripts/setup.sh)"
+  exit 77
+fi
+release=${kernel#/boot/vmlinuz-}
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+"$here/make_initramfs.sh" "$trackdup" "$release" "$work/base.cpio.gz" $floppy_ko
+
+# A FAT diskette of the format with files of random bytes, so that every track differs.
+make_disk() {  # FORMAT_KB PATH
+  mformat -C -i "$2" -f "$1" -v TRACKDUP ::
+  head -c $(( $1 * 700 )) /dev/urandom > "$work/fill.bin"
+  mcopy -i "$2" "$work/fill.bin" ::FILL.BIN
+}
+blank() { head -c $(( $1 * 1024 )) /dev/zero > "$2"; }
+
+for kb in 1440 1200 720 360; do make_disk $kb "$work/src$kb.img"; done
+failures=0
+fail() { echo "FAIL $case: $*"; failures=$((failures + 1)); }
+same() { cmp -s "$1" "$2" || fail "$(basename "$1") differs from $(basename "$2")"; }
+told() { grep -q -- "$1" "$work/$case.log" || fail "the guest did not tell: $1"; }
+
+# The guest script's lines for a job: its exit status, and the kernel's parameters of the
+# floppy drives read the same way before and after (a full read makes the driver find the
+# disk's format; /sys then tells the size it set).
+job() { echo "trackdup $* --screen none > /tmp/out 2>&1; echo \"RC $1 \$?\"; sed 's/^/OUT /' /tmp/out"; }
+kernel_size() { echo "dd if=/dev/$1 of=/dev/null bs=512 2>/dev/null; echo \"SIZE $1 $2 \$(cat /sys/block/$1/size)\""; }
+
+boot() {  # CASE SCRIPT QEMU-OPTIONS...
+  local name=$1 script=$2
+  shift 2
+  "$here/run_guest.sh" "$kernel" "$work/base.cpio.gz" "$script" "$work/$name.log" "$@" || echo "guest did not finish" >> "$work/$name.log"
+}
+floppies() {  # TYPE_A IMAGE_A TYPE_B IMAGE_B, an image "" for an empty drive, IMAGE:ro for write protection
+  local options=(-global "isa-fdc.fdtypeA=$1" -global "isa-fdc.fdtypeB=$3")
+  local index=0
+  for image in "$2" "$4"; do
+    local drive="if=floppy,index=$index,format=raw"
+    [ -n "$image" ] && drive+=",file=${image%:ro}"
+    [[ $image == *:ro ]] && drive+=",readonly=on"
+    options+=(-drive "$drive")
+    index=$((index + 1))
+  done
+  echo "${options[@]}"
+}
+
+# Copies both ways between two drives of a kind, each time the target byte for byte the
+# source, the source untouched, and the driver's parameters as before.
+copy_case() {  # NAME DRIVE_TYPE FORMAT_KB FROM TO
+  local name=$1 type=$2 kb=$3 from=$4 to=$5
+  cp "$work/src$kb.img" "$work/$name.$from.img"
+  blank $kb "$work/$name.$to.img"
+  {
+    kernel_size $from before; kernel_size $to before
+    job copy /dev/$from /dev/$to
+    kernel_size $from after; kernel_size $to after
+  } > "$work/$name.sh"
+  boot $name "$work/$name.sh" $(floppies $type "$work/$name.fd0.img" $type "$work/$name.fd1.img")
+}
+check_copy() {  # NAME FORMAT_KB FROM TO
+  case=$1
+  told "RC copy 0"
+  same "$work/$1.$4.img" "$work/src$2.img"
+  same "$work/$1.$3.img" "$work/src$2.img"
+  for drive in fd0 fd1; do
+    before=$(grep "^SIZE $drive before" "$work/$1.log" | cut -d' ' -f4)
+    after=$(grep "^SIZE $drive after" "$work/$1.log" | cut -d' ' -f4)
+    [ -n "$before" ] && [ "$before" = "$after" ] || fail "$drive's size in the kernel was $before before the run, $after after"
+  done
+}
+
+# An image onto the drive, the drive into an image file, that file onto the other drive.
+image_case() {  # NAME DRIVE_TYPE FORMAT_KB
+  local name=$1 kb=$3
+  blank $kb "$work/$name.fd0.img"
+  blank $kb "$work/$name.fd1.img"
+  mkdir -p "$work/$name.root"
+  {
+    echo "cp /src.img /tmp/src.img"
+    job copy /tmp/src.img /dev/fd0
+    job save /dev/fd0 /tmp/disk.td
+    job restore /tmp/disk.td /dev/fd1
+    job copy /dev/fd0 /tmp/back.img
+    echo "cmp /tmp/back.img /tmp/src.img && echo 'BACK same'; echo \"BACKSIZE \$(wc -c < /tmp/back.img)\""
+  } > "$work/$name.sh"
+  GUEST_FILES="$work/src$kb.img:src.img" boot $name "$work/$name.sh" \
+    $(floppies $2 "$work/$name.fd0.img" $2 "$work/$name.fd1.img")
+}
+check_image() {  # NAME FORMAT_KB
+  case=$1
+  told "RC copy 0"; told "RC save 0"; told "RC restore 0"; told "BACK same"
+  told "BACKSIZE $(( $2 * 1024 ))"
+  same "$work/$1.fd0.img" "$work/src$2.img"
+  same "$work/$1.fd1.img" "$work/src$2.img"
+}
+
+protected_case() {
+  cp "$work/src1440.img" "$work/protected.fd0.img"
+  blank 1440 "$work/protected.fd1.img"
+  job copy /dev/fd0 /dev/fd1 > "$work/protected.sh"
+  boot protected "$work/protected.sh" $(floppies 144 "$work/protected.fd0.img" 144 "$work/protected.fd1.img:ro")
+}
+check_protected() {
+  case=protected
+  told "RC copy 1"; told "protect"
+  blank 1440 "$work/blank1440.img"
+  same "$work/protected.fd1.img" "$work/blank1440.img"
+  same "$work/protected.fd0.img" "$work/src1440.img"
+}
+
+empty_case() {
+  cp "$work/src1440.img" "$work/empty.fd0.img"
+  { job copy /dev/fd0 /dev/fd1; job copy /dev/fd1 /tmp/out.img; } > "$work/empty.sh"
+  boot empty "$work/empty.sh" $(floppies 144 "$work/empty.fd0.img" 144 "")
+}
+check_empty() {
+  case=empty
+  [ "$(grep -c 'RC copy 1' "$work/empty.log")" = 2 ] || fail "a copy with an empty drive did not fail twice"
+  [ "$(grep -c 'Disk not ready' "$work/empty.log")" = 2 ] || fail "\"Disk not ready\" was not told twice"
+  same "$work/empty.fd0.img" "$work/src1440.img"
+}
+
+# A USB floppy drive and a loop device: block devices of a diskette's size.
+usb_case() {
+  cp "$work/src1440.img" "$work/usb.fd0.img"
+  blank 720 "$work/usb.fd1.img"
+  blank 1440 "$work/usb.sda.img"
+  {
+    echo "for i in \$(seq 50); do [ -b /dev/sda ] && break; sleep 0.2; done"
+    job copy /dev/fd0 /dev/sda
+    echo "cp /src.img /tmp/loop.img; losetup /dev/loop0 /tmp/loop.img"
+    job copy /dev/loop0 /dev/fd1
+  } > "$work/usb.sh"
+  GUEST_FILES="$work/src720.img:src.img" boot usb "$work/usb.sh" \
+    $(floppies 144 "$work/usb.fd0.img" 144 "$work/usb.fd1.img") \
+    -device usb-ehci,id=ehci -drive if=none,id=stick,format=raw,file="$work/usb.sda.img" \
+    -device usb-storage,bus=ehci.0,drive=stick,removable=on
+}
+check_usb() {
+  case=usb
+  [ "$(grep -c 'RC copy 0' "$work/usb.log")" = 2 ] || fail "a copy to or from a block device failed"
+  same "$work/usb.sda.img" "$work/src1440.img"
+  same "$work/usb.fd1.img" "$work/src720.img"
+}
+
+# The guests run side by side, a few at a time: each is one emulated processor.
+cases=(
+  "copy_case copy144ab 144 1440 fd0 fd1" "copy_case copy144ba 144 1440 fd1 fd0"
+  "copy_case copy720ab 144 720 fd0 fd1" "copy_case copy720ba 144 720 fd1 fd0"
+  "copy_case copy120ab 120 1200 fd0 fd1" "copy_case copy120ba 120 1200 fd1 fd0"
+  "copy_case copy360ab 120 360 fd0 fd1"
+  "image_case image144 144 1440" "image_case image120 120 1200" "image_case image720 144 720"
+  "image_case image360 120 360"
+  protected_case empty_case usb_case
+)
+running=0
+for c in "${cases[@]}"; do
+  $c &
+  running=$((running + 1))
+  if [ $running -ge "${GUEST_JOBS:-6}" ]; then wait -n; running=$((running - 1)); fi
+done
+wait
+
+check_copy copy144ab 1440 fd0 fd1; check_copy copy144ba 1440 fd1 fd0
+check_copy copy720ab 720 fd0 fd1; check_copy copy720ba 720 fd1 fd0
+check_copy copy120ab 1200 fd0 fd1; check_copy copy120ba 1200 fd1 fd0
+check_copy copy360ab 360 fd0 fd1
+check_image image144 1440; check_image image120 1200; check_image image720 720; check_image image360 360
+check_protected; check_empty; check_usb
+
+if [ $failures -gt 0 ]; then
+  for log in "$work"/*.log; do echo "=== $(basename "$log")"; grep -v '^\s*$' "$log" | tail -40; done
+  echo "$failures failures"
+  exit 1
+fi
+echo "every case copied as it should"
