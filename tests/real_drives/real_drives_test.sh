@@ -75,8 +75,8 @@ check_copy() {  # NAME FORMAT_KB FROM TO
   same "$work/$1.$4.img" "$work/src$2.img"
   same "$work/$1.$3.img" "$work/src$2.img"
   for drive in fd0 fd1; do
-    before=$(grep "^SIZE $drive before" "$work/$1.log" | cut -d' ' -f4)
-    after=$(grep "^SIZE $drive after" "$work/$1.log" | cut -d' ' -f4)
+    before=$(sed -n "s/^SIZE $drive before //p" "$work/$1.log")
+    after=$(sed -n "s/^SIZE $drive after //p" "$work/$1.log")
     [ -n "$before" ] && [ "$before" = "$after" ] || fail "$drive's size in the kernel was $before before the run, $after after"
   done
 }

@@ -76,18 +76,27 @@ bool FloppyDeviceMedium::Reopen() {
   if (empty_) return false;
   device_ = std::move(device);
   write_protected_ = read_only;
+  // Opening made the driver find the disk's format: a request at the other density finds
+  // nothing, as it would on the disk itself (an emulated controller may read it anyway).
+  floppy_struct found{};
+  recorded_rate_.reset();
+  if (device_->Control(FDGETPRM, &found) == 0) recorded_rate_ = GeometryOf(found).rate;
   return true;
 }
 
-uint8_t FloppyDeviceMedium::Prepare(DataRate rate, RawGeometry* geometry) {
+uint8_t FloppyDeviceMedium::Prepare(DataRate rate, bool formatting, RawGeometry* geometry) {
   if (empty_) return Reopen() ? disk_status::kDiskChanged : disk_status::kTimeOut;
   std::optional<floppy_struct> parameters = ParametersFor(kind_, rate);
-  // A drive that cannot turn the rate finds nothing at it.
-  if (!parameters) return disk_status::kSectorNotFound;
+  // A drive that cannot turn the rate finds nothing at it, nor does a format over the disk.
+  bool other_density = recorded_rate_ && !RateReadable(*recorded_rate_, rate);
+  if (!parameters || (other_density && !formatting)) return disk_status::kSectorNotFound;
   if (!set_ || !SameFormat(*set_, *parameters)) {
     floppy_struct given = *parameters;
     parameters_changed_ = true;
     if (int result = device_->Control(FDSETPRM, &given); result != 0) return AfterFailure(-result, false);
+    // The driver keeps the track it read last in the old format, and the device's old size,
+    // until it is told to drop them.
+    if (int result = device_->Control(FDFLUSH, nullptr); result != 0) return AfterFailure(-result, false);
     set_ = parameters;
   }
   *geometry = GeometryOf(*parameters);
@@ -109,7 +118,7 @@ uint8_t FloppyDeviceMedium::Move(const TrackRun& run, DataRate rate, bool writin
                                  size_t* done) {
   *done = 0;
   RawGeometry geometry;
-  if (uint8_t status = Prepare(rate, &geometry); status != disk_status::kOk) return status;
+  if (uint8_t status = Prepare(rate, false, &geometry); status != disk_status::kOk) return status;
   if (writing && write_protected_) return disk_status::kWriteProtected;
   return MoveTrackRun(
       geometry, run, transfer, [this] { Reset(); }, [this, writing](int error) { return AfterFailure(error, writing); },
@@ -118,14 +127,16 @@ uint8_t FloppyDeviceMedium::Move(const TrackRun& run, DataRate rate, bool writin
 
 uint8_t FloppyDeviceMedium::FormatTrack(int cylinder, int head, DataRate rate, std::span<const SectorAddress> sectors) {
   RawGeometry geometry;
-  if (uint8_t status = Prepare(rate, &geometry); status != disk_status::kOk) return status;
+  if (uint8_t status = Prepare(rate, true, &geometry); status != disk_status::kOk) return status;
   if (write_protected_) return disk_status::kWriteProtected;
   // The driver lays down its own format's sectors, numbered 1 up, and no other layout.
   if (cylinder >= geometry.cylinders || !IsStandardTrack(sectors, geometry, cylinder, head))
     return disk_status::kBadCommand;
   format_descr track{0, static_cast<unsigned int>(head), static_cast<unsigned int>(cylinder)};
   int result = device_->Control(FDFMTTRK, &track);
-  return result == 0 ? disk_status::kOk : AfterFailure(-result, true);
+  if (result != 0) return AfterFailure(-result, true);
+  recorded_rate_ = rate;
+  return disk_status::kOk;
 }
 
 }  // namespace pc

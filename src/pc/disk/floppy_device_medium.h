@@ -41,9 +41,9 @@ class FloppyDeviceMedium : public RunMedium {
   // Opens the drive as a program that needs the disk does, which makes the driver look at
   // it afresh; false when there is no disk.
   bool Reopen();
-  // The drive holds a disk and has the parameters of the format at `rate`: kOk and its
-  // geometry, or the status of the request.
-  uint8_t Prepare(DataRate rate, RawGeometry* geometry);
+  // The drive holds a disk and has the parameters of the format at `rate` (for reading and
+  // writing, of the disk's density): kOk and its geometry, or the status of the request.
+  uint8_t Prepare(DataRate rate, bool formatting, RawGeometry* geometry);
   // A call failed: a new disk or none is told as such, else the error as a status.
   uint8_t AfterFailure(int error, bool writing);
   void Reset();
@@ -54,6 +54,7 @@ class FloppyDeviceMedium : public RunMedium {
   FloppyDriveKind kind_;
   bool empty_ = false;
   bool write_protected_ = false;
+  std::optional<DataRate> recorded_rate_;  // the density the driver found the disk in, if it did
   std::optional<floppy_struct> set_;     // what the driver has from this medium now
   bool parameters_changed_ = false;      // FDSETPRM was given at least once
   std::optional<floppy_struct> before_;  // the driver's own before the first

@@ -81,6 +81,7 @@ uint8_t StatusOfDeviceError(int error) {
     case EACCES: return disk_status::kWriteProtected;
     case EIO:
     case ENODATA: return disk_status::kSectorNotFound;
+    case EAGAIN: return disk_status::kAddressMarkNotFound;  // the driver's answer to a disk of another density
     default: return disk_status::kControllerFailure;
   }
 }

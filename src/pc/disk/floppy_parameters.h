@@ -27,7 +27,8 @@ std::optional<floppy_struct> ParametersFor(FloppyDriveKind kind, DataRate rate);
 RawGeometry GeometryOf(const floppy_struct& parameters);
 
 // A failed call's error number as the BIOS status of the request: no disk is 80h, a disk
-// that takes no writing 03h, a sector the driver could not transfer 04h.
+// that takes no writing 03h, a sector the driver could not transfer 04h, a track of another
+// density 02h.
 uint8_t StatusOfDeviceError(int error);
 
 }  // namespace pc
