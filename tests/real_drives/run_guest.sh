@@ -14,7 +14,7 @@ for entry in ${GUEST_FILES:-}; do cp "${entry%%:*}" "$work/root/${entry##*:}"; d
 (cd "$work/root" && ls | cpio -o -H newc --quiet | gzip -1) > "$work/case.cpio"
 cat "$base" "$work/case.cpio" > "$work/initrd"
 # A guest whose driver hangs is stopped here, so the test fails instead of waiting forever.
-timeout "${GUEST_TIMEOUT:-240}" qemu-system-x86_64 -accel tcg -m 512 -nographic -no-reboot -nic none \
+timeout "${GUEST_TIMEOUT:-150}" qemu-system-x86_64 -accel tcg -m 512 -nographic -no-reboot -nic none \
   -kernel "$kernel" -initrd "$work/initrd" \
   -append "console=ttyS0 quiet loglevel=3 panic=-1" "$@" > "$log" 2>&1 < /dev/null || true
 grep -q "GUEST-END" "$log"

@@ -1,0 +1,307 @@
+// The back end for this machine's drives, without a drive: the driver's terms, a run of
+// sectors with its retries, and both media on drives held in memory.
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <vector>
+
+#include "pc/disk/block_device_medium.h"
+#include "pc/disk/floppy_device_medium.h"
+#include "pc/disk/floppy_parameters.h"
+#include "pc/disk/sector_run.h"
+#include "support/disk_fixtures.h"
+#include "support/fake_floppy.h"
+
+namespace {
+
+using pc::DataRate;
+using pc::FloppyDriveKind;
+
+const pc::RawGeometry k1440K = *pc::RawGeometryForSize(1'474'560);
+const pc::RawGeometry k720K = *pc::RawGeometryForSize(737'280);
+const pc::RawGeometry k1200K = *pc::RawGeometryForSize(1'228'800);
+
+std::vector<uint8_t> PatternTrack(int cylinder, int head, int first, int count) {
+  std::vector<uint8_t> bytes;
+  for (int s = first; s < first + count; ++s) {
+    std::vector<uint8_t> sector = fixtures::PatternSector(cylinder, head, s);
+    bytes.insert(bytes.end(), sector.begin(), sector.end());
+  }
+  return bytes;
+}
+
+TEST(FloppyParametersTest, EachDriveReadsAFormatAtEachRateWithTheDriversWholeParameterSet) {
+  struct Case {
+    FloppyDriveKind kind;
+    DataRate rate;
+    unsigned size, sectors, tracks, stretch;
+    unsigned char rate_code;
+  };
+  const Case cases[] = {
+      {FloppyDriveKind::k1440K, DataRate::k500kbps, 2880, 18, 80, 0, 0x00},
+      {FloppyDriveKind::k1440K, DataRate::k250kbps, 1440, 9, 80, 0, 0x02},
+      {FloppyDriveKind::k2880K, DataRate::k500kbps, 2880, 18, 80, 0, 0x00},
+      {FloppyDriveKind::k1200K, DataRate::k500kbps, 2400, 15, 80, 0, 0x00},
+      {FloppyDriveKind::k1200K, DataRate::k300kbps, 720, 9, 40, 1, 0x01},  // 360K: every step twice
+      {FloppyDriveKind::k720K, DataRate::k250kbps, 1440, 9, 80, 0, 0x02},
+      {FloppyDriveKind::k360K, DataRate::k250kbps, 720, 9, 40, 0, 0x02},
+  };
+  for (const Case& c : cases) {
+    std::optional<floppy_struct> parameters = pc::ParametersFor(c.kind, c.rate);
+    ASSERT_TRUE(parameters) << pc::DriveKindName(c.kind);
+    EXPECT_EQ(parameters->size, c.size) << pc::DriveKindName(c.kind);
+    EXPECT_EQ(parameters->size, parameters->sect * parameters->head * parameters->track);
+    EXPECT_EQ(parameters->sect, c.sectors);
+    EXPECT_EQ(parameters->track, c.tracks);
+    EXPECT_EQ(parameters->stretch, c.stretch);
+    EXPECT_EQ(parameters->rate, c.rate_code);
+    EXPECT_NE(parameters->fmt_gap, 0);  // the driver formats nothing without it
+  }
+  EXPECT_FALSE(pc::ParametersFor(FloppyDriveKind::k720K, DataRate::k500kbps));
+  EXPECT_FALSE(pc::ParametersFor(FloppyDriveKind::k360K, DataRate::k500kbps));
+}
+
+TEST(FloppyParametersTest, TheCmosTypeNamesTheDriveAndItsSize) {
+  const std::pair<int, std::string> cases[] = {{0, "no drive"},      {1, "360K 5.25-inch"}, {2, "1.2M 5.25-inch"},
+                                               {3, "720K 3.5-inch"}, {4, "1.44M 3.5-inch"}, {6, "2.88M 3.5-inch"}};
+  for (const auto& [cmos, name] : cases) EXPECT_EQ(pc::DriveKindName(pc::DriveKindOfCmos(cmos)), name) << cmos;
+  EXPECT_TRUE(pc::IsFiveInch(pc::DriveKindOfCmos(2)));
+  EXPECT_FALSE(pc::IsFiveInch(pc::DriveKindOfCmos(4)));
+}
+
+TEST(FloppyParametersTest, DriverErrorsBecomeBiosStatuses) {
+  const std::pair<int, uint8_t> cases[] = {{0, 0x00},      {ENXIO, 0x80},  {ENOMEDIUM, 0x80}, {ETIMEDOUT, 0x80},
+                                           {EROFS, 0x03},  {EIO, 0x04},    {EAGAIN, 0x02},    {EINVAL, 0x20}};
+  for (const auto& [error, status] : cases) EXPECT_EQ(pc::StatusOfDeviceError(error), status) << error;
+}
+
+// A device whose sectors from `bad` on fail while they are in the call.
+struct FailingDevice {
+  int bad_from = -1;  // the run's sector that fails, -1 none
+  int error = EIO;
+  std::vector<std::pair<size_t, size_t>> calls;  // (from, count)
+  int resets = 0;
+  long Transfer(size_t from, size_t count) {
+    calls.push_back({from, count});
+    bool hits = bad_from >= 0 && from <= size_t(bad_from) && size_t(bad_from) < from + count;
+    return hits ? -error : long(count * 512);
+  }
+};
+
+uint8_t MoveRun(FailingDevice& device, const pc::TrackRun& run, size_t* done) {
+  return pc::MoveTrackRun(
+      k1440K, run, [&](uint64_t, size_t from, size_t count) { return device.Transfer(from, count); },
+      [&] { ++device.resets; }, pc::StatusOfDeviceError, done);
+}
+
+TEST(SectorRunTest, AWholeTrackIsOneCall) {
+  FailingDevice device;
+  size_t done = 0;
+  EXPECT_EQ(MoveRun(device, {5, 1, 1, 18}, &done), 0x00);
+  EXPECT_EQ(done, 18u);
+  EXPECT_EQ(device.calls, (std::vector<std::pair<size_t, size_t>>{{0, 18}}));
+}
+
+TEST(SectorRunTest, AFailingRunIsTriedThriceWithResetsThenSectorBySectorToTheBadOne) {
+  FailingDevice device;
+  device.bad_from = 4;
+  size_t done = 0;
+  EXPECT_EQ(MoveRun(device, {0, 0, 1, 18}, &done), 0x04);
+  EXPECT_EQ(done, 4u);  // sectors 1 to 4 came across; the fifth stopped the controller
+  EXPECT_EQ(device.resets, 2);
+  EXPECT_EQ(device.calls, (std::vector<std::pair<size_t, size_t>>{
+                              {0, 18}, {0, 18}, {0, 18}, {0, 1}, {1, 1}, {2, 1}, {3, 1}, {4, 1}}));
+}
+
+TEST(SectorRunTest, NoDiskIsNotTriedAgain) {
+  FailingDevice device;
+  device.bad_from = 0;
+  device.error = ENXIO;
+  size_t done = 0;
+  EXPECT_EQ(MoveRun(device, {0, 0, 1, 18}, &done), 0x80);
+  EXPECT_EQ(device.calls.size(), 1u);
+  EXPECT_EQ(device.resets, 0);
+}
+
+TEST(SectorRunTest, SectorsBeyondTheTrackAreNotFound) {
+  FailingDevice device;
+  size_t done = 0;
+  EXPECT_EQ(MoveRun(device, {0, 0, 15, 6}, &done), 0x04);
+  EXPECT_EQ(done, 4u);  // 15 to 18
+  EXPECT_EQ(MoveRun(device, {80, 0, 1, 1}, &done), 0x04);
+  EXPECT_EQ(done, 0u);
+}
+
+// A block device over a memory image: a FakeFloppy's disk, read by offsets only.
+class MemoryDevice : public pc::DeviceCalls {
+ public:
+  explicit MemoryDevice(fixtures::FakeFloppy& drive) : drive_(drive) {}
+  int Control(unsigned long, void*) override { return -ENOTTY; }
+  long ReadAt(uint64_t offset, std::span<uint8_t> data) override {
+    ++calls;
+    std::copy_n(drive_.disk.begin() + long(offset), data.size(), data.begin());
+    return long(data.size());
+  }
+  long WriteAt(uint64_t offset, std::span<const uint8_t> data) override {
+    ++calls;
+    std::copy(data.begin(), data.end(), drive_.disk.begin() + long(offset));
+    return long(data.size());
+  }
+  static inline int calls = 0;
+
+ private:
+  fixtures::FakeFloppy& drive_;
+};
+
+std::vector<pc::SectorAddress> StandardTrack(int cylinder, int head, int sectors) {
+  std::vector<pc::SectorAddress> fields;
+  for (int s = 1; s <= sectors; ++s)
+    fields.push_back({uint8_t(cylinder), uint8_t(head), uint8_t(s), 2});
+  return fields;
+}
+
+TEST(BlockDeviceMediumTest, ReadsAndWritesATrackByItsPlaceInOneCall) {
+  fixtures::FakeFloppy disk(4, k720K);
+  pc::BlockDeviceMedium medium(std::make_unique<MemoryDevice>(disk), k720K);
+  MemoryDevice::calls = 0;
+  std::vector<uint8_t> track(9 * 512);
+  size_t done = 0;
+  EXPECT_EQ(medium.ReadSectors(41, 1, 1, DataRate::k250kbps, track, &done), 0x00);
+  EXPECT_EQ(track, PatternTrack(41, 1, 1, 9));
+  EXPECT_EQ(MemoryDevice::calls, 1);
+  std::vector<uint8_t> written(2 * 512, 0x5A);
+  EXPECT_EQ(medium.WriteSectors(3, 0, 8, DataRate::k250kbps, written, &done), 0x00);
+  EXPECT_EQ(std::vector<uint8_t>(disk.disk.begin() + (6 * 9 + 7) * 512, disk.disk.begin() + (6 * 9 + 9) * 512), written);
+  // At high density the drive finds nothing on a 720K disk.
+  EXPECT_EQ(medium.ReadSectors(0, 0, 1, DataRate::k500kbps, track, &done), 0x04);
+}
+
+TEST(BlockDeviceMediumTest, FormatsOnlyTheTrackOfItsOwnFormat) {
+  fixtures::FakeFloppy disk(4, k1440K);
+  pc::BlockDeviceMedium medium(std::make_unique<MemoryDevice>(disk), k1440K);
+  EXPECT_EQ(medium.FormatTrack(2, 1, DataRate::k500kbps, StandardTrack(2, 1, 18)), 0x00);
+  size_t at = (2 * 2 + 1) * 18 * 512;
+  EXPECT_EQ(std::vector<uint8_t>(disk.disk.begin() + long(at), disk.disk.begin() + long(at + 18 * 512)),
+            std::vector<uint8_t>(18 * 512, 0xF6));
+  std::vector<uint8_t> before = disk.disk;
+  // Another layout cannot be laid down on it: refused, and the disk stays as it was.
+  EXPECT_EQ(medium.FormatTrack(3, 0, DataRate::k500kbps, StandardTrack(3, 0, 21)), 0x01);
+  EXPECT_EQ(medium.FormatTrack(3, 0, DataRate::k250kbps, StandardTrack(3, 0, 9)), 0x01);
+  std::vector<pc::SectorAddress> renumbered = StandardTrack(3, 0, 18);
+  renumbered[0].cylinder = 7;
+  EXPECT_EQ(medium.FormatTrack(3, 0, DataRate::k500kbps, renumbered), 0x01);
+  EXPECT_EQ(disk.disk, before);
+}
+
+std::unique_ptr<pc::FloppyDeviceMedium> OpenFloppy(fixtures::FakeFloppy& drive) {
+  std::string error;
+  auto medium = pc::FloppyDeviceMedium::Open(
+      "/dev/fd1", [&](int flags, int* failure) { return drive.Open(flags, failure); }, &error);
+  EXPECT_TRUE(medium) << error;
+  return medium;
+}
+
+TEST(FloppyDeviceMediumTest, ReadsATrackInOneCallAfterGivingTheWholeParameterSetOnce) {
+  fixtures::FakeFloppy drive(2, k1200K);
+  auto medium = OpenFloppy(drive);
+  EXPECT_EQ(medium->kind(), FloppyDriveKind::k1200K);
+  drive.calls.clear();
+  std::vector<uint8_t> track(15 * 512);
+  size_t done = 0;
+  for (int head = 0; head < 2; ++head) {
+    EXPECT_EQ(medium->ReadSectors(40, head, 1, DataRate::k500kbps, track, &done), 0x00);
+    EXPECT_EQ(track, PatternTrack(40, head, 1, 15));
+  }
+  ASSERT_EQ(drive.CountOf(FDSETPRM), 1u);
+  const floppy_struct& given = drive.calls[0].parameters;
+  EXPECT_EQ(given.size, 2400u);
+  EXPECT_EQ(given.sect, 15u);
+  EXPECT_EQ(drive.CountOf(fixtures::FakeFloppy::kRead), 2u);
+  EXPECT_EQ(drive.calls.size(), 4u);  // FDSETPRM, FDFLUSH, a read a track
+}
+
+TEST(FloppyDeviceMediumTest, TheDriversParametersArePutBackAsTheyWere) {
+  // Someone's own 1.44M set, told apart by its format gap.
+  const floppy_struct user = {2880, 18, 2, 80, 0, 0x1B, 0x00, 0xCF, 0x54, "user"};
+  for (int keep : {0, 1, -1}) {
+    fixtures::FakeFloppy drive(4, k1440K);
+    if (keep != 0) drive.parameters = user;
+    drive.keep_data = keep;
+    {
+      auto medium = OpenFloppy(drive);
+      std::vector<uint8_t> sector(512);
+      size_t done;
+      EXPECT_EQ(medium->ReadSectors(0, 0, 1, DataRate::k500kbps, sector, &done), 0x00);
+      EXPECT_EQ(drive.parameters->fmt_gap, 0x6C);  // the driver's own 1.44M set, given for the copy
+    }
+    EXPECT_EQ(drive.keep_data, keep);
+    ASSERT_EQ(drive.parameters.has_value(), keep != 0) << keep;
+    if (keep != 0) {
+      EXPECT_EQ(drive.parameters->fmt_gap, user.fmt_gap) << keep;
+    }
+  }
+}
+
+TEST(FloppyDeviceMediumTest, ADiskOfTheOtherDensityIsNotRead) {
+  fixtures::FakeFloppy drive(4, k720K);
+  auto medium = OpenFloppy(drive);
+  std::vector<uint8_t> sector(512);
+  size_t done = 0;
+  drive.calls.clear();
+  EXPECT_EQ(medium->ReadSectors(0, 0, 18, DataRate::k500kbps, sector, &done), 0x04);
+  EXPECT_TRUE(drive.calls.empty());  // the driver found a 720K disk; nothing is asked of it
+  EXPECT_EQ(medium->ReadSectors(0, 0, 9, DataRate::k250kbps, sector, &done), 0x00);
+  EXPECT_EQ(sector, fixtures::PatternSector(0, 0, 9));
+}
+
+TEST(FloppyDeviceMediumTest, AnEmptyDriveIsNotReadyAndADiskPutInIsToldOnce) {
+  fixtures::FakeFloppy drive(4, k1440K);
+  drive.present = false;
+  auto medium = OpenFloppy(drive);
+  EXPECT_TRUE(medium->empty());
+  std::vector<uint8_t> sector(512);
+  size_t done = 0;
+  EXPECT_EQ(medium->ReadSectors(0, 0, 1, DataRate::k500kbps, sector, &done), 0x80);
+  drive.present = true;
+  EXPECT_EQ(medium->ReadSectors(0, 0, 1, DataRate::k500kbps, sector, &done), 0x06);
+  EXPECT_EQ(medium->ReadSectors(0, 0, 1, DataRate::k500kbps, sector, &done), 0x00);
+  EXPECT_EQ(sector, fixtures::PatternSector(0, 0, 1));
+  // Another disk: the driver fails the transfer and tells the change.
+  drive.changed = true;
+  EXPECT_EQ(medium->ReadSectors(0, 0, 1, DataRate::k500kbps, sector, &done), 0x06);
+  EXPECT_EQ(medium->ReadSectors(0, 0, 1, DataRate::k500kbps, sector, &done), 0x00);
+}
+
+TEST(FloppyDeviceMediumTest, AProtectedDiskIsWriteProtectedAndStaysAsItWas) {
+  fixtures::FakeFloppy drive(4, k1440K);
+  drive.writable = false;
+  auto medium = OpenFloppy(drive);
+  EXPECT_TRUE(medium->write_protected());
+  std::vector<uint8_t> before = drive.disk;
+  std::vector<uint8_t> sector(512, 0x11);
+  size_t done = 0;
+  EXPECT_EQ(medium->WriteSectors(0, 0, 1, DataRate::k500kbps, sector, &done), 0x03);
+  EXPECT_EQ(medium->FormatTrack(0, 0, DataRate::k500kbps, StandardTrack(0, 0, 18)), 0x03);
+  EXPECT_EQ(drive.disk, before);
+}
+
+TEST(FloppyDeviceMediumTest, FormatsTheDriversOwnTrackOnly) {
+  fixtures::FakeFloppy drive(4, k1440K);
+  auto medium = OpenFloppy(drive);
+  EXPECT_EQ(medium->FormatTrack(79, 1, DataRate::k500kbps, StandardTrack(79, 1, 18)), 0x00);
+  EXPECT_EQ(drive.CountOf(FDFMTTRK), 1u);
+  EXPECT_EQ(std::vector<uint8_t>(drive.disk.end() - 18 * 512, drive.disk.end()), std::vector<uint8_t>(18 * 512, 0xF6));
+  EXPECT_EQ(medium->FormatTrack(5, 0, DataRate::k500kbps, StandardTrack(5, 0, 10)), 0x01);
+  EXPECT_EQ(drive.CountOf(FDFMTTRK), 1u);
+}
+
+TEST(FloppyDeviceMediumTest, AnUnknownDriveIsRefusedWithTheReason) {
+  fixtures::FakeFloppy drive(0, k1440K);
+  std::string error;
+  auto medium = pc::FloppyDeviceMedium::Open(
+      "/dev/fd3", [&](int flags, int* failure) { return drive.Open(flags, failure); }, &error);
+  EXPECT_FALSE(medium);
+  EXPECT_EQ(error, "/dev/fd3: the floppy driver knows no drive there (CMOS type 0)");
+}
+
+}  // namespace
