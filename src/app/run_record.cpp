@@ -6,6 +6,7 @@
 #include <fstream>
 
 #include "app/sha256.h"
+#include "pc/disk/disk_argument.h"
 
 namespace app {
 
@@ -55,6 +56,14 @@ const RunRecord& TheRunRecord() { return Record(); }
 void NoteDisksBefore(const pc::PcOptions& options) {
   for (const auto* line : {&options.drive_a, &options.drive_b})
     for (const pc::DiskSpec& disk : *line) Record().before[disk.path] = FactsOfFile(disk.path);
+  // And those a script puts in later, as they are now.
+  if (!options.script) return;
+  for (const pc::ScriptStep& step : *options.script) {
+    std::string ignored;
+    if (step.kind != pc::ScriptStep::Kind::kDisk || step.text.empty()) continue;
+    if (std::optional<pc::DiskSpec> disk = pc::ParseDiskSpec(step.text, &ignored))
+      Record().before.try_emplace(disk->path, FactsOfFile(disk->path));
+  }
 }
 
 }  // namespace app

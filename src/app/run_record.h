@@ -32,7 +32,8 @@ struct RunRecord {
 // Begins the process's record: the command line as given, the time now.
 void BeginRunRecord(int argc, char** argv, const std::string& program, const std::string& version);
 const RunRecord& TheRunRecord();
-// The files of the disks lined up in the drives, as they are before the run touches them.
+// The files of the disks lined up in the drives and of those the script puts in, as they
+// are before the run touches them.
 void NoteDisksBefore(const pc::PcOptions& options);
 
 }  // namespace app

@@ -41,7 +41,8 @@ TEST_F(ReportSchemaTest, ReportsOfEveryKindOfRunHoldToTheSchema) {
   fixtures::WriteRawImage(Path("src12.img"), Format::k1200K);
   harness::PcHarness::WriteFile(Path("t144.img"), std::string(1474560, '\xE5'));
   ASSERT_EQ(Run(kBinary + " init --source A --target B --source-type Auto").exit_status, 0);
-  harness::PcHarness::WriteFile(Path("keys.txt"), harness::Answer("Start copy") + harness::Answer("Insert the source disk") +
+  // The source goes in by the script, so the report's facts before the run cover its disks too.
+  harness::PcHarness::WriteFile(Path("keys.txt"), "disk A: src.img,ro\n" + harness::Answer("Start copy") + harness::Answer("Insert the source disk") +
                                                       harness::Answer("Insert the target disk") +
                                                       "expect \"Start copy\"\nkey esc\nexpect \"Press <Esc> to DOS\"\nkey esc\n");
   struct Case {
@@ -54,7 +55,7 @@ TEST_F(ReportSchemaTest, ReportsOfEveryKindOfRunHoldToTheSchema) {
       {"save", "save bad.imd bad.td", 1, "null"},
       {"restore", "restore bad.td back.imd", 1, "null"},
       {"refused job", "copy gone.img other.img", 2, "\"gone.img\" does not exist"},
-      {"menu", "--script keys.txt --drive-a src.img,ro --drive-b menu.img,new", 0, "null"},
+      {"menu", "--script keys.txt --drive-b menu.img,new", 0, "null"},
       {"refused menu", "--drive-a gone.img", 2,
        "--drive-a: \"gone.img\" does not exist (for a new blank disk there, give \"gone.img,new\")"},
       {"copy onto another format", "copy src12.img t144.img", 1, "null"},
@@ -78,6 +79,8 @@ TEST_F(ReportSchemaTest, ReportsOfEveryKindOfRunHoldToTheSchema) {
             "src.img\t1474560\t" + digest.substr(0, 64) + "\t1474560\t" + digest + "new.img\t\t\t1474560\t" + digest);
   EXPECT_EQ(Jq("report-1.json", ".job.type_found + \" \" + (.totals.failed_tracks | length | tostring)"), "720K 1\n");
   EXPECT_EQ(Jq("report-2.json", ".job.type_found"), "720K\n");
+  EXPECT_EQ(Jq("report-4.json", ".drives[0].disks[] | [.path, .size_before, .sha256_before] | @tsv"),
+            "src.img\t1474560\t" + digest);
   EXPECT_EQ(Jq("report-3.json", "[.job.exit_status, (.drives | map(.disks | length) | add)] | @tsv"), "2\t0\n");
   EXPECT_EQ(Jq("report-6.json", ".totals.tracks_of_another_format | [length, .[0].sectors_written, .[0].track_sectors] | @tsv"),
             "160\t15\t18\n");
