@@ -27,9 +27,12 @@ constexpr Option<InfoRequest> kTable[] = {
 };
 constexpr std::span<const Option<InfoRequest>> kInfoOptions = kTable;
 
-std::optional<std::vector<uint8_t>> ReadBytes(const std::string& path) {
+// The whole file when it begins as a file the copier wrote does, else nothing.
+std::optional<std::vector<uint8_t>> ReadIfTdFile(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
-  if (!in) return std::nullopt;
+  char start[2] = {};
+  if (!in.read(start, sizeof start) || start[0] != 'T' || start[1] != 'D') return std::nullopt;
+  in.seekg(0);
   std::vector<uint8_t> bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
   if (in.bad()) return std::nullopt;
   return bytes;
@@ -38,8 +41,7 @@ std::optional<std::vector<uint8_t>> ReadBytes(const std::string& path) {
 // The summary of the image at `path`, or nothing and why. A file the copier wrote is known
 // by its header; any other goes to the PC's image forms as a drive would take it.
 std::optional<ImageSummary> Summarise(const std::string& path, std::string& error) {
-  std::optional<std::vector<uint8_t>> bytes = ReadBytes(path);
-  if (bytes) {
+  if (std::optional<std::vector<uint8_t>> bytes = ReadIfTdFile(path)) {
     if (std::optional<TdFile> td = ReadTdFile(*bytes)) return SummariseTdFile(path, *td, bytes->size());
   }
   std::optional<pc::ImageFileContent> image = pc::ReadImageFile(path, &error);
