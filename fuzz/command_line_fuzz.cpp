@@ -12,20 +12,12 @@
 #include <string>
 #include <vector>
 
+#include "fuzz_folder.h"
 #include "app/jobs/job_request.h"
 #include "app/options/run_options.h"
 #include "pc/host/printable.h"
 
 namespace {
-
-// A private folder for the run, gone when the fuzzer exits.
-struct FuzzFolder {
-  std::string path = (std::filesystem::temp_directory_path() / "trackdup-fuzz-cli-XXXXXX").string();
-  FuzzFolder() {
-    if (mkdtemp(path.data()) == nullptr) abort();
-  }
-  ~FuzzFolder() { std::filesystem::remove_all(path); }
-};
 
 // The current folder is a private one while the parser runs, so every name the input gives
 // lies inside it; the fuzzer's own (its corpus) comes back afterwards.
@@ -48,8 +40,8 @@ class InFolder {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static const FuzzFolder folder;
-  InFolder in_folder(folder.path);
+  static const std::string& folder = FuzzFolder("trackdup-fuzz-cli-");
+  InFolder in_folder(folder);
   const std::string input(reinterpret_cast<const char*>(data), size);
   const size_t script_start = input.find('\x01');
   const std::string line = input.substr(0, script_start);

@@ -2,10 +2,7 @@
 // and raw readers, each LibDsk driver behind its signature (in its child process), then
 // reads, a format and a save of what was opened must hold whatever the file holds; so must
 // `info`'s summary of the same file, read whole, and of the bytes as a TD file.
-#include <stdlib.h>
-
 #include <array>
-#include <cstdlib>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -13,6 +10,7 @@
 #include <vector>
 
 #include "app/jobs/image_summary.h"
+#include "fuzz_folder.h"
 #include "pc/disk/disk_opener.h"
 
 namespace {
@@ -29,19 +27,7 @@ std::string ImageOfInput(const uint8_t* data, size_t size) {
 }
 
 const std::string& ImagePath() {
-  static const std::string path = [] {
-    // In memory where the host has it: every save flushes its file to the disk.
-    std::error_code ignored;
-    std::filesystem::path folder =
-        std::filesystem::is_directory("/dev/shm", ignored) ? "/dev/shm" : std::filesystem::temp_directory_path();
-    static std::string made = (folder / "trackdup-fuzz-XXXXXX").string();
-    if (mkdtemp(made.data()) == nullptr) abort();
-    std::atexit([] {
-      std::error_code ignored;
-      std::filesystem::remove_all(made, ignored);
-    });
-    return made + "/disk";
-  }();
+  static const std::string path = FuzzFolder("trackdup-fuzz-") + "/disk";
   return path;
 }
 

@@ -9,6 +9,7 @@
 #include <fstream>
 #include <string>
 
+#include "fuzz_folder.h"
 #include "copy/copy_command.h"
 #include "copy/image_file.h"
 #include "copy/progress_display.h"
@@ -25,12 +26,6 @@ namespace {
 // Enough heap for two memory-slot cylinders, and a few EMS pages, so every tier gets records.
 constexpr uint32_t kFreeMemory = 130000;
 constexpr uint16_t kEmsPages = 8;
-
-std::string FuzzFolder() {
-  std::string pattern = (std::filesystem::temp_directory_path() / "trackdup-fuzz-XXXXXX").string();
-  if (mkdtemp(pattern.data()) == nullptr) abort();
-  return pattern;
-}
 
 int ReadImage(const std::vector<std::string>&) {
   ResetDosBiosState();
@@ -72,7 +67,7 @@ std::string ImageOfInput(const uint8_t* data, size_t size) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static const std::string folder = FuzzFolder();
+  static const std::string folder = FuzzFolder("trackdup-fuzz-");
   {
     std::string bytes = ImageOfInput(data, size);
     std::ofstream image(folder + "/FUZZ.IMG", std::ios::binary | std::ios::trunc);

@@ -9,18 +9,13 @@
 #include <string>
 #include <vector>
 
+#include "fuzz_folder.h"
 #include "copy/progress_display.h"
 #include "machine/dos_bios.h"
 #include "pc/emulated_pc.h"
 #include "settings/settings.h"
 
 namespace {
-
-std::string FuzzFolder() {
-  std::string pattern = (std::filesystem::temp_directory_path() / "trackdup-fuzz-cfg-XXXXXX").string();
-  if (mkdtemp(pattern.data()) == nullptr) abort();
-  return pattern;
-}
 
 bool loaded = false;
 
@@ -34,7 +29,7 @@ int ReadSettings(const std::vector<std::string>&) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static const std::string folder = FuzzFolder();
+  static const std::string folder = FuzzFolder("trackdup-fuzz-cfg-");
   {
     std::ofstream file(folder + "/TRDUP.CFG", std::ios::binary | std::ios::trunc);
     file.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));

@@ -19,7 +19,10 @@ for source in fuzz/*_fuzz.cpp; do
   dirs=("$corpus")
   if [ -d "$seeds" ]; then dirs+=("$seeds"); fi
   echo "fuzzing $target for $seconds s"
-  ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
+  # What the target and the PC under it make in TMPDIR goes with it, however it ends.
+  tmp=$(mktemp -d -p "$( [ -d /dev/shm ] && echo /dev/shm || echo "${TMPDIR:-/tmp}")" trackdup-fuzz-tmp-XXXXXX)
+  TMPDIR=$tmp ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
     "build-fuzz/fuzz/$target" -max_total_time="$seconds" -timeout=10 -max_len=4096 \
-    -artifact_prefix="build-fuzz/findings/$target-" -print_final_stats=1 "${dirs[@]}"
+    -artifact_prefix="build-fuzz/findings/$target-" -print_final_stats=1 "${dirs[@]}" || { rm -rf "$tmp"; exit 1; }
+  rm -rf "$tmp"
 done

@@ -121,6 +121,26 @@ TEST_F(FileReplacementTest, ATdFileKilledAtAnyMomentOfItsReplacementIsTheOldOrTh
   }
 }
 
+// A save job killed before the copier wrote anything leaves its empty placeholder, which the
+// next save to that name clears; a file with something in it is never replaced.
+TEST_F(FileReplacementTest, WhatAKilledSaveJobLeftIsClearedByTheNextSave) {
+  fixtures::WriteRawImage(Path("disk.img"), fixtures::Format::k720K);
+  pid_t save = Start(folder_, {"save", "disk.img", "out.td"});
+  while (!fs::exists(Path("out.td")) && waitpid(save, nullptr, WNOHANG) == 0) {
+  }
+  kill(save, SIGKILL);
+  Wait(save);
+  if (fs::exists(Path("out.td")) && fs::file_size(Path("out.td")) == 0) {
+    const int rerun = Wait(Start(folder_, {"save", "disk.img", "out.td"}));
+    EXPECT_TRUE(WIFEXITED(rerun) && WEXITSTATUS(rerun) == 0);
+    EXPECT_GT(fs::file_size(Path("out.td")), 737280u);
+  }
+  PcHarness::WriteFile(Path("mine.td"), "x");
+  const int refused = Wait(Start(folder_, {"save", "disk.img", "mine.td"}));
+  EXPECT_TRUE(WIFEXITED(refused) && WEXITSTATUS(refused) == 2);
+  EXPECT_EQ(PcHarness::ReadFile(Path("mine.td")), "x");
+}
+
 TEST_F(FileReplacementTest, TwoRunsLeavingAtOnceKeepTrdupCfg) {
   const std::string settings = harness::StartSettings{}.ConfigFile();
   PcHarness::WriteFile(Path("TRDUP.CFG"), settings);

@@ -1,6 +1,8 @@
 #include "app/jobs/job_files.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -15,9 +17,19 @@ namespace app::jobs {
 namespace fs = std::filesystem;
 
 MadeImage::MadeImage(std::string path) : path_(std::move(path)) {
-  int fd = open(path_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-  if (fd < 0) throw JobRefused{Quoted(path_) + ": cannot be created"};
+  lock_fd_ = open(path_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+  if (lock_fd_ < 0) throw JobRefused{Quoted(path_) + ": cannot be created"};
+  flock(lock_fd_, LOCK_EX | LOCK_NB);  // no other process has it yet
+}
+
+bool RemoveLeftOfAKilledSave(const std::string& path) {
+  const int fd = open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return false;
+  struct stat st {};
+  const bool left = fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size == 0 && flock(fd, LOCK_EX | LOCK_NB) == 0;
+  const bool removed = left && unlink(path.c_str()) == 0;
   close(fd);
+  return removed;
 }
 
 MadeImage::~MadeImage() {
@@ -29,6 +41,7 @@ MadeImage::~MadeImage() {
     if (entry != name) fs::rename(fs::path(FolderOf(path_)) / entry, path_, ignored);
   }
   if (fs::file_size(path_, ignored) == 0) fs::remove(path_, ignored);
+  close(lock_fd_);
 }
 
 PrivateFolder::PrivateFolder() {

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "app/jobs/dos_name.h"
+#include "app/jobs/job_files.h"
 #include "app/jobs/job_refused.h"
 #include "app/jobs/td_file.h"
 #include "pc/disk/disk_opener.h"
@@ -100,7 +101,8 @@ void PlanCopy(const JobRequest& job, Plan& plan) {
 void PlanSave(const JobRequest& job, Plan& plan) {
   plan.drive_a = SourceDisk(job.source);
   std::string dos_name = DosName(job.target);
-  if (Exists(job.target)) throw JobRefused{Quoted(job.target) + " exists; save never replaces a file"};
+  if (Exists(job.target) && !RemoveLeftOfAKilledSave(job.target))
+    throw JobRefused{Quoted(job.target) + " exists; save never replaces a file"};
   plan.settings.source_drive = 'A';
   plan.settings.target_drive = 'F';
   plan.settings.target_file = dos_name;

@@ -120,14 +120,11 @@ bool ReadTracks(std::span<const uint8_t> bytes, const char* type, std::vector<ui
   return true;
 }
 
-// In the child: the disk laid down track by track in a new file of the driver's format.
-bool WriteTracks(const DiskImage& disk, const char* type, std::vector<uint8_t>* bytes, std::string* why) {
-  std::optional<std::string> folder = MakeTempFolder("trackdup-libdsk-", why);
-  if (!folder) {
-    *why = "cannot make a file for LibDsk to write: " + *why;
-    return false;
-  }
-  const std::string path = *folder + "/disk";
+// In the child: the disk laid down track by track in a new file of the driver's format, in
+// the folder given.
+bool WriteTracks(const DiskImage& disk, const char* type, const std::string& folder, std::vector<uint8_t>* bytes,
+                 std::string* why) {
+  const std::string path = folder + "/disk";
   DSK_PDRIVER driver = nullptr;
   dsk_err_t result = dsk_creat(&driver, path.c_str(), type, nullptr);
   for (const auto& [where, track] : disk.tracks) {
@@ -161,8 +158,6 @@ bool WriteTracks(const DiskImage& disk, const char* type, std::vector<uint8_t>* 
   } else {
     *why = std::string("LibDsk's ") + type + " driver cannot write it: " + dsk_strerror(result);
   }
-  std::error_code ignored;
-  std::filesystem::remove_all(*folder, ignored);
   return result == DSK_ERR_OK;
 }
 
@@ -176,9 +171,19 @@ std::optional<DiskImage> ReadWithLibDsk(std::span<const uint8_t> bytes, const ch
   return ParseImd(*imd, error);
 }
 
+// The folder is the PC's to make and to remove, so that a driver that crashes leaves nothing.
 std::optional<std::vector<uint8_t>> WriteWithLibDsk(const DiskImage& disk, const char* type, std::string* error) {
-  return RunInChild([&](std::vector<uint8_t>* out, std::string* why) { return WriteTracks(disk, type, out, why); },
-                    "LibDsk", kPatience, error);
+  std::optional<std::string> folder = MakeTempFolder("trackdup-libdsk-", error);
+  if (!folder) {
+    *error = "cannot make a file for LibDsk to write: " + *error;
+    return std::nullopt;
+  }
+  std::optional<std::vector<uint8_t>> bytes = RunInChild(
+      [&](std::vector<uint8_t>* out, std::string* why) { return WriteTracks(disk, type, *folder, out, why); }, "LibDsk",
+      kPatience, error);
+  std::error_code ignored;
+  std::filesystem::remove_all(*folder, ignored);
+  return bytes;
 }
 
 }  // namespace pc

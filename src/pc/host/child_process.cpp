@@ -11,6 +11,9 @@
 #include <cstring>
 #include <initializer_list>
 
+// Present only in a sanitizer's build: what it runs when it finds a fault.
+extern "C" void __sanitizer_set_death_callback(void (*callback)()) __attribute__((weak));
+
 namespace pc {
 
 namespace {
@@ -32,6 +35,9 @@ std::string WhatWasSaid(int fd) {
   // stop signals') may run in it.
   for (int signal_number : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGHUP, SIGTERM, SIGINT, SIGQUIT})
     std::signal(signal_number, SIG_DFL);
+  // Nor the parent's hook for a fault a sanitizer finds (a fuzzer's, which would take the
+  // child's fault for its own crash): the child ends, the parent hears why.
+  if (__sanitizer_set_death_callback != nullptr) __sanitizer_set_death_callback(nullptr);
   // What the work prints of its own goes with the reason, never onto the PC's terminal.
   int said = memfd_create("child-said", 0);
   if (said >= 0) dup2(said, STDERR_FILENO);
