@@ -7,6 +7,9 @@ set -eu
 build=$1 version=$2 hardening_check=${3:-} lintian=${4:-}
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
+# The tools' own temporary files (lintian's) go with the rest.
+mkdir "$tmp/tmp"
+export TMPDIR="$tmp/tmp"
 
 cpack --config "$build/CPackConfig.cmake" -G DEB -B "$tmp" >"$tmp/cpack.log" 2>&1 || { cat "$tmp/cpack.log"; exit 1; }
 deb=$(echo "$tmp"/*.deb)

@@ -80,7 +80,10 @@ TEST_F(DurableFilesTest, AnImageOfAnotherOwnerKeepsItsOwnerAndGroup) {
   ASSERT_EQ(chmod(Path("target.img").c_str(), 0666), 0);
   fixtures::WriteRawImage(Path("other.img"), fixtures::Format::k720K);
   ASSERT_EQ(chmod(Path("other.img").c_str(), 0644), 0);
-  run = e2e::RunIn(folder_, "setpriv --reuid=4321 --regid=4322 --clear-groups " + kBinary + " copy other.img target.img");
+  fs::create_directory(Path("tmp"));
+  ASSERT_EQ(chmod(Path("tmp").c_str(), 01777), 0);
+  run = e2e::RunIn(folder_, "TMPDIR=tmp setpriv --reuid=4321 --regid=4322 --clear-groups " + kBinary +
+                                " copy other.img target.img");
   ASSERT_EQ(run.exit_status, 0) << run.err;
   ASSERT_EQ(stat(Path("target.img").c_str(), &st), 0);
   EXPECT_EQ(st.st_uid, 4321u) << "a user cannot give a file away";

@@ -6,8 +6,10 @@
 
 namespace pc {
 
-// A new folder `prefix` plus six random characters in TMPDIR (else /tmp); nothing and the
-// reason in *why when there is no temp folder or it takes no new folder.
+// A new folder `prefix` plus the process's id and six random characters in TMPDIR (else
+// /tmp); nothing and the reason in *why when there is no temp folder or it takes no new
+// folder. Folders of the prefix whose process has ended (killed before it could remove
+// them) go first.
 std::optional<std::string> MakeTempFolder(const std::string& prefix, std::string* why);
 
 }  // namespace pc
