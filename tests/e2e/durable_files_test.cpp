@@ -32,8 +32,10 @@ class DurableFilesTest : public ::testing::Test {
 TEST_F(DurableFilesTest, ASaveJobSyncsTheArchiveAndItsFolderBeforeItExits) {
   if (std::system("command -v strace >/dev/null 2>&1") != 0) GTEST_SKIP() << "no strace";
   fixtures::WriteRawImage(Path("disk.img"), fixtures::Format::k720K);
-  e2e::ProcessResult run = e2e::RunIn(folder_, "strace -f -o calls.txt -e trace=openat,fsync,renameat,renameat2,rename " +
-                                                   kBinary + " save disk.img out.td");
+  // LeakSanitizer cannot work under ptrace: a sanitizer build is traced without it.
+  e2e::ProcessResult run =
+      e2e::RunIn(folder_, "ASAN_OPTIONS=detect_leaks=0 strace -f -o calls.txt -e trace=openat,fsync,renameat,renameat2,rename " +
+                              kBinary + " save disk.img out.td");
   ASSERT_EQ(run.exit_status, 0) << run.err;
   std::istringstream calls(e2e::Slurp(Path("calls.txt")));
   const std::regex opened(R"re(openat\(\d+, "OUT\.\$\$\$", [^)]*O_CREAT[^)]*\) = (\d+))re");
