@@ -301,7 +301,7 @@ TEST(FloppyDeviceMediumTest, AnUnknownDriveIsRefusedWithTheReason) {
   auto medium = pc::FloppyDeviceMedium::Open(
       "/dev/fd3", [&](int flags, int* failure) { return drive.Open(flags, failure); }, &error);
   EXPECT_FALSE(medium);
-  EXPECT_EQ(error, "/dev/fd3: the floppy driver knows no drive there (CMOS type 0)");
+  EXPECT_EQ(error, "\"/dev/fd3\": the floppy driver knows no drive there (CMOS type 0)");
 }
 
 }  // namespace

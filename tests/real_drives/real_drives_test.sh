@@ -156,7 +156,8 @@ check_usb() {
   same "$work/usb.fd1.img" "$work/src720.img"
 }
 
-# The guests run side by side, a few at a time: each is one emulated processor.
+# The guests run side by side, eight at a time (the processors CTest gives the test): each
+# is one emulated processor.
 cases=(
   "copy_case copy144ab 144 1440 fd0 fd1" "copy_case copy144ba 144 1440 fd1 fd0"
   "copy_case copy720ab 144 720 fd0 fd1" "copy_case copy720ba 144 720 fd1 fd0"
@@ -168,7 +169,7 @@ running=0
 for c in "${cases[@]}"; do
   $c &
   running=$((running + 1))
-  if [ $running -ge "${GUEST_JOBS:-12}" ]; then wait -n; running=$((running - 1)); fi
+  if [ $running -ge "${GUEST_JOBS:-8}" ]; then wait -n; running=$((running - 1)); fi
 done
 wait
 

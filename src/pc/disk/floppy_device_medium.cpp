@@ -4,7 +4,8 @@
 
 #include <cerrno>
 #include <cstring>
-#include <vector>
+
+#include "pc/host/printable.h"
 
 namespace pc {
 
@@ -24,17 +25,17 @@ std::unique_ptr<FloppyDeviceMedium> FloppyDeviceMedium::Open(const std::string& 
   std::unique_ptr<DeviceCalls> control = opener(O_RDWR | O_NONBLOCK, &failure);
   if (!control) control = opener(O_RDONLY | O_NONBLOCK, &failure);
   if (!control) {
-    *error = path + ": " + std::strerror(-failure);
+    *error = Quoted(path) + ": " + std::strerror(-failure);
     return nullptr;
   }
   floppy_drive_params drive{};
   if (int result = control->Control(FDGETDRVPRM, &drive); result != 0) {
-    *error = path + ": the floppy driver does not tell the drive's kind: " + std::strerror(-result);
+    *error = Quoted(path) + ": the floppy driver does not tell the drive's kind: " + std::strerror(-result);
     return nullptr;
   }
   FloppyDriveKind kind = DriveKindOfCmos(drive.cmos);
   if (kind == FloppyDriveKind::kNone) {
-    *error = path + ": the floppy driver knows no drive there (CMOS type " + std::to_string(drive.cmos) + ")";
+    *error = Quoted(path) + ": the floppy driver knows no drive there (CMOS type " + std::to_string(drive.cmos) + ")";
     return nullptr;
   }
   std::unique_ptr<FloppyDeviceMedium> medium(new FloppyDeviceMedium(std::move(opener), std::move(control), kind));

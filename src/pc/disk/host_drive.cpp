@@ -10,6 +10,7 @@
 #include "pc/disk/block_device_medium.h"
 #include "pc/disk/floppy_device_medium.h"
 #include "pc/disk/linux_device.h"
+#include "pc/host/printable.h"
 
 namespace pc {
 
@@ -48,17 +49,17 @@ std::optional<OpenedDisk> OpenBlockDevice(const std::string& path, std::string* 
     read_only = device != nullptr;
   }
   if (!device) {
-    *error = path + ": " + (failure == -ENOMEDIUM ? std::string("no disk in the drive") : std::strerror(-failure));
+    *error = Quoted(path) + ": " + (failure == -ENOMEDIUM ? std::string("no disk in the drive") : std::strerror(-failure));
     return std::nullopt;
   }
   uint64_t bytes = 0;
   if (int result = device->Control(BLKGETSIZE64, &bytes); result != 0) {
-    *error = path + ": the size of the device is not known: " + std::strerror(-result);
+    *error = Quoted(path) + ": the size of the device is not known: " + std::strerror(-result);
     return std::nullopt;
   }
   std::optional<RawGeometry> geometry = RawGeometryForSize(bytes);
   if (!geometry) {
-    *error = path + ": " + std::to_string(bytes) +
+    *error = Quoted(path) + ": " + std::to_string(bytes) +
              " bytes is not the size of a 360K, 720K, 1.2M or 1.44M diskette (a block device is read as one of them)";
     return std::nullopt;
   }
