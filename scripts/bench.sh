@@ -48,6 +48,8 @@ printf '%s\n' "$leave" >start.txt
 # The virtual clock lets the 200 ms beep before the target prompt pass without a sleep.
 headless=("$trackdup" --screen none --clock virtual --mount "D=$work/d")
 copy() { rm -f copy/target.img && (cd copy && "${headless[@]}" --script ../copy.txt --drive-a ../source.img --drive-b target.img,new); }
+# The job a user types: no TRDUP.CFG to write, no script, no screen.
+copy_job() { rm -f job.img && "$trackdup" copy source.img job.img --screen none 2>/dev/null >/dev/null; }
 save() { rm -f save/FLOPPY.TD && (cd save && "${headless[@]}" --script ../save.txt --drive-a ../source.img); }
 start_with_disk() { (cd start && "${headless[@]}" --script ../start.txt --drive-a ../source.img); }
 start_without_disk() { (cd start && "${headless[@]}" --script ../start.txt); }
@@ -59,6 +61,7 @@ dd_synced_copy() { rm -f dd.img && dd if=source.img of=dd.img bs=9216 conv=fsync
 
 fail() { echo "bench.sh: $*" >&2; exit 1; }
 copy && cmp -s source.img copy/target.img || fail "the copy's target differs from the source"
+copy_job && cmp -s source.img job.img || fail "the copy job's target differs from the source"
 dsktrans_copy && cmp -s source.img dsktrans.img || fail "dsktrans's copy differs from the source"
 dd_copy && cmp -s source.img dd.img || fail "dd's copy differs from the source"
 save || fail "the save to a TD file failed"
@@ -94,6 +97,7 @@ printf '  %-40s %6s %6s   %s\n' "" median min target
 row "copy / dsktrans raw->raw" "<= 0.6" "$(ratio copy dsktrans_copy)"
 row "copy / dd bs=9216" "<= 3" "$(ratio copy dd_copy)"
 row "copy / dd bs=9216 conv=fsync" "" "$(ratio copy dd_synced_copy)"
+row "copy job / dd bs=9216 conv=fsync" "<= 1.5" "$(ratio copy_job dd_synced_copy)"
 row "start-up with a 1.44M disk / without" "<= 1.5" "$(ratio start_with_disk start_without_disk)"
 row "save to a TD file / dd bs=9216" "" "$(ratio save dd_copy)"
 

@@ -1,12 +1,14 @@
 #include "app/disk_report.h"
 
 #include <cstdio>
+#include <iostream>
 #include <map>
 #include <sstream>
 #include <utility>
 
 #include "pc/disk/disk_medium.h"
 #include "pc/disk/diskette_drives.h"
+#include "app/options/option_values.h"
 #include "app/run_record.h"
 #include "pc/host/output_file.h"
 
@@ -313,8 +315,10 @@ std::string DiskReportJson(const DiskRequestLog& log, const ReportHead& head, co
 
 bool WriteDiskReport(const std::string& path, const DiskRequestLog& log, const ReportHead& head,
                      const std::string& refused) {
+  const std::string json = DiskReportJson(log, head, refused);
+  if (path == kStandardOutput) return static_cast<bool>(std::cout << json << std::flush);
   std::string why;
-  return pc::WriteOutputFile(path, DiskReportJson(log, head, refused), &why);
+  return pc::WriteOutputFile(path, json, &why);
 }
 
 }  // namespace app

@@ -13,6 +13,8 @@
 #include "app/jobs/init_command.h"
 #include "app/jobs/job_request.h"
 #include "app/jobs/job_run.h"
+#include "app/options/nearest_word.h"
+#include "app/options/option_values.h"
 #include "app/options/output_files.h"
 #include "app/options/run_options.h"
 #include "app/run_record.h"
@@ -67,6 +69,18 @@ std::optional<int> BeforeStart(const LaunchRequest& request, const std::string& 
   return std::nullopt;
 }
 
+// A first word that is neither an option nor DOS-style (/r) can only be a job's.
+bool IsMistypedJob(const std::string& word) { return word.empty() || (word[0] != '-' && word[0] != '/'); }
+
+std::string MistypedJobMessage(const std::string& word, const std::string& name) {
+  std::string jobs;
+  const std::vector<std::string> words = jobs::JobWords();
+  for (size_t i = 0; i < words.size(); ++i) jobs += (i == 0 ? "" : i + 1 == words.size() ? " or " : ", ") + words[i];
+  std::string message = pc::Quoted(word) + " is no job; the jobs are " + jobs;
+  if (auto nearest = NearestWord(word, words)) message += " (did you mean " + *nearest + "?)";
+  return message + "; the program's own arguments go after --, as in " + name + " -- " + word;
+}
+
 int LaunchJob(const std::vector<std::string>& args, const ProgramToRun& program) {
   if (args[0] == "init") return jobs::RunInit(args, program.name);
   if (args[0] == "info") return jobs::RunInfo(args, program.name);
@@ -112,7 +126,8 @@ int EndOfRun(pc::EmulatedPc& emulated_pc, const LaunchRequest& request, pc::RunR
     if (!request.script_path) result.failure += "; give the keys with --script FILE";
     std::cerr << name << ": stopped: " << pc::Printable(result.failure) << "\n" << screen;
   } else {
-    std::cout << screen << std::flush;
+    // A report on standard output has it to itself; the screen goes beside the messages.
+    (request.report_path == kStandardOutput ? std::cerr : std::cout) << screen << std::flush;
     if (auto hint = jobs::HintAfterRun(screen, name)) std::cerr << *hint << "\n";
   }
   if (!request.report_path.empty() && !WriteDiskReport(request.report_path, emulated_pc.drives().log())) {
@@ -144,7 +159,7 @@ int LaunchRun(const std::vector<std::string>& args, const ProgramToRun& program)
   // From here on a signal to end the process ends it in order, with the disks saved.
   pc::CatchStopSignals();
   pc::EmulatedPc::Refused refused;
-  NoteDisksBefore(request->pc_options);
+  if (!request->report_path.empty()) NoteDisksBefore(request->pc_options);  // the report's hashes
   auto emulated_pc = pc::EmulatedPc::Create(request->pc_options, &error, &refused);
   if (!emulated_pc) {
     // The report, once asked for, says why the run never started.
@@ -163,6 +178,7 @@ int Launch(int argc, char** argv, const ProgramToRun& program) {
   BeginRunRecord(argc, argv, program.name, program.version);
   std::vector<std::string> args(argv + 1, argv + argc);
   if (!args.empty() && jobs::IsJobWord(args[0])) return LaunchJob(args, program);
+  if (!args.empty() && IsMistypedJob(args[0])) return Refuse(program, MistypedJobMessage(args[0], program.name));
   return LaunchRun(args, program);
 }
 

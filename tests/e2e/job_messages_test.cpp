@@ -88,7 +88,7 @@ TEST_F(JobMessagesTest, EscDuringAJobIsTheCopiersOneMessage) {
 // A signal ends the job with the disks saved, and the job says it was the signal.
 TEST_F(JobMessagesTest, AJobEndedByASignalSaysSo) {
   const std::string err = e2e::ShellQuote(Path("err.txt"));
-  auto result = e2e::RunIn(folder_, "{ (" + kBinary + "copy src.img new.img --drive-speed authentic --screen none 2>" + err +
+  auto result = e2e::RunIn(folder_, "{ (" + kBinary + "copy src.img new.img --drive-speed authentic --clock host --screen none 2>" + err +
                                         ") & job=$!; for i in $(seq 200); do grep -qs reading " + err +
                                         " && break; sleep 0.05; done; kill -INT $job; wait $job; echo \"status $?\"; cat " +
                                         err + " >&2; }");

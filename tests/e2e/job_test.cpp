@@ -354,7 +354,7 @@ TEST_F(JobTest, SourceRewrittenMidCopyStopsTheCopyWithAnError) {
   e2e::ProcessResult result;
   std::thread job([&] {
     result = RunIn(folder_, "sh -c " + ShellQuote("echo $$ >pid; exec " + kBinary +
-                                                  "copy --drive-speed fast src.img t.img --screen none 2>job.err"));
+                                                  "copy --drive-speed fast --clock host src.img t.img --screen none 2>job.err"));
   });
   bool rewritten = false;
   for (int poll = 0; poll < 3000 && !rewritten; ++poll) {

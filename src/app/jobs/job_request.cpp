@@ -59,6 +59,8 @@ constexpr Option<Into> kTable[] = {
     {.name = "--format", .value = "FORM", .help = "the form of a new DST: raw, imd or a LibDsk form such as edsk (default:\n"
                                                      "as its extension says)",
      .parse = [](const std::string& v, Into& job, std::string&) { return !(job.format = v).empty(); }},
+    {.name = "--quiet", .short_name = "-q", .help = "no progress line and no summary: the exit status and errors only",
+     .parse = [](const std::string&, Into& job, std::string&) { return job.quiet = true; }},
     {.name = "--range", .value = "FIRST-LAST", .help = "the cylinders FIRST-LAST, such as 0-39 (copy only, with --type)", .parse = SetRange},
 };
 
@@ -88,9 +90,16 @@ const std::span<const Option<JobRequest>> kJobOptions = kTable;
 
 std::string JobWord(JobKind kind) { return ShapeOf(kind).word; }
 
+std::vector<std::string> JobWords() {
+  std::vector<std::string> words;
+  for (const JobShape& shape : kShapes) words.push_back(shape.word);
+  words.insert(words.end(), {"info", "init"});
+  return words;
+}
+
 bool IsJobWord(const std::string& word) {
-  return word == "init" || word == "info" ||
-         std::any_of(std::begin(kShapes), std::end(kShapes), [&](const JobShape& s) { return word == s.word; });
+  const std::vector<std::string> words = JobWords();
+  return std::find(words.begin(), words.end(), word) != words.end();
 }
 
 std::optional<JobRequest> ParseJobCommandLine(const std::vector<std::string>& args, bool stdout_is_terminal,
@@ -117,6 +126,7 @@ std::optional<JobRequest> ParseJobCommandLine(const std::vector<std::string>& ar
   std::vector<std::string> paths;
   if (!ReadArguments({args.begin() + 1, args.end()}, find, paths, *error)) return std::nullopt;
   if (job.pc.help || job.pc.version) return job;
+  SettleDefaults(job.pc);
   if (paths.size() != 2) {
     *error = word + " takes " + ShapeOf(job.kind).operands + " (see --help)";
     return std::nullopt;

@@ -25,6 +25,7 @@ struct JobRequest {
   std::optional<CylinderRange> range;
   std::string format;  // the form of a new DST (raw, imd or a LibDsk form); empty: its extension's
   bool type_given = false, sides_given = false;  // on the command line, even as the default
+  bool quiet = false;  // no progress line and no summary: the exit status and errors only
   LaunchRequest pc;  // the PC's own options, the report among them
 };
 
@@ -33,7 +34,8 @@ extern const std::span<const Option<JobRequest>> kJobOptions;
 // "copy", "save", "restore".
 std::string JobWord(JobKind kind);
 
-// True for the words that start a job (init included).
+// The words that start a job, init and info included, in the order the usage tells them.
+std::vector<std::string> JobWords();
 bool IsJobWord(const std::string& word);
 
 // args[0] is the job's word. Nothing and a message in *error for a bad command line; a

@@ -165,10 +165,10 @@ int RunCopier(const JobRequest& job, const Plan& plan, const std::string& c_fold
   ScreenWatch watch;
   pc::PcOptions options = JobPcOptions(job, plan, c_folder);
   watch.Hook(options);
-  const bool show_progress = !options.terminal;
+  const bool show_progress = !options.terminal && !job.quiet;
   std::string error;
   pc::CatchStopSignals();
-  NoteDisksBefore(options);
+  if (!job.pc.report_path.empty()) NoteDisksBefore(options);  // the report's hashes, only when one is asked for
   auto emulated_pc = pc::EmulatedPc::Create(std::move(options), &error);
   if (!emulated_pc) throw JobRefused{error};
   watch.Watch(*emulated_pc);
@@ -196,7 +196,7 @@ int RunCopier(const JobRequest& job, const Plan& plan, const std::string& c_fold
     std::cerr << program_name << ": then: " << pc::Printable(watch.messages()[i]) << "\n";
   if (!bad_in_image.empty()) std::cerr << program_name << ": " << bad_in_image << "\n";
   if (job.pc.report_path.empty()) {
-    std::cout << DiskSummary(totals) << std::flush;
+    if (!job.quiet) std::cout << DiskSummary(totals) << std::flush;
   } else if (!WriteDiskReport(job.pc.report_path, log, [&](JsonWriter& json) {
                WriteJobDescription(json, job, plan, &log, status, watch.messages());
              })) {

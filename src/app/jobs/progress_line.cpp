@@ -20,9 +20,16 @@ std::string ProgressLine::Text() const {
   size_t bad = static_cast<size_t>(std::count_if(bad_.begin(), bad_.end(), [&](const auto& entry) {
     return entry.second && (finished_ || entry.first != current_);
   }));
-  std::string text = phase_ + ": cylinder " + std::to_string(cylinder_) + ", " + std::to_string(done_.size());
+  const size_t done = done_.size();
+  std::string text = phase_ + ": cylinder " + std::to_string(cylinder_) + ", " + std::to_string(done);
   if (total_) text += " of " + std::to_string(*total_);
-  return text + " tracks, " + std::to_string(bad) + " bad";
+  text += " tracks";
+  if (in_place_ && total_ && *total_ > 0) text += " (" + std::to_string(done * 100 / static_cast<size_t>(*total_)) + "%)";
+  text += ", " + std::to_string(bad) + " bad";
+  if (!in_place_) return text;
+  // What the eye follows: the pace of this phase so far, on the host's clock.
+  const auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - phase_start_);
+  return text + ", " + std::to_string(done * 1000 / static_cast<size_t>(std::max<int64_t>(1, elapsed.count()))) + " tracks/s";
 }
 
 void ProgressLine::Show() {
@@ -41,8 +48,12 @@ void ProgressLine::Note(const pc::DiskRequest& request) {
   std::string phase = request.function == pc::int13::kReadSectors ? "reading" : "writing";
   bool new_phase = phase != phase_;
   if (new_phase) {
+    // On a terminal each phase keeps a line of its own.
+    if (in_place_ && !phase_.empty()) out_ << "\n";
     phase_ = phase;
+    phase_start_ = std::chrono::steady_clock::now();
     done_.clear();
+    shown_.clear();
   }
   Track track{request.drive, request.disk, request.cylinder, request.head};
   cylinder_ = request.cylinder;

@@ -1,6 +1,8 @@
-// A job's progress without a screen: one line on stderr, from the INT 13h requests as they
-// come. On a terminal it is rewritten in place; otherwise a plain line now and then.
+// A job's progress without a screen: a line on stderr, from the INT 13h requests as they
+// come. On a terminal one line a phase, rewritten in place with the share done and the
+// tracks per second, as dd's progress is; otherwise a plain line now and then.
 #pragma once
+#include <chrono>
 #include <map>
 #include <optional>
 #include <ostream>
@@ -27,6 +29,7 @@ class ProgressLine {
   bool in_place_;
   std::optional<int> total_;
   std::string phase_;  // "reading" or "writing"; empty before the first track
+  std::chrono::steady_clock::time_point phase_start_;
   int cylinder_ = 0;
   using Track = std::tuple<int, int, int, int>;  // drive, disk, cylinder, side
   std::set<Track> done_;        // this phase's tracks

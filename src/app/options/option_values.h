@@ -10,6 +10,9 @@
 
 namespace app {
 
+// An output file named so is standard output.
+inline constexpr const char* kStandardOutput = "-";
+
 // Decimal digits only, at most `max`.
 bool ParseNumber(const std::string& text, uint64_t max, uint64_t& value);
 

@@ -4,6 +4,8 @@
 
 #include <filesystem>
 
+#include "app/options/option_values.h"
+
 
 namespace app {
 
@@ -50,7 +52,7 @@ bool OutputsStandApart(const LaunchRequest& request, const std::vector<FileOfRun
   for (size_t i = 0; i < outputs.size(); ++i) {
     const std::string& path = outputs[i].path;
     const std::string& option = outputs[i].role;
-    if (path.empty()) continue;
+    if (path.empty() || (i == 0 && path == kStandardOutput)) continue;
     const std::string named = option + ": \"" + path + "\" is ";
     for (const FileOfRun& input : inputs) {
       if (!NamesFile(path, input)) continue;

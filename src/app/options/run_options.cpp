@@ -2,6 +2,7 @@
 
 #include <cctype>
 #include <cstdio>
+#include <ctime>
 
 #include "app/options/option_values.h"
 
@@ -122,8 +123,10 @@ constexpr Option<Into> kTable[] = {
        return CanWriteFile(v, why);
      }},
     {.name = "--clock", .value = "host|virtual[=HH:MM:SS]",
-     .help = "host time, or a virtual clock that moves only with modelled time",
+     .help = "host time, or a virtual clock that moves only with modelled time (the default\n"
+             "without a screen, from the host's time)",
      .parse = [](const std::string& v, Into& into, std::string& why) {
+       into.clock_given = true;
        return ParseClock(v, into.pc_options.virtual_clock) ||
               Fail(why, "expected host, virtual or virtual=HH:MM:SS; got \"" + v + "\"");
      }},
@@ -131,23 +134,24 @@ constexpr Option<Into> kTable[] = {
      .help = "instant (default), authentic (seek, turn and transfer times) or fast\n(authentic times, six times faster)",
      .parse = SetDriveSpeed},
     {.name = "--report", .value = "FILE",
-     .help = "write every BIOS disk request of the run to FILE as JSON: for each drive\n"
-             "the disks it held (path, form, kind, write_protected) and per track\n"
+     .help = "write every BIOS disk request of the run to FILE (- for standard output) as JSON:\nfor each drive"
+             " the disks it held (path, form, kind, write_protected) and per track\n"
              "(cylinder, side, outcome) its requests (operation, first_sector, sectors,\n"
              "sectors_done, status, first_failing_sector); then totals and failed_tracks",
      .parse = [](const std::string& v, Into& into, std::string& why) {
        into.report_path = v;
-       return CanWriteFile(v, why);
+       return v == kStandardOutput || CanWriteFile(v, why);
      }},
     {.name = "--help", .short_name = "-h", .help = "this text",
      .parse = [](const std::string&, Into& into, std::string&) { return into.help = true; }},
-    {.name = "--version", .help = "the program's name and version",
+    {.name = "--version", .short_name = "-V", .help = "the program's name and version",
      .parse = [](const std::string&, Into& into, std::string&) { return into.version = true; }},
 };
 
 constexpr const char* kAbout =
     "\n"
-    "Runs the copier on an emulated PC with two diskette drives.\n"
+    "Runs the copier on an emulated PC with two diskette drives. An option takes its value as\n"
+    "--option VALUE or --option=VALUE.\n"
     "  DISK is PATH[,new][,ro][,kind=3.5|5.25][,format=FORM]: a raw .img/.ima, an ImageDisk\n"
     "       .imd, any image LibDsk opens, or a floppy device. PATH,new is a new blank disk at a\n"
     "       PATH that does not exist yet (of the other drive's kind unless kind= says), in the\n"
@@ -191,7 +195,18 @@ std::optional<LaunchRequest> ParseCommandLine(const std::vector<std::string>& ar
   };
   if (!ReadArguments(args, find, request.program_args, *error)) return std::nullopt;
   if (request.script_path && !LoadScript(request, error)) return std::nullopt;
+  SettleDefaults(request);
   return request;
+}
+
+void SettleDefaults(LaunchRequest& request) {
+  if (request.clock_given || request.pc_options.terminal) return;
+  const std::time_t now = std::time(nullptr);
+  std::tm local{};
+  localtime_r(&now, &local);
+  request.pc_options.virtual_clock =
+      pc::TimeOfDay{static_cast<uint8_t>(local.tm_hour), static_cast<uint8_t>(local.tm_min),
+                    static_cast<uint8_t>(local.tm_sec), 0};
 }
 
 std::string RunUsage() {

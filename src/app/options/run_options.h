@@ -14,16 +14,22 @@ namespace app {
 struct LaunchRequest {
   pc::PcOptions pc_options;
   std::vector<std::string> program_args;  // the DOS command line
-  std::string report_path;                // every disk request of the run as JSON
+  std::string report_path;                // every disk request of the run as JSON; "-": stdout
   std::optional<std::string> script_path;  // read once every option is known
+  bool clock_given = false;                // else a run without a screen takes a virtual clock
   bool help = false, version = false;
 };
+
 
 extern const std::span<const Option<LaunchRequest>> kRunOptions;
 
 // Nothing and a message in *error for a bad option or a script that does not parse.
 std::optional<LaunchRequest> ParseCommandLine(const std::vector<std::string>& args, bool stdout_is_terminal,
                                               std::string* error);
+
+// What follows from the options as a whole: without a screen nobody sees time pass, so
+// unless --clock says otherwise, delays pass on a virtual clock set to the host's time.
+void SettleDefaults(LaunchRequest& request);
 
 // The usage text of a run, made from the table.
 std::string RunUsage();
