@@ -180,6 +180,56 @@ TEST_F(DiskSafetyTest, OneDriveCopyGoesOntoTheNextDiskInLineInEveryFormat) {
   }
 }
 
+// A disk whose save could not be made (its folder takes no new file, or its name leaves no
+// room for the temporary file's) is refused before anything runs, at the menu and in a job,
+// rather than after a whole copy; write-protected, it is only read and no save is needed.
+TEST_F(DiskSafetyTest, DiskThatCouldNotBeSavedIsRefusedAtStart) {
+  // The longest names there are, with no room left for ".saving-XXXXXX".
+  const std::string long_name = std::string(246, 'n') + ".img", long_new = std::string(246, 'm') + ".img";
+  fixtures::WriteRawImage(Path("source.img"), Format::k1440K);
+  fixtures::WriteRawImage(Path(long_name), Format::k720K);
+  std::filesystem::create_directory(Path("locked"));
+  fixtures::WriteRawImage(Path("locked/t.img"), Format::k720K);
+  std::filesystem::permissions(Path("locked"), std::filesystem::perms(0555));
+  const bool root = geteuid() == 0;  // root writes into any folder
+  const std::string menu = "--script keys.txt --drive-a source.img --drive-b ";
+  struct Case {
+    std::string args, says, why;
+    bool applies;
+  };
+  const Case cases[] = {
+      {menu + long_new + ",new", "trackdup: --drive-b: \"" + long_new + "\" could not be made: ", "File name too long", true},
+      {menu + long_name, "trackdup: --drive-b: \"" + long_name + "\" could not be saved: ", "File name too long", true},
+      {"copy source.img " + long_new, "trackdup: \"" + long_new + "\" could not be made: ", "File name too long", true},
+      {"copy source.img " + long_name, "trackdup: \"" + long_name + "\" could not be saved: ", "File name too long", true},
+      {"copy source.img locked/t.img", "trackdup: \"locked/t.img\" could not be saved: ", "Permission denied", !root},
+      {"copy source.img locked/new.img", "trackdup: \"locked/new.img\" could not be made: ", "Permission denied", !root},
+  };
+  Write("TRDUP.CFG", CopyConfig('A', 'B'));
+  Write("keys.txt", kCopyThenLeave);
+  const std::string long_disk = Read(long_name), locked_disk = Read("locked/t.img");
+  for (const Case& c : cases) {
+    if (!c.applies) continue;
+    SCOPED_TRACE(c.args);
+    auto result = e2e::RunIn(folder_, kBinary + " " + c.args + " --screen none");
+    EXPECT_EQ(result.exit_status, 2) << result.err;
+    EXPECT_EQ(result.err.rfind(c.says + "cannot make a temporary file beside ", 0), 0u) << result.err;
+    EXPECT_NE(result.err.find(c.why), std::string::npos) << result.err;
+    EXPECT_EQ(result.out, "") << "nothing started";
+  }
+  EXPECT_TRUE(Read(long_name) == long_disk);
+  EXPECT_TRUE(Read("locked/t.img") == locked_disk);
+  std::filesystem::permissions(Path("locked"), std::filesystem::perms(0755));
+  EXPECT_EQ(FolderNames(), (std::vector<std::string>{"TRDUP.CFG", "keys.txt", "locked", long_name, "source.img"}));
+  std::vector<std::string> locked;
+  for (const auto& entry : std::filesystem::directory_iterator(Path("locked"))) locked.push_back(entry.path().filename());
+  EXPECT_EQ(locked, std::vector<std::string>{"t.img"});
+  // Write-protected, the same disk is only read, and copies.
+  auto only_read = Run("--script keys.txt --drive-a " + long_name + ",ro --drive-b copy.img,new");
+  EXPECT_EQ(only_read.exit_status, 0) << only_read.err;
+  EXPECT_TRUE(Read("copy.img") == long_disk);
+}
+
 // A host folder without room: the old image stays as it was, nothing is left beside it, and
 // the exit status says the copy is not saved.
 TEST_F(DiskSafetyTest, SaveThatDoesNotFitLeavesTheOldImageAndSaysWhy) {

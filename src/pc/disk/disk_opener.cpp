@@ -61,6 +61,11 @@ std::optional<OpenedDisk> OpenBlank(const DiskSpec& disk, bool five_inch, std::s
     *error = Quoted(path) + ": " + *error + " (,format=NAME)";
     return std::nullopt;
   }
+  std::string why;
+  if (!HostImageFile::CanSaveAt(path, &why)) {
+    *error = Quoted(path) + " could not be made: " + why;
+    return std::nullopt;
+  }
   return Opened(std::make_unique<ImageMedium>(HostImageFile::ToMake(path), *form, ImageContent{}, five_inch), five_inch,
                 false, "new blank disk, " + std::string(form->described));
 }

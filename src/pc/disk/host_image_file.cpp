@@ -221,6 +221,11 @@ std::optional<HostImageFile> HostImageFile::Open(const std::string& path, bool w
   file.mode_ = info.st_mode & 07777;
   file.owner_ = std::pair{info.st_uid, info.st_gid};
   if (writable) RemoveCutOffSaves(file.target_);
+  std::string why;
+  if (writable && !CanSaveAt(file.target_, &why)) {
+    *error = Quoted(path) + " could not be saved: " + why;
+    return std::nullopt;
+  }
   timespec now {};
   clock_gettime(CLOCK_REALTIME, &now);
   file.settled_ = now.tv_sec - info.st_mtim.tv_sec >= 2;  // FAT's two seconds the coarsest
@@ -244,6 +249,18 @@ bool HostImageFile::ChangedSinceLoaded() const {
   struct stat info {};
   if (!loaded_ || lock_fd_ < 0) return false;
   return fstat(lock_fd_, &info) != 0 || !(IdentityOf(info) == *loaded_);
+}
+
+bool HostImageFile::CanSaveAt(const std::string& target, std::string* why) {
+  std::string temporary = target + kSavingMark + "XXXXXX";
+  int fd = mkostemp(temporary.data(), O_CLOEXEC);
+  if (fd < 0) {
+    *why = "cannot make a temporary file beside " + Quoted(target) + ": " + Reason();
+    return false;
+  }
+  close(fd);
+  unlink(temporary.c_str());
+  return true;
 }
 
 HostImageFile HostImageFile::ToMake(const std::string& path) {

@@ -26,6 +26,10 @@ class HostImageFile {
   static std::optional<HostImageFile> Open(const std::string& path, bool write_protected, std::string* error);
   // A file that does not exist yet; the first save makes it.
   static HostImageFile ToMake(const std::string& path);
+  // A save's temporary file can be made beside `target` (its folder takes a new file, and
+  // the temporary name fits): tried once, so that a disk that could not be saved is told
+  // before anything is written to it. False and why when not.
+  static bool CanSaveAt(const std::string& target, std::string* why);
 
   HostImageFile(HostImageFile&& other) noexcept;
   HostImageFile& operator=(HostImageFile&& other) noexcept;
