@@ -3,14 +3,18 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <thread>
 
 #include "process_helpers.h"
+#include "tmux_session.h"
 #include "support/copier.h"
 #include "support/disk_fixtures.h"
 #include "support/pc_harness.h"
@@ -253,6 +257,41 @@ TEST_F(DiskSafetyTest, SaveThatDoesNotFitLeavesTheOldImageAndSaysWhy) {
     if (!new_target) expected.push_back("target.img");
     EXPECT_EQ(FolderNames(), expected);
   }
+}
+
+// A save that failed (the file's size limit) and succeeds at a later wait, once the limit is
+// raised, leaves the disk saved: the run ends with 0, not 4, and says it was saved after all.
+TEST_F(DiskSafetyTest, SaveThatFailsThenSucceedsLeavesTheDiskSaved) {
+  if (std::system("command -v tmux >/dev/null 2>&1") != 0) GTEST_SKIP() << "tmux is not installed";
+  fixtures::WriteRawImage(Path("source.img"), Format::k1440K);
+  Write("TRDUP.CFG", CopyConfig('A', 'B'));
+  // 512-byte blocks: room for TRDUP.CFG, not for a disk; the soft limit alone, so it can be raised.
+  const std::string program =
+      "ulimit -S -f 200; echo $$ >pid; exec " + kBinary + " --drive-a source.img --drive-b copy.img,new";
+  e2e::TmuxSession session("cd " + e2e::ShellQuote(folder_) + " && sh -c " + e2e::ShellQuote(program) +
+                           "; echo \"exit status $?\"; sleep 60");
+  ASSERT_TRUE(session.started());
+  for (const char* prompt :
+       {"Start copy", "Insert the source disk and press a key", "Insert the target disk and press a key"}) {
+    ASSERT_TRUE(session.WaitFor(prompt)) << session.Capture();
+    session.SendKeys("Enter");
+  }
+  ASSERT_TRUE(session.WaitFor("(NOT SAVED)")) << session.Capture();
+  const pid_t pid = std::stoi(Read("pid"));
+  rlimit room {};
+  ASSERT_EQ(prlimit(pid, RLIMIT_FSIZE, nullptr, &room), 0);
+  room.rlim_cur = room.rlim_max;
+  ASSERT_EQ(prlimit(pid, RLIMIT_FSIZE, &room, nullptr), 0);
+  session.SendKeys("Right");  // the next wait for a key saves again
+  for (int tenth = 0; tenth < 200 && session.Capture().find("(NOT SAVED)") != std::string::npos; ++tenth)
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  EXPECT_EQ(session.Capture().find("(NOT SAVED)"), std::string::npos) << session.Capture();
+  session.SendKeys("Escape");
+  ASSERT_TRUE(session.WaitFor("Press <Esc> to DOS")) << session.Capture();
+  session.SendKeys("Escape");
+  EXPECT_TRUE(session.WaitFor("exit status 0")) << session.Capture();
+  EXPECT_NE(session.Capture().find("\"copy.img\" is saved now, at a later try"), std::string::npos) << session.Capture();
+  EXPECT_TRUE(Read("copy.img") == Read("source.img"));
 }
 
 // One writer per image: the other drive, or another process holding the image's lock (as

@@ -2,11 +2,13 @@
 
 #include <gtest/gtest.h>
 #include <libdsk.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -625,6 +627,36 @@ TEST_F(DisketteDrivesTest, ChangedDiskIsOnTheHostAfterEachSaveAndUnchangedOneIsN
   EXPECT_EQ(saved.Sector(2, 1, 3)->data, std::vector<uint8_t>(512, 0x99));
   EXPECT_FALSE(std::filesystem::exists(path + ".trackdup-1")) << "a disk saved once is not taken for one changed on the host";
   EXPECT_TRUE(drives_->all_saved());
+}
+
+// A save that fails (here the host's limit on a file's size) leaves the disk unsaved only
+// until a later save succeeds: with room made meanwhile, the run ends with every disk saved.
+TEST_F(DisketteDrivesTest, DiskSavedAtALaterTryCountsAsSaved) {
+  std::string path = Fixture(Format::k720K, Image::kRaw);
+  InsertA(path);
+  SetDensity(false);
+  PutBufferSector(0, std::vector<uint8_t>(512, 0x99));
+  ASSERT_EQ(Call(0x03, 1, 2, 3, 1).ah(), 0x00);
+  auto* old_handler = std::signal(SIGXFSZ, SIG_IGN);
+  rlimit room {};
+  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &room), 0);
+  rlimit little = room;
+  little.rlim_cur = 100000;
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &little), 0);
+  testing::internal::CaptureStderr();
+  drives_->SaveChanged();
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &room), 0);
+  EXPECT_FALSE(drives_->all_saved());
+  EXPECT_NE(drives_->Describe(0).find("(NOT SAVED)"), std::string::npos) << drives_->Describe(0);
+  drives_->SaveChanged();
+  EXPECT_TRUE(drives_->all_saved());
+  drives_->Shutdown();
+  const std::string told = testing::internal::GetCapturedStderr();
+  std::signal(SIGXFSZ, old_handler);
+  EXPECT_TRUE(drives_->all_saved());
+  EXPECT_NE(told.find("A: \"" + path + "\" could not be saved: "), std::string::npos) << told;
+  EXPECT_NE(told.find("A: \"" + path + "\" is saved now, at a later try"), std::string::npos) << told;
+  EXPECT_EQ(fixtures::LoadDiskImage(path).Sector(2, 1, 3)->data, std::vector<uint8_t>(512, 0x99));
 }
 
 // A file changed on the host since it was opened (or made where a new disk was to be) is

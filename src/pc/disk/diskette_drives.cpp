@@ -97,17 +97,24 @@ bool DisketteDrives::SaveDisk(int drive) {
   Drive& d = *drives_[drive];
   if (!d.disk_spec) return true;
   std::string message;
+  const bool failed_before = d.save_failed;
   SaveOutcome outcome = d.disk.medium->Save(&message);
   d.save_failed = outcome == SaveOutcome::kFailed;
   if (outcome == SaveOutcome::kSaved) {
     if (!message.empty()) Report(std::string(1, Letter(drive)) + ": " + message);  // saved, with a note
+    // Room made since on the host: the disk that could not be saved is saved after all.
+    if (failed_before) Report(std::string(1, Letter(drive)) + ": " + Quoted(d.disk_spec->path) + " is saved now, at a later try");
     return true;
   }
-  all_saved_ = false;
+  if (outcome == SaveOutcome::kSavedElsewhere) all_saved_ = false;
   std::string report = std::string(1, Letter(drive)) + ": " +
                        (d.save_failed ? Quoted(d.disk_spec->path) + " could not be saved: " + message : message);
   if (reports_.empty() || reports_.back() != report) Report(report);
   return !d.save_failed;
+}
+
+bool DisketteDrives::all_saved() const {
+  return all_saved_ && !drives_[0]->save_failed && !drives_[1]->save_failed;
 }
 
 void DisketteDrives::SaveChanged() {
@@ -218,7 +225,7 @@ bool DisketteDrives::Insert(int drive, const std::optional<DiskSpec>& disk, std:
 
 void DisketteDrives::Shutdown() {
   for (int drive = 0; drive < 2; ++drive) {
-    SaveDisk(drive);
+    if (!SaveDisk(drive)) all_saved_ = false;  // what was written is lost with the PC
     Drop(drive);
     drives_[drive]->line.clear();
   }

@@ -59,8 +59,9 @@ class DisketteDrives {
   // Writes back and closes both disks (also done by the destructor), then tells on standard
   // error what did not go as it should: disks saved elsewhere or not at all, disks passed by.
   void Shutdown();
-  // Every changed disk went to its own file.
-  bool all_saved() const { return all_saved_; }
+  // Every changed disk is on the host in its own file: none went beside it, and none is
+  // unsaved now (a save that failed and a later one that succeeded leave the disk saved).
+  bool all_saved() const;
 
  private:
   struct Drive;
@@ -89,7 +90,7 @@ class DisketteDrives {
   std::unique_ptr<Drive> drives_[2];
   DiskRequestLog log_;
   std::vector<std::string> reports_;  // told at shutdown
-  bool all_saved_ = true;
+  bool all_saved_ = true;  // no disk went beside its file, nor was left unsaved at shutdown
 };
 
 }  // namespace pc
