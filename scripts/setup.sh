@@ -6,7 +6,7 @@ packages=(build-essential cmake pkg-config libgtest-dev libgmock-dev libbenchmar
           libdsk4-dev libdsk-utils libncurses-dev zlib1g-dev libbz2-dev tmux mtools
           clang libclang-rt-14-dev lintian devscripts mandoc python3-jsonschema dosbox g++-multilib jq
           libvterm-dev strace
-          qemu-system-x86 linux-image-amd64 busybox-static cpio)
+          qemu-system-x86 linux-image-amd64 busybox-static cpio linux-headers-amd64 linux-source)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
