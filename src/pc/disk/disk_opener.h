@@ -1,7 +1,6 @@
 // Turns a path into the disk a drive can hold: an image file, a blank disk to be, or a
 // host floppy drive.
 #pragma once
-#include <memory>
 #include <optional>
 #include <string>
 
@@ -9,15 +8,9 @@
 #include "pc/disk/disk_argument.h"
 #include "pc/disk/disk_image.h"
 #include "pc/disk/image_forms.h"
+#include "pc/disk/opened_disk.h"
 
 namespace pc {
-
-struct OpenedDisk {
-  std::unique_ptr<DiskMedium> medium;
-  bool five_inch = false;       // the kind of drive the disk belongs in
-  bool host_read_only = false;  // the host file cannot be written
-  std::string form;             // what the path holds, in words: "raw image", "new blank disk, raw image", ...
-};
 
 // `five_inch` overrides the kind the disk suggests (a new disk without it is 3.5-inch).
 // A new disk is a blank one at a path that must not exist; any other path must hold a disk.

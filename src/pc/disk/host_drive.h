@@ -8,7 +8,7 @@
 #include <optional>
 #include <string>
 
-#include "pc/disk/disk_opener.h"
+#include "pc/disk/opened_disk.h"
 
 namespace pc {
 
