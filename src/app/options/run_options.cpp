@@ -154,13 +154,13 @@ constexpr const char* kAbout =
     "--option VALUE or --option=VALUE.\n"
     "  DISK is PATH[,new][,ro][,kind=3.5|5.25][,format=FORM]: a raw .img/.ima, an ImageDisk\n"
     "       .imd, any image LibDsk opens, or a floppy device. PATH,new is a new blank disk at a\n"
-    "       PATH that does not exist yet (of the other drive's kind unless kind= says), in the\n"
-    "       FORM named (raw, imd, edsk, dsk, ldbs, copyqm, tele, qrst) or its extension's;\n"
-    "       ro: write-protected; a comma in PATH is written ,, .\n";
+    "       PATH that does not exist yet (of its line's kind, else of the other drive's, unless\n"
+    "       kind= says), in the FORM named (raw, imd, edsk, dsk, ldbs, copyqm, tele, qrst) or its\n"
+    "       extension's; ro: write-protected; a comma in PATH is written ,, .\n";
 
 constexpr const char* kExitStatuses =
     "Exit status: the program's own; 2 for a bad option or disk, or when the program breaks\n"
-    "the PC; 3 when a script fails; 4 when a changed disk could not be saved to its file;\n"
+    "the PC; 3 when a script fails; 4 when a changed disk is not saved to its file at the end;\n"
     "128+N when ended by signal N (SIGHUP, SIGTERM, SIGINT, SIGQUIT: the disks are saved first).\n"
     "`trackdup copy --help` tells of the jobs.\n";
 
