@@ -24,6 +24,10 @@ trackdup=$build/trackdup
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 cd "$work"
+# The runs' own temp folders in a folder of the bench's: a start looks through the temp
+# folder for what killed runs left, and the machine's /tmp can hold thousands of entries.
+mkdir tmp
+export TMPDIR=$work/tmp
 mkdir copy save start d
 head -c 1474560 /dev/urandom >source.img
 # An image made long ago, as a user's are: one written in the last two seconds is read whole

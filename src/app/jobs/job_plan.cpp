@@ -1,6 +1,7 @@
 #include "app/jobs/job_plan.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <vector>
@@ -25,10 +26,12 @@ bool Exists(const std::string& path) {
   return fs::exists(fs::symlink_status(path, ignored));
 }
 
-// Read in one piece: a byte at a time took a job longer than the copy itself.
-std::vector<uint8_t> ReadBytes(const std::string& path) {
+// The file's first `most` bytes (all of it by default), read in one piece: a byte at a time
+// took a job longer than the copy itself.
+std::vector<uint8_t> ReadBytes(const std::string& path, size_t most = SIZE_MAX) {
   std::ifstream in(path, std::ios::binary | std::ios::ate);
-  std::vector<uint8_t> bytes(in ? static_cast<size_t>(std::max<std::streamoff>(0, in.tellg())) : 0);
+  const size_t size = in ? static_cast<size_t>(std::max<std::streamoff>(0, in.tellg())) : 0;
+  std::vector<uint8_t> bytes(std::min(size, most));
   in.seekg(0);
   in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
   bytes.resize(static_cast<size_t>(std::max<std::streamsize>(0, in.gcount())));
@@ -83,7 +86,11 @@ std::optional<int> WholeDiskTracks(const std::string& type, const std::string& p
   if (type != "Auto") return 160;
   std::error_code ignored;
   if (IsDevice(path) || !fs::is_regular_file(path, ignored)) return std::nullopt;
-  std::optional<int> cylinders = pc::CylindersInFile(ReadBytes(path));
+  // A raw image tells its disk by its size: its bytes need not be read for that.
+  const uint64_t size = fs::file_size(path, ignored);
+  const pc::ImageForm* form = pc::FormOfFile(ReadBytes(path, pc::kFormSignatureBytes), size);
+  std::optional<pc::RawGeometry> raw = form && form->name == "raw" ? pc::RawGeometryForSize(size) : std::nullopt;
+  std::optional<int> cylinders = raw ? std::optional<int>(raw->cylinders) : pc::CylindersInFile(ReadBytes(path));
   if (!cylinders) return std::nullopt;
   return *cylinders <= 42 ? 80 : 160;
 }

@@ -84,7 +84,8 @@ class ScreenWatch {
 
 pc::PcOptions JobPcOptions(const JobRequest& job, const Plan& plan, const std::string& c_folder) {
   pc::PcOptions options = job.pc.pc_options;
-  options.mounts = {{'C', c_folder, std::nullopt, false, true}};
+  // D:, where the temp file goes, is the same private folder: no second one to make.
+  options.mounts = {{'C', c_folder, std::nullopt, false, true}, {'D', c_folder, std::nullopt, false, true}};
   options.temp_folders = {c_folder};  // the PC removes it also when it ends on a signal
   if (!plan.image_folder.empty()) options.mounts.push_back({kImageDrive, plan.image_folder, std::nullopt, false});
   if (plan.drive_a) options.drive_a = {*plan.drive_a};
