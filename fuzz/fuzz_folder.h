@@ -12,9 +12,11 @@ inline const std::string& FuzzFolder(const char* prefix) {
   if (!made.empty()) return made;
   std::error_code ignored;
   const char* tmpdir = std::getenv("TMPDIR");
-  std::filesystem::path folder = tmpdir && *tmpdir                                   ? std::filesystem::path(tmpdir)
-                                 : std::filesystem::is_directory("/dev/shm", ignored) ? "/dev/shm"
-                                                                                     : std::filesystem::temp_directory_path();
+  std::filesystem::path folder = "/dev/shm";
+  if (tmpdir && *tmpdir)
+    folder = tmpdir;
+  else if (!std::filesystem::is_directory(folder, ignored))
+    folder = std::filesystem::temp_directory_path();
   made = (folder / (std::string(prefix) + "XXXXXX")).string();
   if (mkdtemp(made.data()) == nullptr) abort();
   std::atexit([] {
