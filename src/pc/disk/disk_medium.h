@@ -1,5 +1,5 @@
 // What a diskette drive needs of the disk in it, whatever holds the disk (an image file
-// loaded into memory, or a host drive reached through LibDsk).
+// loaded into memory, or a drive of the host reached through its Linux driver).
 #pragma once
 #include <cstdint>
 #include <optional>

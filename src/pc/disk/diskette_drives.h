@@ -1,5 +1,5 @@
-// Two diskette drives behind INT 13h. Image files are held in memory while inserted;
-// host floppy drives and image formats of other kinds go through LibDsk.
+// Two diskette drives behind INT 13h. Image files are held in memory while inserted (other
+// image formats read and written through LibDsk); a drive of the host request by request.
 #pragma once
 #include <cstdint>
 #include <memory>
