@@ -43,6 +43,76 @@ std::string StripComment(const std::string& s) {
   return Trim(hash == std::string::npos ? s : s.substr(0, hash));
 }
 
+// Each command's words after its name into `step`; false with the reason in `why`.
+bool ParseText(const std::string& command, const std::string& rest, ScriptStep& step, std::string& why) {
+  step.kind = command == "expect" ? ScriptStep::Kind::kExpect : ScriptStep::Kind::kType;
+  if (!ParseQuoted(rest, step.text, why)) return false;
+  if (step.kind == ScriptStep::Kind::kExpect && step.text.empty()) {
+    why = "the text is empty";
+    return false;
+  }
+  return true;
+}
+
+bool ParseKey(const std::string& rest, ScriptStep& step, std::string& why) {
+  std::string name = StripComment(rest);
+  if (name == "ctrl-break") {
+    step.kind = ScriptStep::Kind::kCtrlBreak;
+  } else if (auto named = KeyForName(name)) {
+    step.key = *named;
+  } else if (name.size() == 1 && std::isprint(static_cast<unsigned char>(name[0]))) {
+    step.key = KeyForCharacter(static_cast<uint8_t>(name[0]));
+  } else {
+    why = "unknown key \"" + name + "\"";
+    return false;
+  }
+  return true;
+}
+
+bool ParseDisk(const std::string& rest, ScriptStep& step, std::string& why) {
+  step.kind = ScriptStep::Kind::kDisk;
+  std::string args = StripComment(rest);
+  size_t gap = args.find_first_of(" \t");
+  std::string drive = args.substr(0, gap);
+  std::string path = gap == std::string::npos ? "" : Trim(args.substr(gap));
+  if (drive == "A:" || drive == "a:") {
+    step.drive = 0;
+  } else if (drive == "B:" || drive == "b:") {
+    step.drive = 1;
+  } else {
+    why = "expected A: or B:, got \"" + drive + "\"";
+    return false;
+  }
+  if (path.empty()) {
+    why = "expected a disk or none";
+    return false;
+  }
+  step.text = path == "none" ? "" : path;
+  return true;
+}
+
+// One line that is not blank or a comment; false with the message in *error.
+bool ParseLine(const std::string& line, int line_number, ScriptStep& step, std::string* error) {
+  size_t space = line.find_first_of(" \t");
+  std::string command = line.substr(0, space);
+  std::string rest = space == std::string::npos ? "" : Trim(line.substr(space));
+  step.line = line_number;
+  std::string why;
+  bool parsed = false;
+  if (command == "expect" || command == "type") {
+    parsed = ParseText(command, rest, step, why);
+  } else if (command == "key") {
+    parsed = ParseKey(rest, step, why);
+  } else if (command == "disk") {
+    parsed = ParseDisk(rest, step, why);
+  } else {
+    *error = "line " + std::to_string(line_number) + ": unknown command \"" + command + "\"";
+    return false;
+  }
+  if (!parsed) *error = "line " + std::to_string(line_number) + ": " + command + ": " + why;
+  return parsed;
+}
+
 }  // namespace
 
 std::optional<std::vector<ScriptStep>> ParseScript(const std::string& text, std::string* error) {
@@ -56,57 +126,8 @@ std::optional<std::vector<ScriptStep>> ParseScript(const std::string& text, std:
     start = end + 1;
     ++line_number;
     if (line.empty() || line[0] == '#') continue;
-    size_t space = line.find_first_of(" \t");
-    std::string command = line.substr(0, space);
-    std::string rest = space == std::string::npos ? "" : Trim(line.substr(space));
     ScriptStep step;
-    step.line = line_number;
-    std::string why;
-    if (command == "expect" || command == "type") {
-      step.kind = command == "expect" ? ScriptStep::Kind::kExpect : ScriptStep::Kind::kType;
-      if (!ParseQuoted(rest, step.text, why)) {
-        *error = "line " + std::to_string(line_number) + ": " + command + ": " + why;
-        return std::nullopt;
-      }
-      if (step.kind == ScriptStep::Kind::kExpect && step.text.empty()) {
-        *error = "line " + std::to_string(line_number) + ": expect: the text is empty";
-        return std::nullopt;
-      }
-    } else if (command == "key") {
-      std::string name = StripComment(rest);
-      if (name == "ctrl-break") {
-        step.kind = ScriptStep::Kind::kCtrlBreak;
-      } else if (auto named = KeyForName(name)) {
-        step.key = *named;
-      } else if (name.size() == 1 && std::isprint(static_cast<unsigned char>(name[0]))) {
-        step.key = KeyForCharacter(static_cast<uint8_t>(name[0]));
-      } else {
-        *error = "line " + std::to_string(line_number) + ": key: unknown key \"" + name + "\"";
-        return std::nullopt;
-      }
-    } else if (command == "disk") {
-      step.kind = ScriptStep::Kind::kDisk;
-      std::string args = StripComment(rest);
-      size_t gap = args.find_first_of(" \t");
-      std::string drive = args.substr(0, gap);
-      std::string path = gap == std::string::npos ? "" : Trim(args.substr(gap));
-      if (drive == "A:" || drive == "a:") {
-        step.drive = 0;
-      } else if (drive == "B:" || drive == "b:") {
-        step.drive = 1;
-      } else {
-        *error = "line " + std::to_string(line_number) + ": disk: expected A: or B:, got \"" + drive + "\"";
-        return std::nullopt;
-      }
-      if (path.empty()) {
-        *error = "line " + std::to_string(line_number) + ": disk: expected a disk or none";
-        return std::nullopt;
-      }
-      step.text = path == "none" ? "" : path;
-    } else {
-      *error = "line " + std::to_string(line_number) + ": unknown command \"" + command + "\"";
-      return std::nullopt;
-    }
+    if (!ParseLine(line, line_number, step, error)) return std::nullopt;
     steps.push_back(step);
   }
   return steps;
