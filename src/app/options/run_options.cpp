@@ -134,10 +134,10 @@ constexpr Option<Into> kTable[] = {
      .help = "instant (default), authentic (seek, turn and transfer times) or fast\n(authentic times, six times faster)",
      .parse = SetDriveSpeed},
     {.name = "--report", .value = "FILE",
-     .help = "write every BIOS disk request of the run to FILE (- for standard output) as JSON:\nfor each drive"
-             " the disks it held (path, form, kind, write_protected) and per track\n"
-             "(cylinder, side, outcome) its requests (operation, first_sector, sectors,\n"
-             "sectors_done, status, first_failing_sector); then totals and failed_tracks",
+     .help = "write every BIOS disk request of the run to FILE (- for standard output) as\n"
+             "JSON: for each drive the disks it held (path, form, kind, write_protected) and\n"
+             "per track (cylinder, side, outcome) its requests (operation, first_sector,\n"
+             "sectors, sectors_done, status, first_failing_sector); then totals and\nfailed_tracks",
      .parse = [](const std::string& v, Into& into, std::string& why) {
        into.report_path = v;
        return v == kStandardOutput || CanWriteFile(v, why);
