@@ -20,6 +20,7 @@
 #include "app/run_record.h"
 #include "pc/host/printable.h"
 #include "pc/host/stop_signals.h"
+#include "pc/services/dos_names.h"
 
 namespace app {
 
@@ -49,6 +50,21 @@ std::string CFolder(const pc::PcOptions& options) {
 // The settings file the copier reads from its C: folder, under whatever case it has there.
 FileOfRun SettingsFile(const std::string& folder) {
   return {jobs::ExistingConfigFile(folder).value_or(folder + "/" + jobs::kConfigName), "the copier's settings file", true};
+}
+
+// The image files the copier's settings name as its source and target, on the host through
+// the run's drives; the copier may read or write either.
+std::vector<FileOfRun> ImagesOfSettings(const pc::PcOptions& options, const FileOfRun& settings) {
+  std::vector<pc::Mount> mounts = options.mounts;
+  mounts.push_back({'C', CFolder(options), std::nullopt, false});  // unless mounted, the current folder
+  const pc::DosNames names(std::move(mounts), 'C');
+  std::vector<FileOfRun> images;
+  for (const std::string& dos_name : jobs::ImageFilesOfConfig(settings.path)) {
+    pc::Resolved file = names.Resolve(dos_name);
+    if (file.error == 0 && !file.entry.empty())
+      images.push_back({file.host_path, "the image file " + dos_name + " of " + jobs::kConfigName, true});
+  }
+  return images;
 }
 
 // Help, version and the checks every run makes before it starts (`inputs` are the files it
@@ -149,7 +165,10 @@ int LaunchRun(const std::vector<std::string>& args, const ProgramToRun& program)
   if (!request->program_args.empty() && jobs::IsJobWord(request->program_args[0]))
     return Refuse(program, request->program_args[0] + " starts a job: put it first, before the options");
   std::vector<FileOfRun> inputs = DisksOfRun(*request);
-  inputs.push_back(SettingsFile(CFolder(request->pc_options)));
+  const FileOfRun settings = SettingsFile(CFolder(request->pc_options));
+  inputs.push_back(settings);
+  for (FileOfRun& image : ImagesOfSettings(request->pc_options, settings)) inputs.push_back(std::move(image));
+  if (request->script_path) inputs.push_back({*request->script_path, "the --script file"});
   if (auto status = BeforeStart(*request, RunUsage(), std::move(inputs), program)) return *status;
   // The terminal screen is the keyboard too: with either end not a terminal, the program
   // would wait for keys that nobody can type.

@@ -33,12 +33,14 @@ class JobMessagesTest : public ::testing::Test {
   std::string folder_;
 };
 
-// Each output option naming a disk of the run, the copier's settings file (as DOS finds it,
-// in any case) or the file of another output is refused at start, and every file stays.
+// Each output option naming a disk of the run, the copier's settings file or an image file it
+// names (as DOS finds them, in any case), the script, a case-only twin of a file, or the file
+// of another output is refused at start, and every file stays.
 TEST_F(JobMessagesTest, AnOutputNamingAnInputIsRefusedAtStart) {
   struct Case {
     std::string args, says;
   };
+  const std::string source = PcHarness::ReadFile(Path("src.img")), old = PcHarness::ReadFile(Path("old.img"));
   const Case cases[] = {
       {"copy src.img old.img --report old.img", "--report: \"old.img\" is the job's target"},
       {"copy src.img new.img --report new.img", "--report: \"new.img\" is the job's target"},
@@ -53,9 +55,22 @@ TEST_F(JobMessagesTest, AnOutputNamingAnInputIsRefusedAtStart) {
        "--dump-screen: \"trdup.CFG\" is the copier's settings file"},
       {"--mount C=sub --drive-a src.img --script keys.txt --report sub/TrDup.cfg",
        "--report: \"sub/TrDup.cfg\" is the copier's settings file"},
+      {"--drive-a src.img --script keys.txt --report keys.txt", "--report: \"keys.txt\" is the --script file"},
+      {"--drive-a src.img --script keys.txt --dump-colours OLD.IMG",
+       "--dump-colours: \"OLD.IMG\" is beside \"old.img\", which DOS cannot tell apart"},
+      {"--mount C=images --drive-a src.img --script keys.txt --report images/floppy.td",
+       "--report: \"images/floppy.td\" is the image file C:\\FLOPPY.TD of TRDUP.CFG"},
+      {"--mount C=images --mount E=sub --drive-a src.img --script keys.txt --dump-screen sub/out.img",
+       "--dump-screen: \"sub/out.img\" is the image file E:\\OUT.IMG of TRDUP.CFG"},
   };
   fs::create_directory(Path("sub"));
-  const std::string source = PcHarness::ReadFile(Path("src.img")), old = PcHarness::ReadFile(Path("old.img"));
+  // The menu's settings there read the disk saved in FLOPPY.TD and write a new image on E:.
+  fs::create_directory(Path("images"));
+  PcHarness::WriteFile(Path("images/TRDUP.CFG"), harness::StartSettings{.source_drive = 'F', .target_drive = 'F',
+                                                                         .source_file = "C:\\FLOPPY.TD",
+                                                                         .target_file = "E:\\OUT.IMG"}
+                                                     .ConfigFile());
+  PcHarness::WriteFile(Path("images/FLOPPY.TD"), source);
   const std::string settings = PcHarness::ReadFile(Path("trdup.cfg"));
   for (const Case& c : cases) {
     SCOPED_TRACE(c.args);
@@ -66,7 +81,10 @@ TEST_F(JobMessagesTest, AnOutputNamingAnInputIsRefusedAtStart) {
     EXPECT_EQ(PcHarness::ReadFile(Path("src.img")), source);
     EXPECT_EQ(PcHarness::ReadFile(Path("old.img")), old);
     EXPECT_EQ(PcHarness::ReadFile(Path("trdup.cfg")), settings);
-    for (const char* made : {"new.img", "new.td", "out.txt", "sub/TrDup.cfg"}) EXPECT_FALSE(fs::exists(Path(made)));
+    EXPECT_EQ(PcHarness::ReadFile(Path("images/FLOPPY.TD")), source);
+    EXPECT_EQ(PcHarness::ReadFile(Path("keys.txt")).substr(0, 6), "expect");
+    for (const char* made : {"new.img", "new.td", "out.txt", "sub/TrDup.cfg", "OLD.IMG", "images/floppy.td", "sub/out.img"})
+      EXPECT_FALSE(fs::exists(Path(made)));
   }
 }
 

@@ -7,6 +7,9 @@
 #include <cerrno>
 #include <cstring>
 
+#include <algorithm>
+#include <fstream>
+#include <iterator>
 #include <vector>
 
 #include "pc/host/output_file.h"
@@ -54,6 +57,23 @@ std::optional<std::string> ExistingConfigFile(const std::string& folder) {
   std::vector<std::string> entries = pc::EntriesDosTakesFor(folder, kConfigName);
   if (entries.empty()) return std::nullopt;
   return folder + "/" + entries.front();
+}
+
+std::vector<std::string> ImageFilesOfConfig(const std::string& path) {
+  constexpr size_t kSourceFileLine = 7, kTargetFileLine = 8;
+  std::ifstream file(path, std::ios::binary);
+  std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+  text = text.substr(0, text.find('\x1a'));  // the end of a DOS text
+  std::vector<std::string> lines;
+  for (size_t at = 0; at < text.size() && lines.size() <= kTargetFileLine;) {
+    const size_t end = std::min(text.find_first_of("\r\n", at), text.size());
+    lines.push_back(text.substr(at, end - at));
+    at = end + (text.compare(end, 2, "\r\n") == 0 ? 2 : 1);
+  }
+  std::vector<std::string> names;
+  for (size_t line : {kSourceFileLine, kTargetFileLine})
+    if (line < lines.size() && !lines[line].empty()) names.push_back(lines[line]);
+  return names;
 }
 
 bool WriteConfigFile(const std::string& path, const CopierSettings& settings, bool replace, std::string& why) {

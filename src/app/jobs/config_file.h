@@ -4,6 +4,7 @@
 #pragma once
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace app::jobs {
 
@@ -32,6 +33,10 @@ int HighestCylinder(const std::string& source_type);
 
 // The settings file the copier finds in `folder`: DOS takes trdup.cfg for TRDUP.CFG.
 std::optional<std::string> ExistingConfigFile(const std::string& folder);
+
+// The DOS names of the image files a settings file gives for the source and the target
+// (its lines 8 and 9), as the copier reads them; none for a file that cannot be read.
+std::vector<std::string> ImageFilesOfConfig(const std::string& path);
 
 // Makes the settings file at `path`: a new file, or with `replace` one put whole in the old
 // one's place. False with the reason when it could not be written whole; then nothing new

@@ -3,8 +3,10 @@
 #include <strings.h>
 
 #include <filesystem>
+#include <optional>
 
 #include "app/options/option_values.h"
+#include "pc/services/dos_names.h"
 
 
 namespace app {
@@ -29,6 +31,16 @@ bool NamesFile(const std::string& path, const FileOfRun& file) {
   return strcasecmp(a.filename().c_str(), b.filename().c_str()) == 0 &&
          SameFile(a.parent_path().empty() ? "." : a.parent_path().string(),
                   b.parent_path().empty() ? "." : b.parent_path().string());
+}
+
+// An entry of the output's folder that differs from its name only in case: a second file
+// there would make the name mean either one to DOS.
+std::optional<std::string> CaseTwin(const std::string& path) {
+  const fs::path file(path);
+  const std::string folder = file.parent_path().empty() ? "." : file.parent_path().string();
+  for (const std::string& entry : pc::EntriesDosTakesFor(folder, file.filename().string()))
+    if (entry != file.filename().string()) return entry;
+  return std::nullopt;
 }
 
 }  // namespace
@@ -57,6 +69,10 @@ bool OutputsStandApart(const LaunchRequest& request, const std::vector<FileOfRun
     for (const FileOfRun& input : inputs) {
       if (!NamesFile(path, input)) continue;
       error = named + input.role + "; the output would destroy it";
+      return false;
+    }
+    if (auto twin = CaseTwin(path)) {
+      error = named + "beside \"" + *twin + "\", which DOS cannot tell apart; name that file or another";
       return false;
     }
     for (size_t j = i + 1; j < outputs.size(); ++j) {
