@@ -289,6 +289,14 @@ std::string DiskSummary(const DiskTotals& totals) {
   return out.str();
 }
 
+std::string OtherFormatWarning(const DiskTotals& totals) {
+  const FailedTrack& first = totals.other_format.front();
+  return DriveName(first.drive) + " holds a disk of another format than the data written to it: " +
+         std::to_string(totals.other_format.size()) + " tracks hold more sectors than were written (" +
+         std::to_string(*first.last->track_sectors) + " against " + std::to_string(first.last->count) +
+         "); a new disk alone in the PC is 3.5-inch unless it is given kind=5.25";
+}
+
 void WriteDiskRequests(JsonWriter& json, const DiskRequestLog& log) {
   WriteDrives(json, log);
   WriteTotals(json, log);

@@ -58,4 +58,8 @@ bool WriteDiskReport(const std::string& path, const pc::DiskRequestLog& log, con
 // failed track, "  A: 5/1: 10h CRC error (read)".
 std::string DiskSummary(const DiskTotals& totals);
 
+// What a run says when tracks were written onto a disk of another format: which drive, how
+// many tracks, and how a new disk is given its kind.
+std::string OtherFormatWarning(const DiskTotals& totals);
+
 }  // namespace app

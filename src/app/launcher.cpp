@@ -146,6 +146,9 @@ int EndOfRun(pc::EmulatedPc& emulated_pc, const LaunchRequest& request, pc::RunR
     (request.report_path == kStandardOutput ? std::cerr : std::cout) << screen << std::flush;
     if (auto hint = jobs::HintAfterRun(screen, name)) std::cerr << *hint << "\n";
   }
+  // The copier's own status says nothing of this, so the run does.
+  const DiskTotals totals = TallyDiskRequests(emulated_pc.drives().log());
+  if (!totals.other_format.empty()) std::cerr << name << ": " << OtherFormatWarning(totals) << "\n";
   if (!request.report_path.empty() && !WriteDiskReport(request.report_path, emulated_pc.drives().log())) {
     std::cerr << name << ": the report \"" << pc::Printable(request.report_path) << "\" could not be written\n";
     return kExitBadArguments;

@@ -135,6 +135,41 @@ TEST_F(DiskSafetyTest, NewTargetIsADiskOfTheSourcesKind) {
   }
 }
 
+// A restore at the menu onto a new disk alone in the PC: nothing tells it the kind, so it
+// is 3.5-inch and a 1.2M image's 15 sectors fill 18-sector tracks. The copier's exit
+// status is its own, so the run says what the disk has become.
+TEST_F(DiskSafetyTest, DataWrittenOntoADiskOfAnotherFormatIsToldAtTheEndOfAMenuRun) {
+  struct Case {
+    Format format;
+    std::string kind, told;  // nothing told for a disk of its data's format
+  };
+  const Case cases[] = {
+      {Format::k1200K, "",
+       "trackdup: B: holds a disk of another format than the data written to it: 160 tracks hold more sectors than "
+       "were written (18 against 15); a new disk alone in the PC is 3.5-inch unless it is given kind=5.25\n"},
+      {Format::k1200K, ",kind=5.25", ""},
+      {Format::k1440K, "", ""},
+  };
+  for (const Case& c : cases) {
+    const size_t bytes = fixtures::GeometryOf(c.format).RawBytes();
+    SCOPED_TRACE(std::to_string(bytes) + " bytes" + c.kind);
+    std::filesystem::remove(Path("new.img"));
+    std::filesystem::remove(Path("FLOPPY.TD"));
+    fixtures::WriteRawImage(Path("source.img"), c.format);
+    ASSERT_EQ(e2e::RunIn(folder_, kBinary + " save source.img FLOPPY.TD").exit_status, 0);
+    const std::string type = c.format == Format::k1200K ? "1.2M" : "1.4M";
+    Write("TRDUP.CFG", harness::StartSettings{.source_drive = 'F', .target_drive = 'B', .source_type = type,
+                                              .target_type = type, .source_file = "C:\\FLOPPY.TD"}
+                           .ConfigFile());
+    Write("keys.txt", "expect \"Start copy\"\nkey enter\nexpect \"Insert the target disk and press a key\"\n"
+                      "key enter\nexpect \"Start copy\"\nkey esc\nexpect \"Press <Esc> to DOS\"\nkey esc\n");
+    auto result = Run("--script keys.txt --drive-b new.img,new" + c.kind);
+    ASSERT_EQ(result.exit_status, 0) << result.err;
+    EXPECT_EQ(result.err, c.told);
+    EXPECT_EQ(Read("new.img") == Read("source.img"), c.told.empty()) << Read("new.img").size() << " bytes";
+  }
+}
+
 // The README's copy through one drive: both disks lined up in A:, F11 at the target prompt.
 // The copy lands on the new disk, of the source's kind, and the source is left as it was.
 TEST_F(DiskSafetyTest, OneDriveCopyGoesOntoTheNextDiskInLineInEveryFormat) {
