@@ -155,9 +155,7 @@ int EndOfRun(pc::EmulatedPc& emulated_pc, const LaunchRequest& request, pc::RunR
   }
   if (!all_saved) return kExitDiskNotSaved;
   if (!emulated_pc.unwritten_dumps().empty()) return kExitBadArguments;
-  // The PC's facts mapped here: a program it stopped, a script that could not go on.
-  if (!result.fault.empty()) return kExitBadArguments;
-  return result.script_failed ? kExitScriptFailed : result.exit_code;
+  return ExitStatusOf(result);
 }
 
 int LaunchRun(const std::vector<std::string>& args, const ProgramToRun& program) {

@@ -11,7 +11,6 @@ namespace {
 constexpr int kFrameMs = 16;  // the screen is shown at most this often between waits
 constexpr int kUntilSomethingHappens = -1;
 constexpr uint16_t kCtrlBreakOffset = 0xFF00;
-constexpr int kCtrlBreakExit = 130;
 
 int64_t HostMs() {
   using namespace std::chrono;
@@ -23,7 +22,7 @@ RunLoop::RunLoop(InterruptVectors& vectors, Keyboard& keyboard, Video& video, Di
                  WaitWatch& watch, FrontEnd* front_end, ScriptRunner* script)
     : keyboard_(keyboard), video_(video), drives_(drives), watch_(watch), front_end_(front_end), script_(script) {
   vectors.Install(vector::kCtrlBreak, MakeFarPtr(kRomSegment, kCtrlBreakOffset),
-                  [](Registers&) { throw ProgramTerminated{kCtrlBreakExit}; });
+                  [](Registers&) { throw ProgramTerminated{}; });
   keyboard_.SetRefill([this](bool blocking) { ServeKeys(blocking); });
 }
 
@@ -32,13 +31,12 @@ RunResult RunLoop::Run(const Program& program, const std::vector<std::string>& a
   try {
     result.exit_code = program(args);
   } catch (const ProgramTerminated& end) {
-    result.exit_code = end.exit_code;
+    result.ctrl_break = end.stop_signal == 0;
+    result.stop_signal = end.stop_signal;
   } catch (const ScriptFailed& failure) {
-    result.exit_code = 3;
     result.script_failed = true;
     result.failure = failure.why;
   } catch (const PcFault& fault) {
-    result.exit_code = 2;
     result.fault = fault.why;
   }
   Present(true);
@@ -67,7 +65,7 @@ void RunLoop::ServeKeys(bool blocking) {
   for (;;) {
     // A program polls the keys between tracks and waits for them at every question, so a
     // signal to end the process is seen here within a track or a frame.
-    if (int signal_number = StopSignal()) throw ProgramTerminated{128 + signal_number};
+    if (int signal_number = StopSignal()) throw ProgramTerminated{signal_number};
     // Whatever the program wrote is on the host before it waits for a key, typed or scripted.
     if (waiting) drives_.SaveChanged();
     if (script_) script_->Feed();

@@ -15,17 +15,20 @@
 
 namespace pc {
 
-// Ends the run from deep inside the PC with this exit code (the PC's own Ctrl-Break, or a
-// signal that asks the process to end: 128 + its number, as a shell reports it).
+// Ends the run from deep inside the PC: the PC's own Ctrl-Break, or a signal that asks the
+// process to end (its number).
 struct ProgramTerminated {
-  int exit_code;
+  int stop_signal = 0;  // 0 for Ctrl-Break
 };
 
+// How the program's run ended, as facts; the command around the PC makes an exit status of them.
 struct RunResult {
-  int exit_code = 0;
+  int exit_code = 0;         // the program's own, when it ended by itself
+  bool ctrl_break = false;   // the PC's own Ctrl-Break ended it, as DOS's does
+  int stop_signal = 0;       // a signal to the process ended it
   bool script_failed = false;
   std::string failure;  // why the script failed
-  std::string fault;    // why the PC stopped the program (exit status 2)
+  std::string fault;    // why the PC stopped the program
 };
 
 class RunLoop {

@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+#include "app/exit_status.h"
 #include "pc/services/clock.h"
 #include "pc/pc.h"
 #include "pc_common/script.h"
@@ -77,7 +78,7 @@ TEST(Vectors, AnInterruptThroughAVectorThatPointsAtNoCodeStopsTheProgram) {
       },
       {}, true);
   EXPECT_FALSE(went_on);
-  EXPECT_EQ(result.exit_code, 2);
+  EXPECT_EQ(app::ExitStatusOf(result), 2);
   EXPECT_EQ(result.fault, "INT 60h: its vector 1234:5678 points at no code");
 }
 
@@ -104,7 +105,7 @@ TEST(Vectors, ADeviceTransferIntoTheTableStopsTheProgramBeforeAByteChanges) {
         return 0;
       },
       {}, true);
-  EXPECT_EQ(result.exit_code, 2);
+  EXPECT_EQ(app::ExitStatusOf(result), 2);
   EXPECT_EQ(result.fault, "a disk or file transfer to 0000:03F0 would overwrite the interrupt vectors");
   for (uint32_t vector = 0xFC; vector < 0x100; ++vector)
     EXPECT_EQ(h.pc().vectors().Get(static_cast<uint8_t>(vector)), pc::MakeFarPtr(0xF000, 0xFF53)) << vector;
@@ -121,7 +122,7 @@ TEST(CtrlBreak, WithThePcsOwnVectorTheProgramEnds) {
   });
   EXPECT_FALSE(went_on);
   EXPECT_FALSE(result.script_failed);
-  EXPECT_EQ(result.exit_code, 130);
+  EXPECT_EQ(app::ExitStatusOf(result), 130);
 }
 
 TEST(Heap, AllocationsComeFromTheFreeBytesAndGoBack) {
@@ -267,7 +268,7 @@ TEST(Script, WaitingForAKeyTheScriptDoesNotGiveFailsTheRun) {
       },
       {}, true);
   EXPECT_TRUE(result.script_failed);
-  EXPECT_EQ(result.exit_code, 3);
+  EXPECT_EQ(app::ExitStatusOf(result), 3);
   EXPECT_NE(result.failure.find("never shown"), std::string::npos);
 }
 

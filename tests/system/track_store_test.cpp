@@ -9,6 +9,7 @@
 #include <tuple>
 #include <vector>
 
+#include "app/exit_status.h"
 #include "machine/dos_bios.h"
 #include "machine/ems_access.h"
 #include "pc/pc.h"
@@ -57,7 +58,7 @@ TEST(AllocateTrackStore, WithNoRoomForTheBuffersTheFirstReadStopsThePcInsteadOfO
   fixtures::WriteRawImage(h.CPath("a.img"), fixtures::Format::k1200K);
   h.setup().drive_a = {"a.img"};
   pc::RunResult result = h.Run({}, true);
-  EXPECT_EQ(result.exit_code, 2);
+  EXPECT_EQ(app::ExitStatusOf(result), 2);
   EXPECT_NE(result.fault.find("would overwrite the interrupt vectors"), std::string::npos) << result.fault;
   EXPECT_EQ(h.pc().vectors().Get(0x13), pc::MakeFarPtr(0xF000, 0xEC59)) << "INT 13h still reaches the drives";
   EXPECT_EQ(PcHarness::ReadFile(h.CPath("TRDUP.CFG")), harness::DefaultConfigFile()) << "no settings written";

@@ -113,7 +113,7 @@ std::string WhyStopped(const ScreenWatch& watch, const pc::RunResult& result, co
   if (!watch.messages().empty()) return "the copier stopped: " + watch.messages().front();
   if (!result.fault.empty()) return "the PC stopped the copier: " + result.fault;
   if (result.script_failed) return "the copier did not get back to its menu: " + result.failure;
-  if (result.exit_code != 0) return "the copier ended with exit code " + std::to_string(result.exit_code);
+  if (int status = ExitStatusOf(result)) return "the copier ended with exit code " + std::to_string(status);
   if (totals.tracks_moved == 0) return "no track was copied";
   if (!totals.other_format.empty())
     return "the target is a disk of another format: its tracks hold more sectors than were written to them";
