@@ -1,8 +1,13 @@
 # What `cmake --install` puts in place, and `cpack -G DEB`: a Debian package of the same.
 
-# The man page carries the project's version; man pages and the changelog go in compressed,
+# The man page names the project's version itself, so that it reads whole without a build;
+# the build only holds the two together. Man pages and the changelog go in compressed,
 # without a timestamp, as Debian packages have them.
-configure_file(docs/trackdup.1 trackdup.1 @ONLY)
+file(STRINGS docs/trackdup.1 man_title REGEX "^\\.TH ")
+if(NOT man_title MATCHES "\"Trackdup ${PROJECT_VERSION}\"")
+  message(FATAL_ERROR "docs/trackdup.1 names another version than ${PROJECT_VERSION}: ${man_title}")
+endif()
+configure_file(docs/trackdup.1 trackdup.1 COPYONLY)
 configure_file(packaging/changelog changelog COPYONLY)
 find_program(GZIP gzip REQUIRED)
 foreach(file trackdup.1 changelog)

@@ -245,6 +245,24 @@ TEST_F(BinaryTest, HelpAndVersion) {
   EXPECT_EQ(version.out, "trackdup " TRACKDUP_VERSION "\n");
 }
 
+// Each usage names every job, and says of init what init does.
+TEST_F(BinaryTest, UsagesAgreeOnTheJobs) {
+  struct Case {
+    const char* args;
+    std::vector<std::string> says;
+  } cases[] = {
+      {" --help", {"trackdup copy SRC DST | save SRC FILE.TD | restore FILE.TD DST | init", "trackdup info IMAGE..."}},
+      {" copy --help", {"trackdup copy SRC DST | save SRC FILE.TD | restore FILE.TD DST", "trackdup init",
+                        "trackdup info IMAGE...", "it replaces one only with --replace"}},
+  };
+  for (const Case& c : cases) {
+    auto help = RunIn(folder_, kBinary + c.args);
+    EXPECT_EQ(help.exit_status, 0) << c.args;
+    for (const std::string& text : c.says) EXPECT_NE(help.out.find(text), std::string::npos) << c.args << ": " << text;
+    EXPECT_EQ(help.out.find("never replaces"), std::string::npos) << c.args;
+  }
+}
+
 TEST_F(BinaryTest, ResetSwitchReachesTheProgramAsItsCommandLine) {
   Write("TRDUP.CFG", "B\r\nB\r\n1.4M\r\n720K\r\nEnable \r\nSide 1\r\nD:\\T.TMP\r\nC:\\A.DAT\r\nC:\\B.DAT\r\n05\r\n40\r\n");
   Write("keys.txt", "expect \"Start copy\"\nkey esc\nexpect \"Press <Esc> to DOS\"\nkey esc\n");

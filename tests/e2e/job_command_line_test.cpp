@@ -43,6 +43,7 @@ TEST_F(JobCommandLineTest, AMistypedJobIsRefusedWithTheNearestJob) {
       {"sav src.img new.td", "(did you mean save?)"},
       {"restor new.td new.img", "(did you mean restore?)"},
       {"Copy src.img new.img", "(did you mean copy?)"},
+      {"COPY src.img new.img", "(did you mean copy?)"},
       {"xyzzy", "\"xyzzy\" is no job; the jobs are copy, save, restore, info or init; the program's own arguments "
                 "go after --, as in trackdup -- xyzzy"},
   };

@@ -99,7 +99,7 @@ TEST_F(JobMessagesTest, EscDuringAJobIsTheCopiersOneMessage) {
   session.SendKeys("Escape");
   ASSERT_TRUE(session.WaitFor("exit status 1")) << session.Capture();
   const std::string err = PcHarness::ReadFile(Path("err.txt"));
-  EXPECT_EQ(err, "trackdup: the copier stopped: User aborted! Press a key to menu.\n");
+  EXPECT_EQ(err, "trackdup: the copier stopped: User aborted!\n");
   EXPECT_FALSE(fs::exists(Path("new.img"))) << "the new disk was never written";
 }
 

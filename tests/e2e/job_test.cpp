@@ -144,7 +144,7 @@ TEST_F(JobTest, DamagedSourcesFailWithTheirTracksAndBadArgumentsAreRefused) {
        read_all},
       {"write-protected target", "copy src.img protected.img", 1,
        "read 160, written 0, formatted 0, verified 0, failed 1 tracks\n  B: 0/0: 03h write-protected (write)\n",
-       "trackdup: the copier stopped: Write-protect error! Press a key to menu.\n"},
+       "trackdup: the copier stopped: Write-protect error!\n"},
       {"one path", "copy src.img", 2, "", "copy takes SRC DST"},
       {"unknown type", "copy --type 2.8M src.img new.img", 2, "", "--type: expected 360K"},
       {"range of a probed disk", "copy --range 0-39 src.img new.img", 2, "", "--range needs --type"},

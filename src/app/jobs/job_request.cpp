@@ -150,7 +150,7 @@ std::string JobUsage() {
          "--dump-screen writes the screen as the copy left it, before leaving clears it.\n"
          "Without a screen a progress line goes to stderr; at the end a summary of the tracks read,\n"
          "written, formatted, verified and failed (unless --report is given).\n"
-         "init writes the default TRDUP.CFG in the current folder; it never replaces one.\n"
+         "init writes TRDUP.CFG in the current folder; it replaces one only with --replace.\n"
          "Exit status: 0 every track came across; 1 a track failed or the copier stopped with a\n"
          "message (on stderr); 2 bad arguments or files; 4 a changed disk could not be saved to its\n"
          "file; 128+N ended by signal N (the disks saved first).\n";

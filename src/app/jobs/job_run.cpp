@@ -106,11 +106,18 @@ void WriteDumps(const pc::PcOptions& asked, const ScreenWatch& watch) {
   }
 }
 
+// A copier's message as a job tells it: no menu waits for a key after a job.
+std::string WithoutMenuPrompt(std::string message) {
+  constexpr std::string_view kPrompt = " Press a key to menu.";
+  if (message.ends_with(kPrompt)) message.resize(message.size() - kPrompt.size());
+  return message;
+}
+
 // Why the job did not copy what it was asked to, or nothing.
 std::string WhyStopped(const ScreenWatch& watch, const pc::RunResult& result, const DiskTotals& totals,
                        bool all_saved) {
   if (int signal_number = pc::StopSignal()) return EndedBySignal(signal_number, all_saved);
-  if (!watch.messages().empty()) return "the copier stopped: " + watch.messages().front();
+  if (!watch.messages().empty()) return "the copier stopped: " + WithoutMenuPrompt(watch.messages().front());
   if (!result.fault.empty()) return "the PC stopped the copier: " + result.fault;
   if (result.script_failed) return "the copier did not get back to its menu: " + result.failure;
   if (int status = ExitStatusOf(result)) return "the copier ended with exit code " + std::to_string(status);

@@ -211,7 +211,8 @@ void SettleDefaults(LaunchRequest& request) {
 
 std::string RunUsage() {
   return SynopsisLines("usage: trackdup ", WordsOf(kRunOptions), "[--] [PROGRAM ARGS]") +
-         "       trackdup copy SRC DST | save SRC FILE.TD | restore FILE.TD DST | init   [options]\n" +
+         "       trackdup copy SRC DST | save SRC FILE.TD | restore FILE.TD DST | init   [options]\n"
+         "       trackdup info IMAGE... [--json]\n" +
          kAbout + HelpLines(WordsOf(kRunOptions)) + kExitStatuses;
 }
 
