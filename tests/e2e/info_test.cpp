@@ -135,12 +135,18 @@ TEST_F(InfoTest, UnreadableImagesAreRefusedAndTheOthersStillTold) {
   fixtures::WriteImdImage(Path("cut.imd"), Format::k720K);
   fs::resize_file(Path("cut.imd"), fs::file_size(Path("cut.imd")) - 100);
   fixtures::WriteRawImage(Path("good.img"), Format::k360K);
+  // A saved 720K disk cut inside track 20/0: its map still says every track was read.
+  fixtures::WriteRawImage(Path("720.img"), Format::k720K);
+  ASSERT_EQ(Run(kBinary + "save 720.img cut.td --screen none").exit_status, 0);
+  fs::resize_file(Path("cut.td"), 184900);
   struct Case {
     std::string file, says;
   };
   const Case cases[] = {
       {"cut.imd", "trackdup: \"cut.imd\": damaged ImageDisk file: sector data cut short\n"},
       {"missing.img", "trackdup: \"missing.img\": No such file or directory\n"},
+      {"cut.td", "trackdup: \"cut.td\": the file is short: it ends at 184900 of 738600 bytes, without tracks "
+                 "20/0-79/1 that its map says were read\n"},
       // Its driver refuses it, or crashes in its child process (it does in a sanitizer build).
       {fixtures + "damaged.dsk", "damaged.dsk\": LibDsk"},
       {"/dev/null", "trackdup: \"/dev/null\": not a diskette image\n"},

@@ -113,9 +113,9 @@ ImageSummary SummariseTdFile(const std::string& path, const TdFile& td, uint64_t
       const char mark = td.map[side][cylinder];
       if (mark == '#') summary.failed_tracks.push_back({cylinder, side});
       std::span<const uint8_t> sectors = td.TrackSectors(cylinder, side);
-      // A track never copied, or one the file no longer holds, has no data to speak of.
+      // A track never copied has no data; one read that the file does not hold is lost.
       if (mark == ' ' || sectors.empty()) {
-        summary.not_copied.push_back({cylinder, side});
+        (mark == ' ' ? summary.not_copied : summary.missing).push_back({cylinder, side});
         continue;
       }
       hash.Add(sectors);

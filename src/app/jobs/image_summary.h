@@ -44,7 +44,8 @@ struct ImageSummary {
   std::vector<pc::TrackAddress> unformatted;
   std::vector<BadSector> bad_sectors;
   std::vector<pc::TrackAddress> failed_tracks;  // a TD file's tracks marked '#'
-  std::vector<pc::TrackAddress> not_copied;     // a TD file's tracks without a record
+  std::vector<pc::TrackAddress> not_copied;     // a TD file's tracks its map says were never read
+  std::vector<pc::TrackAddress> missing;        // a TD file's tracks read, but past the end of the file
   uint64_t data_bytes = 0, file_bytes = 0;
   std::string sha256;
   std::optional<TdFile> td;  // the header of a TD file

@@ -42,7 +42,16 @@ std::optional<std::vector<uint8_t>> ReadIfTdFile(const std::string& path) {
 // by its header; any other goes to the PC's image forms as a drive would take it.
 std::optional<ImageSummary> Summarise(const std::string& path, std::string& error) {
   if (std::optional<std::vector<uint8_t>> bytes = ReadIfTdFile(path)) {
-    if (std::optional<TdFile> td = ReadTdFile(*bytes)) return SummariseTdFile(path, *td, bytes->size());
+    if (std::optional<TdFile> td = ReadTdFile(*bytes)) {
+      ImageSummary summary = SummariseTdFile(path, *td, bytes->size());
+      if (summary.missing.empty()) return summary;
+      // Cut short on the host: the tracks are lost, not uncopied, and a restore would stop.
+      const uint64_t whole = kTdHeaderBytes + static_cast<uint64_t>(td->cylinders) * 2 * td->record_bytes;
+      error = pc::Quoted(path) + ": the file is short: it ends at " + std::to_string(bytes->size()) + " of " +
+              std::to_string(whole) + " bytes, without tracks " + Place(summary.missing.front()) + "-" +
+              Place(summary.missing.back()) + " that its map says were read";
+      return std::nullopt;
+    }
   }
   std::optional<pc::ImageFileContent> image = pc::ReadImageFile(path, &error);
   if (!image) return std::nullopt;

@@ -5,11 +5,11 @@
 
 namespace app::jobs {
 
-namespace {
-
 std::string Place(const pc::TrackAddress& where) {
   return std::to_string(where.cylinder) + "/" + std::to_string(where.head);
 }
+
+namespace {
 
 std::string ShapeText(const TrackShape& shape) {
   return std::to_string(shape.sectors) + " sectors of " + std::to_string(shape.sector_bytes) + " bytes, " +

@@ -7,6 +7,9 @@
 
 namespace app::jobs {
 
+// "12/1": cylinder and side.
+std::string Place(const pc::TrackAddress& where);
+
 // "NAME\n  form: raw image\n  ..." ended by a blank line.
 std::string InfoText(const ImageSummary& summary);
 
