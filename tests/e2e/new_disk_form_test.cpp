@@ -2,7 +2,9 @@
 // by an extension that names one form; each written form read back by another reader.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <vector>
 
 #include "process_helpers.h"
 #include "support/disk_fixtures.h"
@@ -101,6 +103,46 @@ TEST_F(NewDiskFormTest, AmbiguousOrUnwritableFormsAreRefusedWithTheFormsThereAre
     EXPECT_EQ(result.exit_status, 2);
     EXPECT_EQ(result.err, c.says);
     EXPECT_FALSE(fs::exists(Path("new.dsk")) || fs::exists(Path("new.img")) || fs::exists(Path("new.td")));
+  }
+}
+
+// A job's SRC and DST are DISKs as a drive takes them: the options after the path count, a
+// doubled comma is one in the name, and what means nothing to a job is refused.
+TEST_F(NewDiskFormTest, JobPathsAreReadAsDisks) {
+  fixtures::WriteRawImage(Path("s12.img"), Format::k1200K);
+  fs::copy_file(Path("src.img"), Path("s,c.img"));
+  struct Case {
+    std::string args;
+    int status;
+    std::string made, form_and_kind, says;  // as info tells the new file
+  };
+  const Case cases[] = {
+      {"copy src.img 'b.img,format=imd'", 0, "b.img", "ImageDisk image\n  kind:          3.5-inch\n", ""},
+      {"copy src.img 'd,,e.img'", 0, "d,e.img", "raw image\n  kind:          3.5-inch\n", ""},
+      {"copy 's,,c.img' f.img", 0, "f.img", "raw image\n  kind:          3.5-inch\n", ""},
+      {"copy s12.img 'k.imd,kind=3.5'", 1, "k.imd", "ImageDisk image\n  kind:          3.5-inch\n",
+       "the target is a disk of another format"},
+      {"copy src.img 'x.img,new'", 2, "", "", "trackdup: DST: a job makes a DST that does not exist as a new disk itself; drop ,new\n"},
+      {"save src.img 't.td,ro'", 2, "", "", "trackdup: DST: \"t.td\" is an image file, not a disk: it takes no ,ro, ,kind= or ,format=\n"},
+      {"copy 'src.img,format=imd' y.img", 2, "", "", "trackdup: SRC: format= is the form of a new DST\n"},
+      {"copy src.img 'z.img,format=imd' --format raw", 2, "", "", "trackdup: DST: format=imd and --format raw disagree\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args);
+    auto result = Run(kBinary + c.args + " -q --screen none");
+    EXPECT_EQ(result.exit_status, c.status) << result.err;
+    EXPECT_NE(result.err.find(c.says), std::string::npos) << result.err;
+    std::vector<std::string> left;
+    for (const auto& entry : fs::directory_iterator(folder_)) left.push_back(entry.path().filename().string());
+    std::sort(left.begin(), left.end());
+    std::vector<std::string> expected = {"s,c.img", "s12.img", "src.img"};
+    if (!c.made.empty()) expected.push_back(c.made);
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(left, expected) << "no file takes the options' text in its name";
+    if (c.made.empty()) continue;
+    EXPECT_NE(Run(kBinary + "info " + e2e::ShellQuote(c.made)).out.find("  form:          " + c.form_and_kind),
+              std::string::npos);
+    fs::remove(Path(c.made));
   }
 }
 

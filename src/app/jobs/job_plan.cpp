@@ -51,13 +51,14 @@ std::string DosName(const std::string& path) {
 }
 
 // A job only ever reads its source.
-pc::DiskSpec SourceDisk(const std::string& path) {
+pc::DiskSpec SourceDisk(const JobRequest& job) {
   std::error_code ignored;
   // As the drive would tell it; a job's source is read, so no new disk is offered.
-  if (!fs::exists(path, ignored)) throw JobRefused{pc::MissingDiskMessage(path, false)};
+  if (!fs::exists(job.source, ignored)) throw JobRefused{pc::MissingDiskMessage(job.source, false)};
   pc::DiskSpec disk;
-  disk.path = path;
+  disk.path = job.source;
   disk.write_protected = true;
+  disk.kind = job.source_kind;
   return disk;
 }
 
@@ -67,6 +68,8 @@ pc::DiskSpec TargetDisk(const JobRequest& job, const std::string& path, const st
   if (SameFile(path, source)) throw JobRefused{Quoted(path) + " is the source itself"};
   pc::DiskSpec disk;
   disk.path = path;
+  disk.write_protected = job.target_read_only;
+  disk.kind = job.target_kind;
   disk.new_disk = !IsDevice(path) && !Exists(path);
   if (!disk.new_disk) {
     if (!job.format.empty()) throw JobRefused{"--format: " + Quoted(path) + " exists, and keeps the form it has"};
@@ -99,7 +102,7 @@ void PlanCopy(const JobRequest& job, Plan& plan) {
   CopierSettings& s = plan.settings;
   s.source_drive = 'A';
   s.target_drive = 'B';
-  plan.drive_a = SourceDisk(job.source);
+  plan.drive_a = SourceDisk(job);
   plan.drive_b = TargetDisk(job, job.target, job.source, plan);
   if (!job.range) {
     plan.total_tracks = WholeDiskTracks(job.type, job.source);
@@ -111,7 +114,7 @@ void PlanCopy(const JobRequest& job, Plan& plan) {
 }
 
 void PlanSave(const JobRequest& job, Plan& plan) {
-  plan.drive_a = SourceDisk(job.source);
+  plan.drive_a = SourceDisk(job);
   std::string dos_name = DosName(job.target);
   if (Exists(job.target) && !RemoveLeftOfAKilledSave(job.target))
     throw JobRefused{Quoted(job.target) + " exists; save never replaces a file"};
@@ -136,7 +139,8 @@ void PlanRestore(const JobRequest& job, Plan& plan) {
   plan.settings.source_file = dos_name;
   plan.drive_a = TargetDisk(job, job.target, job.source, plan);
   // Alone in its drive, a new target takes the image's kind: 1.2M and 360K are 5.25-inch.
-  if (plan.drive_a->new_disk && (type == 1 || type == 3)) plan.drive_a->kind = pc::DiskSpec::Kind::kInch525;
+  if (plan.drive_a->new_disk && job.target_kind == pc::DiskSpec::Kind::kFromDisk && (type == 1 || type == 3))
+    plan.drive_a->kind = pc::DiskSpec::Kind::kInch525;
   plan.image_folder = FolderOf(job.source);
   plan.total_tracks = type == 3 ? 80 : 160;
   for (int cylinder = 0; cylinder < image->cylinders; ++cylinder)

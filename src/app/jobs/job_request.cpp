@@ -4,6 +4,8 @@
 
 #include "app/jobs/config_file.h"
 #include "app/options/option_values.h"
+#include "pc/host/comma_list.h"
+#include "pc/host/printable.h"
 
 namespace app::jobs {
 
@@ -84,6 +86,45 @@ bool CheckSettings(const JobRequest& job, std::string* error) {
   return true;
 }
 
+// SRC or DST read as a drive's DISK: PATH[,ro][,kind=K][,format=FORM], ",," for a comma
+// in the path. A job makes a DST that does not exist itself, so ,new means nothing to it;
+// an image file (save's or restore's FILE.TD) is no disk and takes no option.
+std::optional<pc::DiskSpec> JobDisk(const std::string& text, const std::string& role, bool image_file,
+                                    std::string& why) {
+  const std::vector<std::string> fields = pc::SplitCommaList(text);
+  if (std::find(fields.begin() + 1, fields.end(), "new") != fields.end()) {
+    why = role + ": a job makes a DST that does not exist as a new disk itself; drop ,new";
+    return std::nullopt;
+  }
+  std::string error;
+  std::optional<pc::DiskSpec> disk = pc::ParseDiskSpec(text + ",new", &error);  // ,new lets format= be read
+  if (!disk) why = role + ": " + error;
+  else if (image_file && fields.size() > 1)
+    why = role + ": " + pc::Quoted(disk->path) + " is an image file, not a disk: it takes no ,ro, ,kind= or ,format=";
+  else if (role == "SRC" && !disk->format.empty())
+    why = "SRC: format= is the form of a new DST";
+  else
+    return disk;
+  return std::nullopt;
+}
+
+// The job's two paths with what they say after them.
+bool ReadJobDisks(const std::vector<std::string>& paths, JobRequest& job, std::string& why) {
+  auto source = JobDisk(paths[0], "SRC", job.kind == JobKind::kRestore, why);
+  if (!source) return false;
+  auto target = JobDisk(paths[1], "DST", job.kind == JobKind::kSave, why);
+  if (!target) return false;
+  if (!target->format.empty() && !job.format.empty() && target->format != job.format)
+    return Fail(why, "DST: format=" + target->format + " and --format " + job.format + " disagree");
+  job.source = source->path;
+  job.target = target->path;
+  job.source_kind = source->kind;
+  job.target_kind = target->kind;
+  job.target_read_only = target->write_protected;
+  if (!target->format.empty()) job.format = target->format;
+  return true;
+}
+
 }  // namespace
 
 const std::span<const Option<JobRequest>> kJobOptions = kTable;
@@ -131,9 +172,7 @@ std::optional<JobRequest> ParseJobCommandLine(const std::vector<std::string>& ar
     *error = word + " takes " + ShapeOf(job.kind).operands + " (see --help)";
     return std::nullopt;
   }
-  job.source = paths[0];
-  job.target = paths[1];
-  if (!CheckSettings(job, error)) return std::nullopt;
+  if (!ReadJobDisks(paths, job, *error) || !CheckSettings(job, error)) return std::nullopt;
   return job;
 }
 
@@ -144,7 +183,8 @@ std::string JobUsage() {
          "\n"
          "Runs one copy unattended: the copier itself, with keys pressed for it and a TRDUP.CFG\n"
          "of its own (the one in the current folder is neither read nor changed).\n"
-         "  SRC, DST      disk images or floppy devices; a DST that does not exist is a new blank disk\n" +
+         "  SRC, DST      disk images or floppy devices, PATH[,ro][,kind=3.5|5.25][,format=FORM] as for\n"
+         "                --drive-a (,, for a comma); a DST that does not exist is a new blank disk\n" +
          HelpLines(WordsOf(kJobOptions)) + "and those of a run (see trackdup --help) but the drives, folders and keys:\n" +
          SynopsisLines("  ", WordsOf(kRunOptions, true), "") +
          "--dump-screen writes the screen as the copy left it, before leaving clears it.\n"

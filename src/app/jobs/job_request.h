@@ -19,6 +19,9 @@ struct CylinderRange {
 struct JobRequest {
   JobKind kind = JobKind::kCopy;
   std::string source, target;  // host paths: a disk, or the image file for save and restore
+  // What SRC and DST give after their paths, as a drive's DISK does (",format=" goes to format).
+  pc::DiskSpec::Kind source_kind = pc::DiskSpec::Kind::kFromDisk, target_kind = pc::DiskSpec::Kind::kFromDisk;
+  bool target_read_only = false;
   std::string type = "Auto";   // the source type: "360K", "720K", "1.2M", "1.4M" or "Auto"
   bool verify = false;
   std::string sides = "Double";  // "Double", "Side 0" or "Side 1"
