@@ -4,7 +4,6 @@
 
 #include "app/jobs/config_file.h"
 #include "app/options/option_values.h"
-#include "pc/host/comma_list.h"
 #include "pc/host/printable.h"
 
 namespace app::jobs {
@@ -91,15 +90,14 @@ bool CheckSettings(const JobRequest& job, std::string* error) {
 // an image file (save's or restore's FILE.TD) is no disk and takes no option.
 std::optional<pc::DiskSpec> JobDisk(const std::string& text, const std::string& role, bool image_file,
                                     std::string& why) {
-  const std::vector<std::string> fields = pc::SplitCommaList(text);
-  if (std::find(fields.begin() + 1, fields.end(), "new") != fields.end()) {
-    why = role + ": a job makes a DST that does not exist as a new disk itself; drop ,new";
-    return std::nullopt;
-  }
   std::string error;
-  std::optional<pc::DiskSpec> disk = pc::ParseDiskSpec(text + ",new", &error);  // ,new lets format= be read
+  std::optional<pc::DiskSpec> disk = pc::ParseDiskWords(text, &error);
+  const bool options = disk && (disk->write_protected || disk->kind != pc::DiskSpec::Kind::kFromDisk ||
+                                !disk->format.empty() || disk->new_disk);
   if (!disk) why = role + ": " + error;
-  else if (image_file && fields.size() > 1)
+  else if (disk->new_disk)
+    why = role + ": a job makes a DST that does not exist as a new disk itself; drop ,new";
+  else if (image_file && options)
     why = role + ": " + pc::Quoted(disk->path) + " is an image file, not a disk: it takes no ,ro, ,kind= or ,format=";
   else if (role == "SRC" && !disk->format.empty())
     why = "SRC: format= is the form of a new DST";

@@ -6,7 +6,7 @@
 
 namespace pc {
 
-std::optional<DiskSpec> ParseDiskSpec(std::string_view text, std::string* error) {
+std::optional<DiskSpec> ParseDiskWords(std::string_view text, std::string* error) {
   std::vector<std::string> fields = SplitCommaList(text);
   DiskSpec disk_spec;
   disk_spec.path = fields.front();
@@ -32,7 +32,12 @@ std::optional<DiskSpec> ParseDiskSpec(std::string_view text, std::string* error)
       return std::nullopt;
     }
   }
-  if (!disk_spec.format.empty() && !disk_spec.new_disk) {
+  return disk_spec;
+}
+
+std::optional<DiskSpec> ParseDiskSpec(std::string_view text, std::string* error) {
+  std::optional<DiskSpec> disk_spec = ParseDiskWords(text, error);
+  if (disk_spec && !disk_spec->format.empty() && !disk_spec->new_disk) {
     *error = "format= is the form of a new disk: give it with new";
     return std::nullopt;
   }

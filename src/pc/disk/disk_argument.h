@@ -15,7 +15,10 @@ struct DiskSpec {
   Kind kind = Kind::kFromDisk;
   std::string format{};  // the form a new disk is made in, by its short name; empty: as its extension says
 };
-// Nothing and a message in *error when the text is malformed.
+// The path and the options of a DISK text, whatever they say together; nothing and a
+// message in *error when the text is malformed.
+std::optional<DiskSpec> ParseDiskWords(std::string_view text, std::string* error);
+// A drive's DISK: ParseDiskWords, and format= only for a new disk.
 std::optional<DiskSpec> ParseDiskSpec(std::string_view text, std::string* error);
 
 }  // namespace pc
