@@ -49,6 +49,8 @@ if(TRACKDUP_TESTS AND GTest_FOUND AND NOT TRACKDUP_SANITIZE)
   add_test(NAME Package.DebHasOneVersionIsHardenedAndPassesLintian
     COMMAND ${PROJECT_SOURCE_DIR}/packaging/check_deb.sh ${CMAKE_BINARY_DIR} ${PROJECT_VERSION}
             "$<$<BOOL:${HARDENING_CHECK}>:${HARDENING_CHECK}>" "$<$<BOOL:${LINTIAN}>:${LINTIAN}>")
+  # cpack builds the tree before it installs it, as the layering probes build in it.
+  set_tests_properties(Package.DebHasOneVersionIsHardenedAndPassesLintian PROPERTIES RESOURCE_LOCK build_tree)
 endif()
 
 # The man page as man and mandoc read it: no warning or error of mandoc's lint.
