@@ -5,7 +5,7 @@ set -euo pipefail
 packages=(build-essential cmake pkg-config libgtest-dev libgmock-dev libbenchmark-dev time
           libdsk4-dev libdsk-utils libncurses-dev zlib1g-dev libbz2-dev tmux mtools
           clang libclang-rt-14-dev lintian devscripts mandoc python3-jsonschema dosbox g++-multilib jq
-          libvterm-dev strace
+          libvterm-dev strace nettle-dev nlohmann-json3-dev gddrescue librsvg2-bin bash-completion
           qemu-system-x86 linux-image-amd64 busybox-static cpio linux-headers-amd64 linux-source)
 missing=()
 for p in "${packages[@]}"; do
