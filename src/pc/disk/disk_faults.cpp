@@ -4,7 +4,6 @@
 #include <sstream>
 #include <vector>
 
-#include "pc/disk/disk_medium.h"
 #include "pc/host/printable.h"
 #include "pc/host/small_text_file.h"
 

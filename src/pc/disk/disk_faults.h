@@ -15,14 +15,16 @@
 #include <string_view>
 #include <tuple>
 
+#include "pc/disk/disk_medium.h"
+
 namespace pc {
 
 struct SectorFaults {
   enum class Failing { kNever, kFirstReads, kAtRate };
   Failing failing = Failing::kNever;
-  uint64_t failing_reads = 0;  // kFirstReads
-  double rate = 0;             // kAtRate
-  uint8_t status = 0x10;       // what a failing read returns
+  uint64_t failing_reads = 0;               // kFirstReads
+  double rate = 0;                          // kAtRate
+  uint8_t status = disk_status::kCrcError;  // what a failing read returns
   bool weak = false;
   bool writes_wrong = false;
 };
