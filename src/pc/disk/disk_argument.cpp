@@ -26,9 +26,15 @@ std::optional<DiskSpec> ParseDiskWords(std::string_view text, std::string* error
       disk_spec.kind = DiskSpec::Kind::kInch525;
     } else if (option.rfind("format=", 0) == 0) {
       disk_spec.format = option.substr(7);
+    } else if (option.rfind("faults=", 0) == 0) {
+      disk_spec.faults = option.substr(7);
+      if (disk_spec.faults.empty()) {
+        *error = "faults= needs the file that lists the faults";
+        return std::nullopt;
+      }
     } else {
       *error = "unknown disk option \"" + option +
-               "\" (new, ro, kind=3.5, kind=5.25 or format=NAME; a comma in a name is ,,)";
+               "\" (new, ro, kind=3.5, kind=5.25, format=NAME or faults=FILE; a comma in a name is ,,)";
       return std::nullopt;
     }
   }

@@ -1,5 +1,5 @@
-// A disk as a text names it: PATH[,new][,ro][,kind=3.5|5.25][,format=NAME], for the drives' lines and
-// the script's `disk`.
+// A disk as a text names it: PATH[,new][,ro][,kind=3.5|5.25][,format=NAME][,faults=FILE],
+// for the drives' lines and the script's `disk`.
 #pragma once
 #include <optional>
 #include <string>
@@ -14,6 +14,7 @@ struct DiskSpec {
   bool write_protected = false;
   Kind kind = Kind::kFromDisk;
   std::string format{};  // the form a new disk is made in, by its short name; empty: as its extension says
+  std::string faults{};  // a file of the faults the disk reads with (disk_faults.h); empty: none
 };
 // The path and the options of a DISK text, whatever they say together; nothing and a
 // message in *error when the text is malformed.

@@ -11,6 +11,7 @@
 #include "pc/disk/host_image_file.h"
 #include "pc/disk/image_forms.h"
 #include "pc/disk/image_medium.h"
+#include "pc/disk/marginal_medium.h"
 #include "pc/disk/raw_format.h"
 #include "pc/host/printable.h"
 
@@ -124,7 +125,10 @@ std::string MissingDiskMessage(const std::string& path, bool offer_new) {
   return Quoted(path) + " does not exist (for a new blank disk there, give " + Quoted(AsDiskText(path) + ",new") + ")";
 }
 
-std::optional<OpenedDisk> OpenDisk(const DiskSpec& disk, std::optional<bool> five_inch, std::string* error) {
+namespace {
+
+// The disk as the path holds it, before any faults.
+std::optional<OpenedDisk> OpenSound(const DiskSpec& disk, std::optional<bool> five_inch, std::string* error) {
   const std::string& path = disk.path;
   if (disk.new_disk) return OpenBlank(disk, five_inch.value_or(false), error);
   struct stat info {};
@@ -142,6 +146,20 @@ std::optional<OpenedDisk> OpenDisk(const DiskSpec& disk, std::optional<bool> fiv
     return std::nullopt;
   }
   return OpenImageFile(disk, five_inch, error);
+}
+
+}  // namespace
+
+std::optional<OpenedDisk> OpenDisk(const DiskSpec& disk, std::optional<bool> five_inch, std::string* error) {
+  if (disk.faults.empty()) return OpenSound(disk, five_inch, error);
+  // The faults first: a list that cannot be used is told before the disk is touched.
+  std::optional<DiskFaults> faults = ReadDiskFaults(disk.faults, error);
+  if (!faults) return std::nullopt;
+  std::optional<OpenedDisk> opened = OpenSound(disk, five_inch, error);
+  if (!opened) return std::nullopt;
+  opened->medium = std::make_unique<MarginalMedium>(std::move(opened->medium), std::move(*faults));
+  opened->form += ", with the faults of " + Quoted(disk.faults);
+  return opened;
 }
 
 std::optional<ImageFileContent> ReadImageFile(const std::string& path, std::string* error) {
