@@ -243,7 +243,7 @@ TEST_F(FaultsFileTest, ADiskWithFaultsReadsThroughThemAndABadListKeepsItOut) {
   const std::pair<std::string, std::string> refused[] = {
       {"bad.txt", "\"" + PathOf("bad.txt") + "\" line 2: unknown fault \"twice\""},
       {"big.txt", "\"" + PathOf("big.txt") + "\" is larger than 65536 bytes"},
-      {"pipe", "\"" + PathOf("pipe") + "\" is not a file"},
+      {"pipe", "\"" + PathOf("pipe") + "\" is a FIFO (a pipe), not a file"},
       {"none.txt", "\"" + PathOf("none.txt") + "\": No such file or directory"},
   };
   for (const auto& [name, message] : refused) {

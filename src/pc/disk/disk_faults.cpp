@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "pc/host/printable.h"
-#include "pc/host/small_text_file.h"
+#include "pc/host/host_read.h"
 
 namespace pc {
 
@@ -149,9 +149,9 @@ std::optional<DiskFaults> ParseDiskFaults(std::string_view text, std::string* er
 }
 
 std::optional<DiskFaults> ReadDiskFaults(const std::string& path, std::string* error) {
-  std::optional<std::string> text = ReadSmallTextFile(path, kMaxFileBytes, error);
-  if (!text) return std::nullopt;
-  std::optional<DiskFaults> faults = ParseDiskFaults(*text, error);
+  std::optional<std::vector<uint8_t>> bytes = ReadHostFile(path, {.most_bytes = kMaxFileBytes}, error);
+  if (!bytes) return std::nullopt;
+  std::optional<DiskFaults> faults = ParseDiskFaults(std::string(bytes->begin(), bytes->end()), error);
   if (!faults) *error = Quoted(path) + " " + *error;
   return faults;
 }
