@@ -161,6 +161,7 @@ TEST_P(HostileTest, EndsWithANoteAndWhatCanStillBeKnown) {
   } else {
     EXPECT_NE(all.find(GetParam().note), std::string::npos) << all;
   }
+  EXPECT_LE(volume.problems().size(), app::disk_tools::kMostProblems + 1);
   EXPECT_EQ(volume.file_count(), GetParam().files);
   EXPECT_EQ(volume.directory_count(), GetParam().directories);
 }
@@ -217,6 +218,15 @@ const HostileCase kHostileCases[] = {
     {"RootSectorUnreadable", [](FatImage& d) { d.unreadable = {d.FirstRoot()}; }, true, "root directory: sector 5", 0, 0},
     {"DirectorySectorUnreadable", [](FatImage& d) { d.unreadable = {d.ClusterSector(10)}; }, true,
      "DIR: sector 28 cannot be read", 1, 1},
+    {"ProblemsPastTheLimitAreCountedNotTold",
+     [](FatImage& d) {
+       for (uint32_t cluster = 10; cluster < 260; ++cluster) {
+         d.SetFat(cluster, cluster + 1);
+         d.unreadable.insert({d.ClusterSector(cluster), d.ClusterSector(cluster) + 1});
+       }
+       d.SetFat(260, 0xFFF);
+     },
+     true, "more problems were found than are told", 1, 1},
     {"DeletedLongNameAndLabelEntriesAreNoFiles",
      [](FatImage& d) {
        d.PutEntry(d.FirstRoot(), 2, "\xE5OLD    TXT", 0x20, 20, 100);

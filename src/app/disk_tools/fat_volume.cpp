@@ -152,7 +152,11 @@ class FatVolumeReader {
     if (logical_sector >= volume_.disk_sectors_) return std::nullopt;
     return read_(logical_sector);
   }
-  void Note(std::string text) { volume_.problems_.push_back(std::move(text)); }
+  void Note(std::string text) {
+    std::vector<std::string>& problems = volume_.problems_;
+    if (problems.size() < kMostProblems) problems.push_back(std::move(text));
+    else if (problems.size() == kMostProblems) problems.push_back("more problems were found than are told");
+  }
 
   bool ReadLayout() {
     std::optional<Sector> boot = Get(0);

@@ -4,6 +4,7 @@
 // sector becomes a note, never a crash, a hang or memory without bound.
 #pragma once
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -22,6 +23,7 @@ using SectorReader = std::function<std::optional<Sector>(uint32_t logical_sector
 inline constexpr uint32_t kMostItems = 65536;      // files and directories together
 inline constexpr int kMostDirectoryDepth = 32;     // DOS paths end at 64 characters
 inline constexpr uint32_t kMostFat16Clusters = 65524;
+inline constexpr size_t kMostProblems = 200;  // then one line says more were found
 
 struct FatLayout {
   bool from_media_byte = false;  // a DOS 1.x disk: no BPB, the geometry of its media byte
