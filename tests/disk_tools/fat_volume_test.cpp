@@ -310,7 +310,9 @@ TEST(FatVolume, DamageLinesTellUnreadableAndWeakSectors) {
   ASSERT_EQ(damage.size(), 3u);
   EXPECT_EQ(DamageLine(damage[0]), "A.TXT: 2 of 4 sectors unreadable, 1 weak");
   EXPECT_EQ(DamageLine(damage[1]), "DIR: 1 of 2 sectors unreadable");
+  EXPECT_STREQ(app::disk_tools::SectorRoleName(damage[1].owner.role), "directory");
   EXPECT_EQ(damage[2].owner.role, SectorRole::kFree);
+  EXPECT_EQ(DamageLine(damage[2]), "free space: 1 of 702 sectors unreadable");
   EXPECT_EQ(damage[2].unreadable, 1u);
 }
 

@@ -357,6 +357,21 @@ class FatVolumeReader {
   }
 };
 
+const char* SectorRoleName(SectorRole role) {
+  switch (role) {
+    case SectorRole::kBoot: return "boot";
+    case SectorRole::kFat: return "fat";
+    case SectorRole::kRootDirectory: return "root_directory";
+    case SectorRole::kDirectory: return "directory";
+    case SectorRole::kFile: return "file";
+    case SectorRole::kFree: return "free";
+    case SectorRole::kUnused: return "unused";
+    case SectorRole::kUnknown: return "unknown";
+    case SectorRole::kBeyond: return "beyond";
+  }
+  return "unknown";
+}
+
 FatVolume FatVolume::Read(const SectorReader& read, uint32_t disk_sectors) {
   FatVolume volume;
   volume.disk_sectors_ = disk_sectors;

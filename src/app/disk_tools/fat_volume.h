@@ -54,6 +54,10 @@ enum class SectorRole {
   kBeyond,         // past the file system's last sector
 };
 
+// "boot", "fat", "root_directory", "directory", "file", "free", "unused", "unknown",
+// "beyond": a role as a JSON report names it.
+const char* SectorRoleName(SectorRole role);
+
 struct SectorOwner {
   SectorRole role = SectorRole::kUnknown;
   uint32_t fat_copy = 0;  // kFat: 0 for the first copy
