@@ -134,6 +134,8 @@ TEST_P(DosboxRun, WritesTheDiskOrFileAndEndsAtTheMenuWithTheMapAndTimers) {
   if (run.source == 'F') std::filesystem::copy_file(suite_ + "/FLOPPY.TD", folder_ + "/c/FLOPPY.TD");
   PcHarness::WriteFile(folder_ + "/c/TRDUP.CFG",
                        ConfigFile(run.source, run.target, run.types_target_file ? "C:\\1.DAT" : "C:\\FLOPPY.TD"));
+  // Files of the user's with the names a file written beside the target once had.
+  for (const char* beside : {"/c/FLOPPY.$$$", "/c/1.$$$", "/c/TRDUP.$$$"}) PcHarness::WriteFile(folder_ + beside, "notes");
 
   const bool to_file = run.target == 'F' || run.types_target_file;
   const std::string taken = run.loadfix_kb == 0 ? "" : "loadfix -" + std::to_string(run.loadfix_kb);
@@ -147,6 +149,8 @@ TEST_P(DosboxRun, WritesTheDiskOrFileAndEndsAtTheMenuWithTheMapAndTimers) {
   EXPECT_EQ(written.size(), expected.size());
   EXPECT_TRUE(written == expected) << run.result << " differs from what it should hold";
   EXPECT_FALSE(PcHarness::Exists(folder_ + "/c/TRACKDUP.TMP")) << "the temp file is deleted after the copy";
+  for (const char* beside : {"/c/FLOPPY.$$$", "/c/1.$$$", "/c/TRDUP.$$$"})
+    EXPECT_EQ(PcHarness::ReadFile(folder_ + beside), "notes") << beside << " is the user's";
 
   const std::string cells = harness::TrackMapCells(screen);
   EXPECT_EQ(std::count(cells.begin(), cells.end(), 'W'), 160) << screen;
