@@ -366,6 +366,7 @@ struct SideBySide {
   char source = 'A', target = 'B';
   bool config = true;
   std::string args = "";
+  const char* shows = "";  // a text both final screens hold
 };
 void PrintTo(const SideBySide& c, std::ostream* out) { *out << c.name; }
 
@@ -406,6 +407,8 @@ TEST_P(DosboxSideBySide, BothPcsEndOnTheSameText) {
   const std::string dos_screen =
       RunDosbox(true, c.keys, {"cls", "set TRDSCREEN=C:\\SCREEN.TXT", "TRACKDUP.EXE " + c.args});
   EXPECT_EQ(Comparable(dos_screen), Comparable(hosted_screen));
+  EXPECT_NE(hosted_screen.find(c.shows), std::string::npos) << hosted_screen;
+  EXPECT_NE(dos_screen.find(c.shows), std::string::npos) << dos_screen;
 }
 
 const std::string kMenu = "expect \"Start copy\"\r\n";
@@ -426,6 +429,11 @@ INSTANTIATE_TEST_SUITE_P(
                       SideBySide{"EscAtTheTargetPrompt",
                                  kMenu + "key enter\r\nexpect \"Insert the source disk and press a key\"\r\nkey enter\r\n"
                                          "expect \"Insert the target disk and press a key\"\r\nkey esc\r\n"},
+                      // The 0000h that the keyboard BIOS leaves after Ctrl-Break is no key.
+                      SideBySide{"CtrlBreakAtTheTargetPrompt",
+                                 kMenu + "key enter\r\nexpect \"Insert the source disk and press a key\"\r\nkey enter\r\n"
+                                         "expect \"Insert the target disk and press a key\"\r\nkey ctrl-break\r\n",
+                                 'A', 'B', true, "", "Insert the target disk and press a key"},
                       SideBySide{"NoTrdupCfg", "", 'A', 'B', false},
                       SideBySide{"ResetSettings", kMenu, 'F', 'F', true, "/r"}),
     [](const ::testing::TestParamInfo<SideBySide>& info) { return std::string(info.param.name); });
