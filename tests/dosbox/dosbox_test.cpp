@@ -254,7 +254,8 @@ struct Ending {
 void PrintTo(const Ending& ending, std::ostream* out) { *out << ending.name; }
 class DosboxEnding : public DosboxTest, public ::testing::WithParamInterface<Ending> {};
 
-TEST_P(DosboxEnding, LeavesTheVideoModeAndCursorAsItFoundThem) {
+// The video mode, the cursor and the word the copier writes at 0000:020Dh, before and after.
+TEST_P(DosboxEnding, LeavesTheVideoModeCursorAndLowMemoryWordAsItFoundThem) {
   for (const char* disk : {"/a.img", "/b.img"}) PcHarness::WriteFile(folder_ + disk, std::string(kDiskBytes, '\xF6'));
   PcHarness::WriteFile(folder_ + "/c/TRDUP.CFG", ConfigFile('A', 'B', "C:\\1.DAT"));
   std::filesystem::copy_file(VIDEO_PROGRAM, folder_ + "/c/VIDEO.COM");
@@ -263,8 +264,8 @@ TEST_P(DosboxEnding, LeavesTheVideoModeAndCursorAsItFoundThem) {
                 {"VIDEO.COM set", "VIDEO.COM > C:\\BEFORE.TXT", "set TRDSCREEN=C:\\SCREEN.TXT", "TRACKDUP.EXE",
                  "VIDEO.COM > C:\\AFTER.TXT"});
   ASSERT_FALSE(screen.empty()) << "the program ran to its end and wrote its screen";
-  EXPECT_EQ(Screen("BEFORE.TXT"), "01 0305\n");
-  EXPECT_EQ(Screen("AFTER.TXT"), "01 0305\n");
+  EXPECT_EQ(Screen("BEFORE.TXT"), "01 0305 4D2E\n");
+  EXPECT_EQ(Screen("AFTER.TXT"), "01 0305 4D2E\n");
 }
 
 INSTANTIATE_TEST_SUITE_P(Ends, DosboxEnding,
