@@ -135,6 +135,24 @@ TEST_F(FileReplacementTest, ATdFileKilledAtAnyMomentOfItsReplacementIsTheOldOrTh
   }
 }
 
+// A save writes its archive beside the target under a name no file had: a user's file of
+// the name the working file once had stays, even when it is the disk being saved.
+TEST_F(FileReplacementTest, ASaveTakesNoFileBesideItsTarget) {
+  fixtures::WriteRawImage(Path("disk1.$$$"), fixtures::Format::k720K);
+  const std::string disk = PcHarness::ReadFile(Path("disk1.$$$"));
+  fs::create_directories(Path("a"));
+  PcHarness::WriteFile(Path("a/disk1.$$$"), "notes");
+  for (const char* target : {"a/disk1.td", "disk1.td"}) {
+    SCOPED_TRACE(target);
+    const int status = Wait(Start(folder_, {"save", "disk1.$$$", target}));
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    EXPECT_GT(fs::file_size(Path(target)), 737280u);
+  }
+  EXPECT_EQ(PcHarness::ReadFile(Path("disk1.$$$")), disk);
+  EXPECT_EQ(PcHarness::ReadFile(Path("a/disk1.$$$")), "notes");
+  EXPECT_TRUE(WorkingFiles().empty());
+}
+
 // A save job killed before the copier wrote anything leaves its empty placeholder, which the
 // next save to that name clears; a file with something in it is never replaced.
 TEST_F(FileReplacementTest, WhatAKilledSaveJobLeftIsClearedByTheNextSave) {
