@@ -7,7 +7,6 @@
 #include "copy/write_phase.h"
 #include "machine/disk_types.h"
 #include "machine/dos_bios.h"
-#include "machine/file_replacement.h"
 #include "pc/pc.h"
 #include "settings/option_table.h"
 #include "settings/settings.h"
@@ -60,19 +59,17 @@ void RunSourcePhase() {
   }
 }
 
-// The temp file is created afresh and deleted after every copy, and an image is written
-// beside its target before it takes the target's place: none of these may be a file the
-// copy reads or writes otherwise. The message of the clash, or nothing.
+// The temp file is created afresh and deleted after every copy, and an image takes its
+// target's place: neither may be a file the copy reads or writes otherwise (an image is
+// written first beside its target under a new name, which can be no other file). The
+// message of the clash, or nothing.
 const char* FileClash() {
   const PathString& temp = CopySettings.TempPath;
   const PathString& source = CopySettings.SourceFile;
   if (SourceIsFile() && SameFile(source, temp)) return "Error in temp file!";
   if (!TargetIsFile()) return nullptr;
-  const PathString beside = BesideName(CopySettings.TargetFile);
-  const PathString* const written_names[] = {&CopySettings.TargetFile, &beside};
-  for (const PathString* written : written_names) {
-    if (SameFile(*written, temp) || (SourceIsFile() && SameFile(*written, source))) return "Can't create image file!";
-  }
+  const PathString& target = CopySettings.TargetFile;
+  if (SameFile(target, temp) || (SourceIsFile() && SameFile(target, source))) return "Can't create image file!";
   return nullptr;
 }
 

@@ -7,8 +7,10 @@ uint16_t LastStatus = 0;
 namespace {
 
 // The zero-terminated copies of the names that DOS receives (a rename takes two), and the
-// buffer DOS gives a true name back in; all in the program's data segment.
-constexpr uint16_t kNameBufferBytes = 256;
+// buffer DOS gives a true name back in; all in the program's data segment. A name has room
+// after it for the one that 5Ah adds.
+constexpr uint16_t kUniqueNameBytes = 13;
+constexpr uint16_t kNameBufferBytes = 256 + kUniqueNameBytes;
 pc::FarPtr name_buffers[2] = {};
 pc::FarPtr true_name_buffer = 0;
 
@@ -25,6 +27,17 @@ pc::FarPtr ZeroTerminated(const PathString& name, int which = 0) {
   }
   pc::WriteByte(segment, static_cast<uint16_t>(offset + name.size()), 0);
   return buffer;
+}
+
+// The zero-terminated text at the far address, of at most kNameBufferBytes.
+std::string TextAt(pc::FarPtr buffer) {
+  std::string text;
+  for (uint16_t i = 0; i < kNameBufferBytes; ++i) {
+    const uint8_t c = pc::ReadByte(PtrSegment(buffer), static_cast<uint16_t>(PtrOffset(buffer) + i));
+    if (c == 0) break;
+    text += static_cast<char>(c);
+  }
+  return text;
 }
 
 // A DOS call on a name: AX after the call is the result, the carry flag goes to LastStatus.
@@ -58,13 +71,7 @@ pc::Registers TwoBufferCall(uint8_t function, pc::FarPtr first, pc::FarPtr secon
 bool TrueName(const PathString& name, PathString& true_name) {
   pc::FarPtr output = Buffer(true_name_buffer);
   if (TwoBufferCall(0x60, ZeroTerminated(name), output).carry()) return false;
-  std::string text;
-  for (uint16_t i = 0; i < kNameBufferBytes; ++i) {
-    const uint8_t c = pc::ReadByte(PtrSegment(output), static_cast<uint16_t>(PtrOffset(output) + i));
-    if (c == 0) break;
-    text += static_cast<char>(c);
-  }
-  true_name = text;
+  true_name = TextAt(output);
   return true;
 }
 
@@ -92,6 +99,18 @@ uint16_t GetLastStatus() { return LastStatus; }
 uint16_t FileCreate(const PathString& name) { return NameCall(0x3C00, 0x2020, name); }
 uint16_t FileOpen(const PathString& name) { return NameCall(0x3D02, 0, name); }
 uint16_t FileDelete(const PathString& name) { return NameCall(0x4100, 0, name); }
+uint16_t FileCreateNew(const PathString& name) { return NameCall(0x5B00, 0x2020, name); }
+
+uint16_t FileCreateUnique(const PathString& folder, PathString& made) {
+  constexpr uint16_t kPathNotFound = 3;
+  if (folder.size() + kUniqueNameBytes > PathString::max_size()) {
+    LastStatus = 1;
+    return kPathNotFound;
+  }
+  const uint16_t result = NameCall(0x5A00, 0x2020, folder);
+  if (LastStatus == 0) made = TextAt(name_buffers[0]);
+  return result;
+}
 
 uint16_t FileRename(const PathString& old_name, const PathString& new_name) {
   pc::Registers regs = TwoBufferCall(0x56, ZeroTerminated(old_name), ZeroTerminated(new_name, 1));
@@ -131,12 +150,15 @@ void BiosDisk(uint16_t ax, uint16_t bx, uint16_t cx, uint16_t dx, uint16_t es) {
 }
 
 uint8_t FileTest(const PathString& name, char mode) {
+  constexpr uint16_t kFileExists = 80;
   if (mode == 'c') {
-    uint16_t handle = FileCreate(name);
-    if (LastStatus != 0) return 1;
-    FileClose(handle);
-    FileDelete(name);
-    return 0;
+    uint16_t handle = FileCreateNew(name);
+    if (LastStatus == 0) {
+      FileClose(handle);
+      FileDelete(name);
+      return 0;
+    }
+    if (handle != kFileExists) return 1;
   }
   uint16_t handle = FileOpen(name);
   if (LastStatus != 0) return 1;

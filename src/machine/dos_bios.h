@@ -17,6 +17,11 @@ uint16_t GetLastStatus();
 // Create/open return AX: the handle, or the DOS error code when LastStatus (carry) is 1.
 uint16_t FileCreate(const PathString& name);
 uint16_t FileOpen(const PathString& name);
+// INT 21h 5Bh: as FileCreate, but DOS error 80 when a file of that name is there.
+uint16_t FileCreateNew(const PathString& name);
+// INT 21h 5Ah: a new file of a name DOS makes up, in the folder (which ends in a backslash);
+// `made` gets the file's whole name. Result as FileCreate.
+uint16_t FileCreateUnique(const PathString& folder, PathString& made);
 // LastStatus := AX: bytes moved, or the DOS error code. A caller that asked for a whole
 // record compares the count; one that reads on to the end of a file cannot tell an error
 // code from a count, so both also say whether DOS carried the call out (false: carry set).
@@ -32,7 +37,8 @@ uint16_t FileRename(const PathString& old_name, const PathString& new_name);
 bool SameFile(const PathString& a, const PathString& b);
 // INT 13h with these registers; LastStatus := AH.
 void BiosDisk(uint16_t ax, uint16_t bx, uint16_t cx, uint16_t dx, uint16_t es);
-// 0 when the file can be created ('c': created and deleted again) or opened ('o'), else 1.
+// 0 when the file can be created ('c': a new one is created and deleted again, one that is
+// there is opened for writing and left as it was) or opened ('o'), else 1.
 uint8_t FileTest(const PathString& name, char mode);
 
 void ResetDosBiosState();

@@ -18,23 +18,22 @@ bool MayReplace(const PathString& name) {
   return true;
 }
 
-}  // namespace
-
-PathString BesideName(const PathString& name) {
+// The folder a file is in, as DOS's "create unique file" takes it: ending in a backslash.
+PathString FolderOf(const PathString& name) {
   const std::string_view text = name.view();
   const size_t folder_end = text.find_last_of("\\/:");
-  const size_t base = folder_end == std::string_view::npos ? 0 : folder_end + 1;
-  const size_t dot = text.find('.', base);
-  std::string beside(text.substr(0, dot == std::string_view::npos ? text.size() : dot));
-  beside += ".$$$";
-  return PathString(beside);
+  if (folder_end == std::string_view::npos) return ".\\";
+  std::string folder(text.substr(0, folder_end + 1));
+  if (text[folder_end] == ':') folder += ".\\";  // the drive's current folder
+  return PathString(folder);
 }
+
+}  // namespace
 
 bool BeginReplacement(const PathString& name, FileReplacement& replacement) {
   replacement.name = name;
-  replacement.beside = BesideName(name);
-  if (!MayReplace(name) || SameFile(name, replacement.beside)) return false;
-  replacement.handle = FileCreate(replacement.beside);
+  if (!MayReplace(name)) return false;
+  replacement.handle = FileCreateUnique(FolderOf(name), replacement.beside);
   return GetLastStatus() == 0;
 }
 

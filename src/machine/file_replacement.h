@@ -7,16 +7,13 @@
 
 struct FileReplacement {
   PathString name;    // the file the new one replaces (it need not exist)
-  PathString beside;  // where the new one is written: the name with the extension "$$$"
+  PathString beside;  // where the new one is written: a name DOS made up in its folder
   uint16_t handle = 0;
 };
 
-// The beside name of a file: its extension (or none) replaced by "$$$", in its folder.
-PathString BesideName(const PathString& name);
-
-// Creates the beside file for writing; false when the old file is there but may not be
-// replaced (read-only, a folder, another writer's), the beside file cannot be created, or
-// it would be the old file itself.
+// Creates the beside file for writing, under a name no file had; false when the old file is
+// there but may not be replaced (read-only, a folder, another writer's) or the beside file
+// cannot be created.
 bool BeginReplacement(const PathString& name, FileReplacement& replacement);
 // Closes the new file, deletes the old one and gives the new one its name; false when that
 // failed: the old file then stays, or, once it is gone, the new one keeps its beside name.

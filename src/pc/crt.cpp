@@ -52,8 +52,11 @@ uint8_t ReadKey() {
     return scan;
   }
   Registers regs;
-  regs.set_ah(int16::kReadKey);
-  Intr(vector::kKeyboard, regs);
+  do {  // an entry of 0000h, which the BIOS leaves after Ctrl-Break, is no key
+    regs = {};
+    regs.set_ah(int16::kReadKey);
+    Intr(vector::kKeyboard, regs);
+  } while (regs.ax == 0);
   if (regs.al() == 0 || regs.al() == 0xE0) {
     keyboard.pending_scan = regs.ah();
     return 0;

@@ -152,8 +152,11 @@ uint8_t ReadKey() {
     return scan;
   }
   Registers regs;
-  regs.set_ah(0x00);
-  Intr(0x16, regs);
+  do {  // an entry of 0000h, which the BIOS leaves after Ctrl-Break, is no key
+    regs = {};
+    regs.set_ah(0x00);
+    Intr(0x16, regs);
+  } while (regs.ax == 0);
   if (regs.al() == 0 || regs.al() == 0xE0) {
     crt.pending_scan = regs.ah();
     return 0;

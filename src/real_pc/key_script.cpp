@@ -71,6 +71,7 @@ void Feed() {
         ++position;
         pc::Registers regs;
         RaiseInterrupt(0x1B, &regs);
+        keys.push_back({});  // the keyboard BIOS's buffer entry after INT 1Bh
         continue;
       }
       case pc::ScriptStep::Kind::kDisk:

@@ -15,11 +15,14 @@ namespace {
 constexpr uint8_t kBreakVector = 0x1B, kCtrlCVector = 0x23, kCriticalErrorVector = 0x24;
 constexpr uint16_t kPspTerminateAddress = 0x0A;  // offset, then segment
 constexpr uint8_t kNormalAttribute = 0x07;
+// The word the copier writes at 0000:020Dh, inside the vector of INT 83h.
+constexpr uint16_t kCopierWordOffset = 0x020D;
 
 struct SavedMachine {
   bool saved = false, restored = false;
   bool clear_at_termination = true;
   uint16_t break_offset = 0, break_segment = 0;
+  uint16_t copier_word = 0;
   uint8_t video_mode = 0;
   uint16_t cursor_shape = 0;
 } machine;
@@ -66,6 +69,7 @@ void RestoreScreen(bool clear_screen) {
 void SaveMachine() {
   machine.break_offset = FarWord(0, kBreakVector * 4);
   machine.break_segment = FarWord(0, kBreakVector * 4 + 2);
+  machine.copier_word = FarWord(0, kCopierWordOffset);
   machine.video_mode = VideoMode();
   pc::Registers regs;
   regs.set_ah(0x03);
@@ -90,6 +94,7 @@ void RestoreMachine(bool clear_screen) {
   asm volatile("cli");
   SetFarWord(0, kBreakVector * 4, machine.break_offset);
   SetFarWord(0, kBreakVector * 4 + 2, machine.break_segment);
+  SetFarWord(0, kCopierWordOffset, machine.copier_word);
   asm volatile("sti");
   RestoreScreen(clear_screen);
 }

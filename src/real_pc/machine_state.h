@@ -1,5 +1,6 @@
-// What the program changes of the machine and gives back however it ends: INT 1Bh, the EMS
-// pages, the speaker, the video mode and the cursor.
+// What the program changes of the machine and gives back however it ends: INT 1Bh, the
+// word the copier writes at 0000:020Dh, the EMS pages, the speaker, the video mode and the
+// cursor.
 #pragma once
 
 namespace dos {

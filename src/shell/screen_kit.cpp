@@ -48,15 +48,16 @@ void ShowMessageAndWait(std::string_view text) {
 }
 
 uint8_t PollKey() {
-  pc::Registers regs;
-  regs.set_ah(0x01);
-  pc::Intr(0x16, regs);
-  if (regs.zero()) return key::kNone;
-  uint8_t scan = regs.ah();
-  regs = {};
-  regs.set_ah(0x00);
-  pc::Intr(0x16, regs);
-  return scan;
+  for (;;) {
+    pc::Registers regs;
+    regs.set_ah(0x01);
+    pc::Intr(0x16, regs);
+    if (regs.zero()) return key::kNone;
+    regs = {};
+    regs.set_ah(0x00);
+    pc::Intr(0x16, regs);
+    if (regs.ax != 0) return regs.ah();  // 0000h, the BIOS's entry after Ctrl-Break, is no key
+  }
 }
 
 uint8_t WaitForScanCode() {

@@ -134,6 +134,8 @@ TEST_P(DosboxRun, WritesTheDiskOrFileAndEndsAtTheMenuWithTheMapAndTimers) {
   if (run.source == 'F') std::filesystem::copy_file(suite_ + "/FLOPPY.TD", folder_ + "/c/FLOPPY.TD");
   PcHarness::WriteFile(folder_ + "/c/TRDUP.CFG",
                        ConfigFile(run.source, run.target, run.types_target_file ? "C:\\1.DAT" : "C:\\FLOPPY.TD"));
+  // Files of the user's with the names a file written beside the target once had.
+  for (const char* beside : {"/c/FLOPPY.$$$", "/c/1.$$$", "/c/TRDUP.$$$"}) PcHarness::WriteFile(folder_ + beside, "notes");
 
   const bool to_file = run.target == 'F' || run.types_target_file;
   const std::string taken = run.loadfix_kb == 0 ? "" : "loadfix -" + std::to_string(run.loadfix_kb);
@@ -147,6 +149,8 @@ TEST_P(DosboxRun, WritesTheDiskOrFileAndEndsAtTheMenuWithTheMapAndTimers) {
   EXPECT_EQ(written.size(), expected.size());
   EXPECT_TRUE(written == expected) << run.result << " differs from what it should hold";
   EXPECT_FALSE(PcHarness::Exists(folder_ + "/c/TRACKDUP.TMP")) << "the temp file is deleted after the copy";
+  for (const char* beside : {"/c/FLOPPY.$$$", "/c/1.$$$", "/c/TRDUP.$$$"})
+    EXPECT_EQ(PcHarness::ReadFile(folder_ + beside), "notes") << beside << " is the user's";
 
   const std::string cells = harness::TrackMapCells(screen);
   EXPECT_EQ(std::count(cells.begin(), cells.end(), 'W'), 160) << screen;
@@ -250,7 +254,8 @@ struct Ending {
 void PrintTo(const Ending& ending, std::ostream* out) { *out << ending.name; }
 class DosboxEnding : public DosboxTest, public ::testing::WithParamInterface<Ending> {};
 
-TEST_P(DosboxEnding, LeavesTheVideoModeAndCursorAsItFoundThem) {
+// The video mode, the cursor and the word the copier writes at 0000:020Dh, before and after.
+TEST_P(DosboxEnding, LeavesTheVideoModeCursorAndLowMemoryWordAsItFoundThem) {
   for (const char* disk : {"/a.img", "/b.img"}) PcHarness::WriteFile(folder_ + disk, std::string(kDiskBytes, '\xF6'));
   PcHarness::WriteFile(folder_ + "/c/TRDUP.CFG", ConfigFile('A', 'B', "C:\\1.DAT"));
   std::filesystem::copy_file(VIDEO_PROGRAM, folder_ + "/c/VIDEO.COM");
@@ -259,8 +264,8 @@ TEST_P(DosboxEnding, LeavesTheVideoModeAndCursorAsItFoundThem) {
                 {"VIDEO.COM set", "VIDEO.COM > C:\\BEFORE.TXT", "set TRDSCREEN=C:\\SCREEN.TXT", "TRACKDUP.EXE",
                  "VIDEO.COM > C:\\AFTER.TXT"});
   ASSERT_FALSE(screen.empty()) << "the program ran to its end and wrote its screen";
-  EXPECT_EQ(Screen("BEFORE.TXT"), "01 0305\n");
-  EXPECT_EQ(Screen("AFTER.TXT"), "01 0305\n");
+  EXPECT_EQ(Screen("BEFORE.TXT"), "01 0305 4D2E\n");
+  EXPECT_EQ(Screen("AFTER.TXT"), "01 0305 4D2E\n");
 }
 
 INSTANTIATE_TEST_SUITE_P(Ends, DosboxEnding,
@@ -362,6 +367,7 @@ struct SideBySide {
   char source = 'A', target = 'B';
   bool config = true;
   std::string args = "";
+  const char* shows = "";  // a text both final screens hold
 };
 void PrintTo(const SideBySide& c, std::ostream* out) { *out << c.name; }
 
@@ -402,6 +408,8 @@ TEST_P(DosboxSideBySide, BothPcsEndOnTheSameText) {
   const std::string dos_screen =
       RunDosbox(true, c.keys, {"cls", "set TRDSCREEN=C:\\SCREEN.TXT", "TRACKDUP.EXE " + c.args});
   EXPECT_EQ(Comparable(dos_screen), Comparable(hosted_screen));
+  EXPECT_NE(hosted_screen.find(c.shows), std::string::npos) << hosted_screen;
+  EXPECT_NE(dos_screen.find(c.shows), std::string::npos) << dos_screen;
 }
 
 const std::string kMenu = "expect \"Start copy\"\r\n";
@@ -422,6 +430,11 @@ INSTANTIATE_TEST_SUITE_P(
                       SideBySide{"EscAtTheTargetPrompt",
                                  kMenu + "key enter\r\nexpect \"Insert the source disk and press a key\"\r\nkey enter\r\n"
                                          "expect \"Insert the target disk and press a key\"\r\nkey esc\r\n"},
+                      // The 0000h that the keyboard BIOS leaves after Ctrl-Break is no key.
+                      SideBySide{"CtrlBreakAtTheTargetPrompt",
+                                 kMenu + "key enter\r\nexpect \"Insert the source disk and press a key\"\r\nkey enter\r\n"
+                                         "expect \"Insert the target disk and press a key\"\r\nkey ctrl-break\r\n",
+                                 'A', 'B', true, "", "Insert the target disk and press a key"},
                       SideBySide{"NoTrdupCfg", "", 'A', 'B', false},
                       SideBySide{"ResetSettings", kMenu, 'F', 'F', true, "/r"}),
     [](const ::testing::TestParamInfo<SideBySide>& info) { return std::string(info.param.name); });

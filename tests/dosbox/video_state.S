@@ -1,6 +1,7 @@
 // VIDEO.COM: "VIDEO.COM set" switches to 40-column colour text (mode 1) with a cursor of
-// lines 3-5; "VIDEO.COM" prints the video mode and the cursor's start and end lines in hex
-// (as "01 0305"), so that a test can see what a program left behind.
+// lines 3-5 and puts 4D2Eh in the word at 0000:020Dh; "VIDEO.COM" prints the video mode,
+// the cursor's start and end lines and that word in hex (as "01 0305 4D2E"), so that a
+// test can see what a program left behind.
         .code16
         .text
         .globl _start
@@ -12,6 +13,9 @@ _start:
         movb $0x01, %ah
         movw $0x0305, %cx
         int $0x10
+        xorw %ax, %ax
+        movw %ax, %es
+        movw $0x4D2E, %es:0x020D
         jmp .Lend
 .Lprint:
         movb $0x0F, %ah
@@ -23,6 +27,18 @@ _start:
         movb $0x03, %ah
         movb $0, %bh
         int $0x10
+        pushw %cx
+        movb %ch, %al
+        call PrintHexByte
+        popw %cx
+        movb %cl, %al
+        call PrintHexByte
+        movb $' ', %dl
+        movb $0x02, %ah
+        int $0x21
+        xorw %ax, %ax
+        movw %ax, %es
+        movw %es:0x020D, %cx
         pushw %cx
         movb %ch, %al
         call PrintHexByte

@@ -38,8 +38,9 @@ TEST_F(DurableFilesTest, ASaveJobSyncsTheArchiveAndItsFolderBeforeItExits) {
                               kBinary + " save disk.img out.td");
   ASSERT_EQ(run.exit_status, 0) << run.err;
   std::istringstream calls(e2e::Slurp(Path("calls.txt")));
-  const std::regex opened(R"re(openat\(\d+, "OUT\.\$\$\$", [^)]*O_CREAT[^)]*\) = (\d+))re");
-  const std::regex renamed(R"re(renameat2?\(\d+, "OUT\.\$\$\$", (\d+), "(out\.td|OUT\.TD)")re");
+  // The archive's temporary name is one DOS made up: eight hex digits.
+  const std::regex opened(R"re(openat\(\d+, "[0-9A-F]{8}", [^)]*O_CREAT[^)]*\) = (\d+))re");
+  const std::regex renamed(R"re(renameat2?\(\d+, "[0-9A-F]{8}", (\d+), "(out\.td|OUT\.TD)")re");
   auto Synced = [](const std::string& line, const std::string& fd) {
     return std::regex_search(line, std::regex("fsync\\(" + fd + "\\) *= 0"));
   };

@@ -12,6 +12,7 @@
 #include <chrono>
 #include <filesystem>
 #include <random>
+#include <set>
 #include <thread>
 
 #include "process_helpers.h"
@@ -55,12 +56,25 @@ class FileReplacementTest : public ::testing::Test {
   void TearDown() override { fs::remove_all(folder_); }
   std::string Path(const std::string& name) const { return folder_ + "/" + name; }
 
-  // Kills the run at a random moment around the replacement: once the beside file is
-  // there, after a few microseconds more or less; now and then before it is there.
-  void KillAtRandom(pid_t pid, const std::string& beside, std::mt19937& random) {
+  // The files written beside another under a name DOS made up (eight hex digits): a
+  // killed run leaves its own.
+  std::set<std::string> WorkingFiles() const {
+    std::set<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder_)) {
+      const std::string name = entry.path().filename();
+      if (name.size() == 8 && name.find_first_not_of("0123456789ABCDEF") == std::string::npos) names.insert(name);
+    }
+    return names;
+  }
+
+  // Starts the program and kills it at a random moment around the replacement: once its
+  // beside file is there, after a few microseconds more or less; now and then before.
+  void StartAndKillAtRandom(const std::vector<std::string>& args, std::mt19937& random) {
+    const std::set<std::string> before = WorkingFiles();
+    const pid_t pid = Start(folder_, args);
     const bool early = random() % 8 == 0;
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-    while (!early && !fs::exists(Path(beside)) && std::chrono::steady_clock::now() < deadline &&
+    while (!early && WorkingFiles() == before && std::chrono::steady_clock::now() < deadline &&
            waitpid(pid, nullptr, WNOHANG) == 0) {
     }
     std::this_thread::sleep_for(std::chrono::microseconds(random() % (early ? 6000 : 400)));
@@ -86,16 +100,17 @@ TEST_F(FileReplacementTest, TrdupCfgKilledAtAnyMomentOfItsReplacementIsTheOldOrT
     PcHarness::WriteFile(Path(c.host_name), settings);
     if (*c.link) fs::create_symlink("conf/settings", Path(c.link));
     for (int run = 0; run < 150; ++run) {
-      KillAtRandom(Start(folder_, {"--screen", "none", "--script", "leave.txt"}), "TRDUP.$$$", random);
+      StartAndKillAtRandom({"--screen", "none", "--script", "leave.txt"}, random);
       ASSERT_EQ(PcHarness::ReadFile(Path(c.host_name)), settings) << "run " << run;
       if (*c.link) {
         ASSERT_TRUE(fs::is_symlink(Path(c.link))) << "run " << run;
       }
     }
+    const std::set<std::string> left_by_kills = WorkingFiles();
     const int status = Wait(Start(folder_, {"--screen", "none", "--script", "leave.txt"}));
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
     EXPECT_EQ(PcHarness::ReadFile(Path(c.host_name)), settings);
-    EXPECT_FALSE(fs::exists(Path("TRDUP.$$$"))) << "a run that ends leaves nothing beside it";
+    EXPECT_EQ(WorkingFiles(), left_by_kills) << "a run that ends leaves nothing beside it";
     for (const auto& entry : fs::directory_iterator(folder_))
       if (entry.path().filename() != "leave.txt") fs::remove_all(entry.path());
   }
@@ -115,10 +130,27 @@ TEST_F(FileReplacementTest, ATdFileKilledAtAnyMomentOfItsReplacementIsTheOldOrTh
                        harness::Answer("Start copy") + harness::Answer("Insert the source disk and press a key") + kLeave);
   std::mt19937 random(24);
   for (int run = 0; run < 150; ++run) {
-    KillAtRandom(Start(folder_, {"--screen", "none", "--drive-a", "disk.img,ro", "--script", "save.txt"}), "FLOPPY.$$$",
-                 random);
+    StartAndKillAtRandom({"--screen", "none", "--drive-a", "disk.img,ro", "--script", "save.txt"}, random);
     ASSERT_EQ(PcHarness::ReadFile(Path("floppy.td")), image) << "run " << run;
   }
+}
+
+// A save writes its archive beside the target under a name no file had: a user's file of
+// the name the working file once had stays, even when it is the disk being saved.
+TEST_F(FileReplacementTest, ASaveTakesNoFileBesideItsTarget) {
+  fixtures::WriteRawImage(Path("disk1.$$$"), fixtures::Format::k720K);
+  const std::string disk = PcHarness::ReadFile(Path("disk1.$$$"));
+  fs::create_directories(Path("a"));
+  PcHarness::WriteFile(Path("a/disk1.$$$"), "notes");
+  for (const char* target : {"a/disk1.td", "disk1.td"}) {
+    SCOPED_TRACE(target);
+    const int status = Wait(Start(folder_, {"save", "disk1.$$$", target}));
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    EXPECT_GT(fs::file_size(Path(target)), 737280u);
+  }
+  EXPECT_EQ(PcHarness::ReadFile(Path("disk1.$$$")), disk);
+  EXPECT_EQ(PcHarness::ReadFile(Path("a/disk1.$$$")), "notes");
+  EXPECT_TRUE(WorkingFiles().empty());
 }
 
 // A save job killed before the copier wrote anything leaves its empty placeholder, which the

@@ -150,6 +150,12 @@ TEST_F(DosFilesTest, FailedNameCallsGiveTheDosErrorAndChangeNothing) {
       {"truncate on a write-protected disk", 0x3C00, "R:\\EXIST.DAT", 150},
       {"delete on a write-protected disk", 0x4100, "R:\\EXIST.DAT", 150},
       {"a folder that went away", kOpenReadWrite, "N:\\X.DAT", 152},
+      {"create new over a file", 0x5B00, "c:\\sub\\mixed.dat", 80},
+      {"create new over a folder", 0x5B00, "C:\\SUB", 80},
+      {"create new in a missing folder", 0x5B00, "C:\\NODIR\\X.DAT", 3},
+      {"create new on a write-protected disk", 0x5B00, "R:\\NEW.DAT", 150},
+      {"create unique in a missing folder", 0x5A00, "C:\\NODIR\\", 3},
+      {"create unique on a write-protected disk", 0x5A00, "R:\\", 150},
   };
   const std::set<std::string> before = HostTree();
   for (const Case& c : cases) {
@@ -301,6 +307,55 @@ TEST_F(DosFilesTest, CreateNamesNewFilesUpperCaseAndTruncatesExistingOnes) {
 
   EXPECT_FALSE(CallName(0x4100, "C:\\SUB\\New File.Dat").carry());
   EXPECT_FALSE(fs::exists(root_ / "c/SUB/NEW FILE.DAT"));
+}
+
+// 5Bh makes a file only where none is; 5Ah makes one of a name it makes up in the folder
+// DS:DX names, and adds the name there.
+TEST_F(DosFilesTest, CreateNewAndCreateUniqueMakeOnlyFilesThatWereNotThere) {
+  const uint16_t made_new = Handle(0x5B00, "c:\\sub\\fresh.dat");
+  EXPECT_EQ(Write(made_new, "new"), 3);
+  Close(made_new);
+  EXPECT_EQ(HostContent("c/SUB/FRESH.DAT"), "new");
+
+  std::set<std::string> names;
+  for (std::string_view folder : {"C:\\SUB\\", "c:\\sub\\", "C:.\\"}) {
+    Registers regs = CallName(0x5A00, folder, 0x0020);
+    ASSERT_FALSE(regs.carry()) << folder << ": error " << regs.ax;
+    std::string name(folder.size() + 9, '\0');
+    memory_.Read(Memory::Linear(kNameSegment, 0), name.data(), name.size());
+    EXPECT_EQ(name.substr(0, folder.size()), folder);
+    EXPECT_EQ(name.back(), '\0') << "the name ends in a zero byte";
+    const std::string added = name.substr(folder.size(), 8);
+    EXPECT_EQ(added.find_first_not_of("0123456789ABCDEF"), std::string::npos) << added;
+    names.insert(added);
+    EXPECT_EQ(Write(regs.ax, "unique"), 6);
+    Close(regs.ax);
+    EXPECT_EQ(HostContent(std::string(folder[2] == '.' ? "c/" : "c/SUB/") + added), "unique");
+  }
+  EXPECT_EQ(names.size(), 3u) << "every call makes a file of its own";
+}
+
+// A file the run made and still has under the name it was made with (a temp file, one
+// written beside another) goes when the run ends; one it renamed, deleted, or found there
+// and only cut or wrote, stays.
+TEST_F(DosFilesTest, TheFilesTheRunMadeAndKeptGoWithTheRun) {
+  HostFile("c/FOUND.DAT", "found");
+  Close(Handle(0x3C00, "C:\\FOUND.DAT"));
+  const uint16_t temp = Handle(0x3C00, "C:\\TRACKDUP.TMP");
+  EXPECT_EQ(Write(temp, "partial"), 7);  // left open
+  Close(Handle(0x5B00, "C:\\CLOSED.TMP"));
+  Close(Handle(0x5B00, "C:\\SUB\\WHOLE.$$$"));
+  EXPECT_FALSE(CallTwoNames(0x56, "C:\\SUB\\WHOLE.$$$", "C:\\SUB\\WHOLE.TD").carry());
+  Close(Handle(0x3C00, "C:\\GONE.TMP"));
+  EXPECT_FALSE(CallName(0x4100, "C:\\GONE.TMP").carry());
+  const std::set<std::string> during = HostTree();
+  EXPECT_TRUE(during.count("c/TRACKDUP.TMP:7") && during.count("c/CLOSED.TMP:0"));
+  dos_.reset();
+  std::set<std::string> expected = during;
+  expected.erase("c/TRACKDUP.TMP:7");
+  expected.erase("c/CLOSED.TMP:0");
+  EXPECT_EQ(HostTree(), expected);
+  EXPECT_TRUE(expected.count("c/FOUND.DAT:0") && expected.count("c/SUB/WHOLE.TD:0"));
 }
 
 TEST_F(DosFilesTest, ReadOnlyAttributeTakesEffectAfterTheCreate) {

@@ -50,6 +50,12 @@ std::string PcHarness::ReadFile(const std::string& path) {
 
 bool PcHarness::Exists(const std::string& path) { return std::filesystem::exists(path); }
 
+std::set<std::string> PcHarness::CFiles() const {
+  std::set<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(c_folder_)) names.insert(entry.path().filename());
+  return names;
+}
+
 pc::RunResult PcHarness::Run(const std::vector<std::string>& args, bool allow_script_failure) {
   return RunProgram(TrackdupMain, args, allow_script_failure);
 }

@@ -3,6 +3,7 @@
 #pragma once
 #include <cstdint>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -37,6 +38,8 @@ class PcHarness {
   static void WriteFile(const std::string& path, const std::string& bytes);
   static std::string ReadFile(const std::string& path);
   static bool Exists(const std::string& path);
+  // The names of the host entries in C:'s folder: what a run left there.
+  std::set<std::string> CFiles() const;
 
   // Builds a fresh PC and runs the copier on it. A script failure (with the screen in the
   // message) or a fault of the PC fails the test, unless allow_script_failure is set.

@@ -193,6 +193,19 @@ TEST(DiskToDisk, TempFileTakesOneRecordPerTrackBeyondMemoryWithoutEms) {
   EXPECT_EQ(PcHarness::ReadFile(h.DPath("TRACKDUP.TMP")).size(), 2u * 55 * 4615);
 }
 
+// Ctrl-Break leaves 0000h in the keyboard buffer, which is no key: the prompt still waits.
+TEST(DiskToDisk, CtrlBreakAtTheTargetPromptStartsNoWrite) {
+  PcHarness h;
+  h.setup().drive_a = {PutDisk(h, "source.img", fixtures::Format::k720K, Image::kRaw)};
+  h.setup().drive_b = {PutFormattedBlank(h, "target.img", fixtures::Format::k720K)};
+  PcHarness::WriteFile(h.CPath("TRDUP.CFG"), ConfigFor(AllFormats()[2]).ConfigFile());
+  h.setup().script = kStartCopy + "expect \"Insert the target disk\"\nkey ctrl-break\n";
+  h.RunUntilWaiting();
+  EXPECT_EQ(h.Text(5, 24, 38), "Insert the target disk and press a key") << h.Dump();
+  EXPECT_EQ(Requests(h, 0x03), 0u) << "nothing written";
+  EXPECT_EQ(Requests(h, 0x05), 0u) << "nothing formatted";
+}
+
 // What a copy wrote is on the host by the time the program waits for its next key: a
 // process killed at the menu loses nothing.
 TEST(DiskToDisk, TheCopyIsOnTheHostWhenTheProgramWaitsAgain) {

@@ -21,7 +21,7 @@ struct FileTestCase {
 
 TEST(FileTest, BothModesOnTheCasesThatMatter) {
   const FileTestCase cases[] = {
-      {"C:\\EXISTS.DAT", 'o', 0, true},    {"C:\\EXISTS.DAT", 'c', 0, false},
+      {"C:\\EXISTS.DAT", 'o', 0, true},    {"C:\\EXISTS.DAT", 'c', 0, true},
       {"C:\\MISSING.DAT", 'o', 1, false},  {"C:\\MISSING.DAT", 'c', 0, false},
       {"C:\\READONLY.DAT", 'o', 1, true},  {"C:\\READONLY.DAT", 'c', 1, true},
       {"C:\\FOLDER", 'o', 1, true},        {"C:\\NOFOLDER\\X.DAT", 'c', 1, false},
@@ -44,6 +44,7 @@ TEST(FileTest, BothModesOnTheCasesThatMatter) {
     std::replace(host.begin(), host.end(), '\\', '/');
     EXPECT_EQ(PcHarness::Exists(host), c.exists_afterwards) << c.name << " " << c.mode;
     EXPECT_FALSE(PcHarness::Exists(h.CPath("../OUTSIDE.DAT")));
+    EXPECT_EQ(PcHarness::ReadFile(h.CPath("EXISTS.DAT")), "data") << "a file that is there is left as it was";
   }
 }
 
@@ -172,14 +173,43 @@ TEST(PokeWord, StoresLowByteFirst) {
   EXPECT_EQ(peeked, 0x1202);
 }
 
-// A new file is written beside the old one under the name with the extension "$$$".
-TEST(FileReplacement, BesideNameReplacesTheExtensionInTheSameFolder) {
+// A new file is written beside the old one under a name no file had, in the old one's
+// folder, and takes the old one's name when whole: a user's file of any name stays.
+TEST(FileReplacement, TheBesideFileIsNewInTheFolderAndTakesTheName) {
   const std::pair<const char*, const char*> cases[] = {
-      {"C:\\FLOPPY.TD", "C:\\FLOPPY.$$$"},   {"TRDUP.CFG", "TRDUP.$$$"},
-      {"C:\\DISKS\\NONAME", "C:\\DISKS\\NONAME.$$$"}, {"C:\\OLD.DIR\\DISK", "C:\\OLD.DIR\\DISK.$$$"},
-      {"A:DISK.TAR.GZ", "A:DISK.$$$"},       {"c:/disks/a.img", "c:/disks/a.$$$"},
+      {"C:\\FLOPPY.TD", "FLOPPY.TD"},        {"TRDUP.CFG", "TRDUP.CFG"},
+      {"C:\\DISKS\\NONAME", "DISKS/NONAME"}, {"C:DISK.TD", "DISK.TD"},
+      {"c:/disks/a.img", "DISKS/A.IMG"},
   };
-  for (const auto& [name, beside] : cases) EXPECT_EQ(BesideName(name).str(), beside) << name;
+  for (const auto& [name, host_name] : cases) {
+    PcHarness h({.write_config = false});
+    std::filesystem::create_directory(h.CPath("DISKS"));
+    const std::string folder = std::filesystem::path(h.CPath(host_name)).parent_path().string();
+    for (const char* user_file : {"FLOPPY.$$$", "TRDUP.$$$", "NONAME.$$$", "DISK.$$$", "A.$$$"})
+      PcHarness::WriteFile(folder + "/" + user_file, "the user's");
+    PcHarness::WriteFile(h.CPath(host_name), "old");
+    bool begun = false, completed = false, beside_was_there = true;
+    h.RunProgram([&](const std::vector<std::string>&) {
+      FileReplacement replacement;
+      begun = BeginReplacement(name, replacement);
+      const pc::FarPtr buffer = pc::Allocate(3);
+      for (uint16_t i = 0; i < 3; ++i) pc::WriteByte(PtrSegment(buffer), PtrOffset(buffer) + i, "new"[i]);
+      FileWrite(PtrSegment(buffer), PtrOffset(buffer), 3, replacement.handle);
+      beside_was_there = SameFile(replacement.beside, name);
+      completed = CompleteReplacement(replacement);
+      return 0;
+    });
+    EXPECT_TRUE(begun && completed) << name;
+    EXPECT_FALSE(beside_was_there) << name;
+    EXPECT_EQ(PcHarness::ReadFile(h.CPath(host_name)), "new") << name;
+    size_t files = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+      if (!entry.is_regular_file() || entry.path().extension() != ".$$$") continue;
+      ++files;
+      EXPECT_EQ(PcHarness::ReadFile(entry.path().string()), "the user's") << name << ": " << entry.path();
+    }
+    EXPECT_EQ(files, 5u) << name << ": every file of the user's is there";
+  }
 }
 
 }  // namespace

@@ -329,6 +329,24 @@ TEST(FileThatCannotBeOpened, MovesNoRecordAndLeavesNoFile) {
   }
 }
 
+// The new image is written beside its target under a name no file had: a user's file of
+// the name a working file might be given, or the disk image being saved, stays as it was.
+TEST(ImageWrite, NoFileBesideTheTargetIsTakenForTheNewImage) {
+  for (const char* disk : {"SOURCE.IMD", "TARGET.$$$"}) {
+    SCOPED_TRACE(disk);
+    PcHarness h({.drive_a = {disk}});
+    fixtures::WriteImdImage(h.CPath(disk), Format::k1440K);
+    if (std::string(disk) != "TARGET.$$$") PcHarness::WriteFile(h.CPath("TARGET.$$$"), "the user's");
+    const std::string beside = PcHarness::ReadFile(h.CPath("TARGET.$$$"));
+    RunCopy(h, {});
+    EXPECT_EQ(CopyState, kCopyGoOn);
+    EXPECT_EQ(PcHarness::ReadFile(h.CPath("TARGET.$$$")), beside);
+    EXPECT_EQ(PcHarness::ReadFile(h.CPath("TARGET.IMG")).size(), kHeaderBytes + 2 * 80 * Info(Format::k1440K).record);
+    std::set<std::string> expected = {disk, "TARGET.$$$", "TARGET.IMG", "TRDUP.CFG"};
+    EXPECT_EQ(h.CFiles(), expected);
+  }
+}
+
 TEST(ImageWrite, DiskFullLeavesNoImageFile) {
   PcHarness h({.drive_a = {"SOURCE.IMD"}});
   fixtures::WriteImdImage(h.CPath("SOURCE.IMD"), Format::k1440K);
@@ -337,8 +355,7 @@ TEST(ImageWrite, DiskFullLeavesNoImageFile) {
   h.setup().c_options = ",size=" + std::to_string(used / 1024 + 700);  // room for half the image
   RunCopy(h, {}, Answer("Disk full!"));
   EXPECT_EQ(CopyState, kCopyFullOrProtected);
-  EXPECT_FALSE(PcHarness::Exists(h.CPath("TARGET.IMG")));
-  EXPECT_FALSE(PcHarness::Exists(h.CPath("TARGET.$$$")));
+  EXPECT_EQ(h.CFiles(), (std::set<std::string>{"SOURCE.IMD", "TRDUP.CFG"})) << "no image and nothing beside it";
 }
 
 // The new image is written beside the old one, which it replaces only when it ends whole or
@@ -374,12 +391,12 @@ TEST(ImageWrite, AnOldImageGoesOnlyForANewOneThatEndsWholeOrByEsc) {
       EXPECT_EQ(image.substr(0, 3), (std::string{'T', 'D', 2}));
       EXPECT_EQ(RecordSectors(image, f, 0), SectorData(f, 0, 0));
     }
-    EXPECT_FALSE(PcHarness::Exists(h.CPath("TARGET.$$$"))) << "nothing left beside it";
+    EXPECT_EQ(h.CFiles(), (std::set<std::string>{"SOURCE.IMD", "TARGET.IMG", "TRDUP.CFG"})) << "nothing left beside it";
   }
 }
 
-// A target that is the temp file, the source file or the place the new image is written
-// beside, or a source that is the temp file, is refused before any file is touched.
+// A target that is the temp file or the source file, or a source that is the temp file, is
+// refused before any file is touched.
 TEST(ImageFiles, ThatAreTheTempFileOrEachOtherAreRefused) {
   struct Case {
     const char* what;
@@ -388,10 +405,6 @@ TEST(ImageFiles, ThatAreTheTempFileOrEachOtherAreRefused) {
   } cases[] = {
       {"target is the temp file", {.temp = "c:/target.img"}, "Can't create image file!"},
       {"target is the source file", {.source = 'F', .target_file = "C:\\.\\Source.Img"}, "Can't create image file!"},
-      {"the temp file is where the target is written first", {.temp = "C:\\TARGET.$$$"}, "Can't create image file!"},
-      {"the source is where the target is written first",
-       {.source = 'F', .source_file = "C:\\TARGET.$$$"},
-       "Can't create image file!"},
       {"source is the temp file", {.source = 'F', .target = 'A', .temp = "C:\\SOURCE.IMG"}, "Error in temp file!"},
   };
   for (const Case& c : cases) {

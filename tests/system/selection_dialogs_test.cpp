@@ -225,12 +225,11 @@ TEST(TargetDialog, TheOverwriteAnswerDecides) {
     std::string answer;
     char drive;
     std::string file, row24;
-    bool file_left;
   } cases[] = {
-      {kDrivesB, "n", 'B', "C:\\OLD.DAT", kTypeLine, true},  // the old drive asks its type again
-      {old_file, "N", 'F', "C:\\OLD.DAT", "", true},
-      {kDrivesB, "y", 'F', "C:\\IMG.DAT", "", false},
-      {old_file, "Y", 'F', "C:\\IMG.DAT", "", false},
+      {kDrivesB, "n", 'B', "C:\\OLD.DAT", kTypeLine},  // the old drive asks its type again
+      {old_file, "N", 'F', "C:\\OLD.DAT", ""},
+      {kDrivesB, "y", 'F', "C:\\IMG.DAT", ""},
+      {old_file, "Y", 'F', "C:\\IMG.DAT", ""},
   };
   for (const Case& c : cases) {
     PcHarness h({.script = kTarget + kToFileName + TypeLine("C:\\IMG.DAT") +
@@ -241,8 +240,18 @@ TEST(TargetDialog, TheOverwriteAnswerDecides) {
     EXPECT_EQ(CopySettings.TargetFile.str(), c.file) << c.answer;
     EXPECT_EQ(CopySettings.TargetType.str(), "720K") << c.answer;
     EXPECT_EQ(h.Row(24), Padded(c.row24)) << c.answer;
-    EXPECT_EQ(PcHarness::Exists(h.CPath("IMG.DAT")), c.file_left) << c.answer;
+    EXPECT_EQ(PcHarness::ReadFile(h.CPath("IMG.DAT")), "TD") << c.answer << ": only a whole copy replaces the file";
   }
+}
+
+// Agreeing to overwrite a file and then leaving without a copy costs nothing.
+TEST(TargetDialog, AnOverwrittenFileStaysUntilACopyReplacesIt) {
+  PcHarness h({.script = kTarget + kToFileName + TypeLine("C:\\OLD.TD") + "expect \"File already exist!\"\nkey y\n" +
+                         harness::kLeaveScript});
+  PcHarness::WriteFile(h.CPath("OLD.TD"), "the old image");
+  EXPECT_EQ(RunFrom(h, kDrivesB).exit_code, 0);
+  EXPECT_EQ(CopySettings.TargetFile.str(), "C:\\OLD.TD");
+  EXPECT_EQ(PcHarness::ReadFile(h.CPath("OLD.TD")), "the old image");
 }
 
 TEST(TargetDialog, ANameThatCannotBeCreatedIsAskedForAgain) {

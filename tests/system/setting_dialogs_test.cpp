@@ -162,7 +162,7 @@ TEST(TempFileDialog, APathInAMissingFolderIsAnErrorAndKeepsTheOldPath) {
   EXPECT_FALSE(PcHarness::Exists(h.DPath("NODIR")));
 }
 
-TEST(TempFileDialog, ACreatablePathIsTakenAndTheTestLeavesNoFile) {
+TEST(TempFileDialog, ACreatablePathIsTakenAndTheTestLeavesTheFileAsItWas) {
   PcHarness h({.script = kTemp + harness::Type("C:\\WORK.TMP")});
   PcHarness::WriteFile(h.CPath("WORK.TMP"), "old");
   RunFromUntilWaiting(h, {});
@@ -172,11 +172,13 @@ TEST(TempFileDialog, ACreatablePathIsTakenAndTheTestLeavesNoFile) {
   h.setup().script += "key enter\nexpect \"Overwrite <Y/N>\"\nkey y\n";
   RunFromUntilWaiting(h, {});
   EXPECT_EQ(CopySettings.TempPath.str(), "C:\\WORK.TMP");
-  EXPECT_FALSE(PcHarness::Exists(h.CPath("WORK.TMP")));
+  EXPECT_EQ(PcHarness::ReadFile(h.CPath("WORK.TMP")), "old") << "a copy's temp file takes it, not the dialog";
   ExpectRowsCleared(h, "Enter path and filename of temp-file");
 }
 
-TEST(TempFileDialog, AnExistingFileGoesOnlyWhenTheUserSaysYes) {
+// The name of an existing file is taken only when the user says yes, and the file stays as
+// it was until a copy makes its temp file there.
+TEST(TempFileDialog, AnExistingFileIsTakenOnlyWhenTheUserSaysYes) {
   {
     PcHarness h({.script = kTemp + TypeLine("C:\\REPORT.DOC")});
     PcHarness::WriteFile(h.CPath("REPORT.DOC"), "the user's report");
@@ -195,10 +197,7 @@ TEST(TempFileDialog, AnExistingFileGoesOnlyWhenTheUserSaysYes) {
     PcHarness::WriteFile(h.CPath("REPORT.DOC"), "the user's report");
     RunFromUntilWaiting(h, {.temp_path = "D:\\OLD.TMP"});
     EXPECT_EQ(CopySettings.TempPath.str(), c.taken ? "C:\\REPORT.DOC" : "D:\\OLD.TMP") << c.keys;
-    EXPECT_EQ(PcHarness::Exists(h.CPath("REPORT.DOC")), !c.taken) << c.keys;
-    if (!c.taken) {
-      EXPECT_EQ(PcHarness::ReadFile(h.CPath("REPORT.DOC")), "the user's report");
-    }
+    EXPECT_EQ(PcHarness::ReadFile(h.CPath("REPORT.DOC")), "the user's report") << c.keys;
     ExpectRowsCleared(h, "Enter path and filename of temp-file");
   }
 }

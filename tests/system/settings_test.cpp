@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
 #include <string>
 #include <vector>
 
@@ -160,9 +161,11 @@ TEST(SettingsFile, ExitWritesTheSettingsAndSlashRTheDefaults) {
   for (const Case& c : cases) {
     PcHarness h({.script = kLeave});
     PcHarness::WriteFile(h.CPath("TRDUP.CFG"), odd);
+    PcHarness::WriteFile(h.CPath("TRDUP.$$$"), "the user's notes");
     EXPECT_EQ(h.Run(c.args).exit_code, 0);
     EXPECT_EQ(PcHarness::ReadFile(h.CPath("TRDUP.CFG")), c.written) << (c.args.empty() ? "" : c.args[0]);
-    EXPECT_FALSE(PcHarness::Exists(h.CPath("TRDUP.$$$"))) << "written beside, then put in place";
+    EXPECT_EQ(PcHarness::ReadFile(h.CPath("TRDUP.$$$")), "the user's notes") << "a file of the user's beside it stays";
+    EXPECT_EQ(h.CFiles(), (std::set<std::string>{"TRDUP.$$$", "TRDUP.CFG"})) << "written beside, then put in place";
   }
 }
 
@@ -186,7 +189,7 @@ TEST(SettingsFile, InputAndOutputErrorsAreReported) {
   EXPECT_NE(full.pc().video().ScreenText().find("Error writing the configuration file"), std::string::npos)
       << full.Dump();
   EXPECT_EQ(PcHarness::ReadFile(full.CPath("TRDUP.CFG")), old_settings);
-  EXPECT_FALSE(PcHarness::Exists(full.CPath("TRDUP.$$$")));
+  EXPECT_EQ(full.CFiles(), std::set<std::string>{"TRDUP.CFG"}) << "nothing left beside it";
 }
 
 }  // namespace

@@ -47,6 +47,8 @@ constexpr uint8_t kReadFile = 0x3F;
 constexpr uint8_t kWriteFile = 0x40;
 constexpr uint8_t kDeleteFile = 0x41;
 constexpr uint8_t kRenameFile = 0x56;  // DS:DX: the file, ES:DI: its new name
+constexpr uint8_t kCreateUniqueFile = 0x5A;  // DS:DX: a folder ending in '\', the name made is added to it
+constexpr uint8_t kCreateNewFile = 0x5B;     // as 3Ch, but error 80 when the file exists
 constexpr uint8_t kTrueName = 0x60;    // DS:SI: a name, ES:DI: the buffer for its true name
 }  // namespace int21
 

@@ -7,9 +7,10 @@
 namespace pc {
 
 // A new folder `prefix` plus the process's id and six random characters in TMPDIR (else
-// /tmp); nothing and the reason in *why when there is no temp folder or it takes no new
-// folder. Folders of the prefix whose process has ended (killed before it could remove
-// them) go first.
+// /tmp), locked for as long as the process lives (or until the folder is removed); nothing
+// and the reason in *why when there is no temp folder or it takes no new folder. Folders of
+// the prefix and of this user that no process holds locked (their runs were killed before
+// they could remove them) go first.
 std::optional<std::string> MakeTempFolder(const std::string& prefix, std::string* why);
 
 }  // namespace pc

@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>  // renameat2
+#include <ctime>
+#include <random>
 #include <utility>
 
 #include "pc/core/interrupt_numbers.h"
@@ -19,6 +21,8 @@ namespace {
 
 constexpr int kHandleCount = 20;
 constexpr uint16_t kFirstHandle = 5;  // 0..4 are the standard devices
+constexpr size_t kUniqueNameLength = 8;
+constexpr int kUniqueNameAttempts = 100;
 
 // DOS knows one read-only attribute; on the host it is the absence of every write bit.
 // Looking at the bits (not at access()) keeps root from writing a read-only file.
@@ -64,12 +68,16 @@ struct OpenFile {
 };
 
 // A file this PC created: its lock stays with the PC (on a descriptor of its own) until the
-// PC deletes or renames it, or the run ends, so that no other process takes it over.
+// PC deletes or renames it, or the run ends, so that no other process takes it over. One
+// that was not there before is the run's working file: where it still has the name it was
+// made with when the run ends, it goes with the run.
 struct OwnedFile {
   UniqueFd fd;
   dev_t device = 0;
   ino_t inode = 0;
   const Mount* mount = nullptr;
+  UniqueFd folder;    // of a file made new, with its entry
+  std::string entry;
 };
 
 // A file the program deleted, still on the host: DOS replaces a file by deleting it and
@@ -108,6 +116,9 @@ struct DosFiles::Impl {
   std::vector<OwnedFile> owned;
   std::optional<PendingDelete> pending;
   DosSpace space;
+  // The names 5Ah makes up: eight hex digits, as DOS's, from a sequence of this run's.
+  std::minstd_rand unique_names{static_cast<std::minstd_rand::result_type>(getpid()) ^
+                                static_cast<std::minstd_rand::result_type>(time(nullptr))};
 
   // The zero-terminated name at segment:offset (DS:DX for most functions).
   Resolved ResolveName(uint16_t segment, uint16_t offset) const {
@@ -209,6 +220,18 @@ struct DosFiles::Impl {
     return false;
   }
 
+  // The files this run made and neither deleted nor renamed into place: its temp file, a
+  // file written beside another and never put in its place. None outlives the run.
+  void RemoveWorkingFiles() {
+    for (const OwnedFile& o : owned) {
+      struct stat st {};
+      if (o.folder && fstatat(o.folder.get(), o.entry.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 &&
+          Same(st, o.device, o.inode))
+        unlinkat(o.folder.get(), o.entry.c_str(), 0);
+    }
+    owned.clear();
+  }
+
   // The private drive needs no sync.
   static void SyncFolder(const Resolved& r) {
     if (!r.mount->scratch) fsync(r.folder.get());
@@ -239,9 +262,15 @@ struct DosFiles::Impl {
     return pending && r.exists && Same(r.st, pending->st.st_dev, pending->st.st_ino) && r.entry == pending->entry;
   }
 
-  void Create(Registers& regs) {
+  // 3Ch makes the file or cuts the one there; 5Bh (`only_new`) fails with 80 when one is there.
+  void Create(Registers& regs, bool only_new) {
     Resolved r = ResolveName(regs);
     if (r.error != 0) return Fail(regs, r.error);
+    CreateResolved(regs, r, only_new);
+  }
+
+  void CreateResolved(Registers& regs, const Resolved& r, bool only_new) {
+    if (only_new && r.exists) return Fail(regs, kFileExists);
     if (r.exists && (!S_ISREG(r.st.st_mode) || IsReadOnly(r.st))) return Fail(regs, kAccessDenied);
     if (r.mount->read_only) return Fail(regs, kWriteProtected);
     int slot = FreeSlot();
@@ -250,7 +279,13 @@ struct DosFiles::Impl {
     const mode_t mode = (regs.cl() & 0x01) ? 0444 : 0666;
     uint16_t error = 0;
     OpenFile file;
-    if (!OpenEntry(r, O_RDWR | O_CREAT, mode, kPathNotFound, file, error)) return Fail(regs, error);
+    // Made new only where the host says no file was there: one may have come since the look-up.
+    bool made = false;
+    if (!r.exists) {
+      made = OpenEntry(r, O_RDWR | O_CREAT | O_EXCL, mode, kPathNotFound, file, error);
+      if (!made && (only_new || error != kFileExists)) return Fail(regs, error);
+    }
+    if (!made && !OpenEntry(r, O_RDWR | O_CREAT, mode, kPathNotFound, file, error)) return Fail(regs, error);
     // Cut only once the lock is held: another process's file is never emptied. An empty file
     // is not cut at all, which would have the host write it out when it is closed.
     struct stat st {};
@@ -260,11 +295,37 @@ struct DosFiles::Impl {
     }
     space.Resized(*r.mount, static_cast<uint64_t>(st.st_size), 0);
     if (file.holds_lock) {  // the PC keeps the lock of the file it made, beyond this handle
-      owned.push_back({UniqueFd(fcntl(file.fd, F_DUPFD_CLOEXEC, 0)), file.device, file.inode, r.mount});
+      owned.push_back({UniqueFd(fcntl(file.fd, F_DUPFD_CLOEXEC, 0)), file.device, file.inode, r.mount,
+                       UniqueFd(made ? fcntl(r.folder.get(), F_DUPFD_CLOEXEC, 0) : -1), made ? r.entry : ""});
       file.holds_lock = !owned.back().fd;
     }
     file.written = true;
     HandOut(regs, slot, file, r, true, true);
+  }
+
+  // 5Ah: DS:DX a folder ending in a backslash (or a drive, or nothing: the current
+  // folder), with room after it for the name this makes up and adds to it, zero-terminated.
+  void CreateUnique(Registers& regs) {
+    std::string folder;
+    for (uint16_t i = 0;; ++i) {
+      char c = static_cast<char>(memory.Byte(Memory::Linear(regs.ds, static_cast<uint16_t>(regs.dx + i))));
+      if (c == '\0') break;
+      if (folder.size() + kUniqueNameLength == kMaxDosNameLength) return Fail(regs, kPathNotFound);
+      folder += c;
+    }
+    for (int attempt = 0; attempt < kUniqueNameAttempts; ++attempt) {
+      char name[kUniqueNameLength + 1];
+      snprintf(name, sizeof name, "%08X", static_cast<unsigned>(unique_names()));
+      Resolved r = names.Resolve(folder + name);
+      if (r.error != 0) return Fail(regs, r.error);
+      CreateResolved(regs, r, true);
+      if (!regs.carry() || regs.ax != kFileExists) {
+        if (!regs.carry()) memory.Write(Memory::Linear(regs.ds, static_cast<uint16_t>(regs.dx + folder.size())),
+                                        reinterpret_cast<const uint8_t*>(name), sizeof name);
+        return;
+      }
+    }
+    Fail(regs, kAccessDenied);
   }
 
   void Open(Registers& regs) {
@@ -457,6 +518,7 @@ DosFiles::~DosFiles() {
     close(f.fd);
   }
   impl_->FinishPendingDelete();
+  impl_->RemoveWorkingFiles();
 }
 
 void DosFiles::Settle() { impl_->FinishPendingDelete(); }
@@ -465,7 +527,9 @@ bool DosFiles::Interrupt21(Registers& regs) {
   // A delete waits only for a rename onto the deleted name, the call that completes a replacement.
   if (regs.ah() != int21::kRenameFile) Settle();
   switch (regs.ah()) {
-    case int21::kCreateFile: impl_->Create(regs); return true;
+    case int21::kCreateFile: impl_->Create(regs, false); return true;
+    case int21::kCreateNewFile: impl_->Create(regs, true); return true;
+    case int21::kCreateUniqueFile: impl_->CreateUnique(regs); return true;
     case int21::kOpenFile: impl_->Open(regs); return true;
     case int21::kCloseFile: impl_->Close(regs); return true;
     case int21::kReadFile: impl_->Read(regs); return true;

@@ -98,6 +98,7 @@ uint16_t DosErrorOf(int host_errno, uint16_t when_missing) {
     case EMFILE:
     case ENFILE: return kTooManyOpenFiles;
     case EROFS: return kWriteProtected;
+    case EEXIST: return kFileExists;
     default: return kGeneralFailure;
   }
 }

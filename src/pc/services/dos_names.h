@@ -37,6 +37,7 @@ enum DosError : uint16_t {
   kInvalidDrive = 15,
   kNotSameDevice = 17,
   kSharingViolation = 32,
+  kFileExists = 80,
   kWriteProtected = 150,
   kDriveNotReady = 152,
   kGeneralFailure = 162,

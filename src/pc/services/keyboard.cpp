@@ -14,9 +14,11 @@ Keyboard::Keyboard(InterruptVectors& vectors) : vectors_(vectors) {
   vectors_.Install(vector::kKeyboard, MakeFarPtr(kRomSegment, kEntryOffset), [this](Registers& r) { Interrupt16(r); });
 }
 
+// As the keyboard BIOS does: INT 1Bh, then an entry of 0000h in the buffer, which is no key.
 void Keyboard::CtrlBreak() {
   Registers regs;
   vectors_.Raise(vector::kCtrlBreak, regs);
+  buffer_.push_back(BiosKey{});
 }
 
 void Keyboard::Interrupt16(Registers& regs) {

@@ -25,7 +25,7 @@ class Keyboard {
 
   void Push(BiosKey key) { buffer_.push_back(key); }
   bool empty() const { return buffer_.empty(); }
-  // Ctrl+Break: the keyboard BIOS raises INT 1Bh.
+  // Ctrl+Break: the keyboard BIOS raises INT 1Bh and puts 0000h in the buffer.
   void CtrlBreak();
 
   // The text facility's read of a key without a character gives 0, then this scan code.
