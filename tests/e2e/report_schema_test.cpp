@@ -86,6 +86,21 @@ TEST_F(ReportSchemaTest, ReportsOfEveryKindOfRunHoldToTheSchema) {
             "160\t15\t18\n");
 }
 
+// A disk whose name is not UTF-8: the report holds to the schema, and each member naming it
+// has the name's very bytes beside it.
+TEST_F(ReportSchemaTest, NamesThatAreNotUtf8HaveTheirBytesBeside) {
+  const std::string name = "caf\xe9.img";
+  fixtures::WriteRawImage(Path(name), Format::k360K);
+  auto run = Run(kBinary + " copy " + e2e::ShellQuote(name) + " new.img --screen none --report r.json");
+  ASSERT_EQ(run.exit_status, 0) << run.err;
+  auto checked = Run(kChecker + " " + kSchema + " r.json");
+  EXPECT_EQ(checked.exit_status, 0) << checked.out << checked.err;
+  EXPECT_EQ(Jq("r.json", ".job.source, .drives[0].disks[0].path"), "caf\xef\xbf\xbd.img\ncaf\xef\xbf\xbd.img\n");
+  for (const char* bytes : {".job.source_base64", ".drives[0].disks[0].path_base64"})
+    EXPECT_EQ(Run(std::string("jq -r ") + bytes + " r.json | base64 -d").out, name) << bytes;
+  EXPECT_EQ(Jq("r.json", ".job.target_base64, .drives[1].disks[0].path_base64"), "null\nnull\n");
+}
+
 // Each member of the schema is told in the man page's REPORT section.
 TEST_F(ReportSchemaTest, TheManPageTellsEveryMemberOfTheSchema) {
   const std::string page = e2e::Slurp(kSource + "/docs/trackdup.1");
