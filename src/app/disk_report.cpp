@@ -60,29 +60,10 @@ std::string DriveName(int drive) {
   return "drive " + HexStatus(static_cast<uint8_t>(drive));
 }
 
-// The last request that moved the track, and what the track's requests achieved.
-struct TrackStory {
-  const DiskRequest* last = nullptr;
-  bool read = false, written = false, formatted = false, verified = false;
-};
-
-TrackStory StoryOf(const std::vector<const DiskRequest*>& requests) {
-  TrackStory story;
-  for (const DiskRequest* request : requests) {
-    if (!request->MovesTrack()) continue;
-    story.last = request;
-    if (request->status != disk_status::kOk) continue;
-    story.read |= request->function == kReadSectors;
-    story.written |= request->function == kWriteSectors;
-    story.formatted |= request->function == kFormatTrack;
-    story.verified |= request->function == kVerifySectors;
-  }
+pc::TrackStory StoryOf(const std::vector<const DiskRequest*>& requests) {
+  pc::TrackStory story;
+  for (const DiskRequest* request : requests) story.Add(*request);
   return story;
-}
-
-bool OfOtherFormat(const DiskRequest& request) {
-  return request.function == kWriteSectors && request.status == disk_status::kOk && request.first_sector == 1 &&
-         request.track_sectors && *request.track_sectors > request.count;
 }
 
 // "  B: 0/0: 15 sectors written, 18 on the track"
@@ -92,8 +73,8 @@ std::string OtherFormatLine(const FailedTrack& track) {
          " on the track\n";
 }
 
-std::string Outcome(const TrackStory& story) {
-  if (story.last == nullptr) return "not moved";
+std::string Outcome(const pc::TrackStory& story) {
+  if (!story.last) return "not moved";
   return story.last->status == disk_status::kOk ? "ok" : "failed";
 }
 
@@ -255,21 +236,20 @@ std::string DiskStatusName(uint8_t status) {
 
 DiskTotals TallyDiskRequests(const DiskRequestLog& log) {
   DiskTotals totals;
-  totals.requests = static_cast<int>(log.requests().size());
-  for (const auto& [key, group] : Group(log)) {
-    for (const auto& [track, requests] : group.tracks) {
-      TrackStory story = StoryOf(requests);
-      if (story.last == nullptr) continue;
-      ++totals.tracks_moved;
-      totals.tracks_read += story.read;
-      totals.tracks_written += story.written;
-      totals.tracks_formatted += story.formatted;
-      totals.tracks_verified += story.verified;
-      const FailedTrack told{key.first, key.second, track.first, track.second, story.last};
-      if (story.last->status != disk_status::kOk) totals.failed.push_back(told);
-      if (OfOtherFormat(*story.last)) totals.other_format.push_back(told);
-    }
+  totals.requests = log.request_count();
+  pc::TrackCounts counts = log.ended_well();
+  for (const auto& [track, story] : log.tracks()) {
+    counts.Count(story);
+    if (!story.last) continue;
+    const FailedTrack told{track.drive, track.disk, track.cylinder, track.head, &*story.last};
+    if (story.Failed()) totals.failed.push_back(told);
+    if (story.last->LeftOtherFormat()) totals.other_format.push_back(told);
   }
+  totals.tracks_moved = counts.moved;
+  totals.tracks_read = counts.read;
+  totals.tracks_written = counts.written;
+  totals.tracks_formatted = counts.formatted;
+  totals.tracks_verified = counts.verified;
   return totals;
 }
 

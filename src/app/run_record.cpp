@@ -53,7 +53,8 @@ void BeginRunRecord(int argc, char** argv, const std::string& program, const std
 
 const RunRecord& TheRunRecord() { return Record(); }
 
-void NoteDisksBefore(const pc::PcOptions& options) {
+void NoteDisksBefore(pc::PcOptions& options) {
+  options.keep_disk_requests = true;
   for (const auto* line : {&options.drive_a, &options.drive_b})
     for (const pc::DiskSpec& disk : *line) Record().before[disk.path] = FactsOfFile(disk.path);
   // And those a script puts in later, as they are now.

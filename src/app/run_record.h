@@ -32,8 +32,9 @@ struct RunRecord {
 // Begins the process's record: the command line as given, the time now.
 void BeginRunRecord(int argc, char** argv, const std::string& program, const std::string& version);
 const RunRecord& TheRunRecord();
-// The files of the disks lined up in the drives and of those the script puts in, as they
-// are before the run touches them.
-void NoteDisksBefore(const pc::PcOptions& options);
+// What a report needs before the run: the files of the disks lined up in the drives and of
+// those the script puts in, as they are before the run touches them, and a PC told to keep
+// every disk request (`options` is what it will be made from).
+void NoteDisksBefore(pc::PcOptions& options);
 
 }  // namespace app
