@@ -133,7 +133,7 @@ void WriteDisk(JsonWriter& json, const DiskRequestLog& log, int drive, int disk,
     json.Key("write_protected").Bool(held.write_protected);
     const auto before = TheRunRecord().before.find(held.path);
     WriteFileFacts(json, "before", before == TheRunRecord().before.end() ? std::nullopt : before->second);
-    WriteFileFacts(json, "after", FactsOfFile(held.path));
+    WriteFileFacts(json, "after", FactsAfter(held.path));
   }
   json.Key("requests");
   WriteRequests(json, log, group.drive_level);

@@ -2,8 +2,12 @@
 
 #include <sys/stat.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <ctime>
-#include <fstream>
+#include <future>
 
 #include "app/sha256.h"
 #include "pc/disk/disk_argument.h"
@@ -22,19 +26,47 @@ RunRecord& Record() {
 std::optional<FileFacts> FactsOfFile(const std::string& path) {
   struct stat info {};
   if (stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return std::nullopt;
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return std::nullopt;
+  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
+  if (fd < 0) return std::nullopt;
+  FileFacts facts{0, "", info.st_dev, info.st_ino, info.st_ctim, info.st_mtim};
+  timespec now{};
+  clock_gettime(CLOCK_REALTIME, &now);
+  facts.settled = now.tv_sec - info.st_ctim.tv_sec >= 2;
   Sha256 hash;
-  FileFacts facts;
-  char block[65536];
-  while (in.read(block, sizeof block) || in.gcount() > 0) {
-    const auto got = static_cast<size_t>(in.gcount());
-    hash.Add(std::span(reinterpret_cast<const uint8_t*>(block), got));
-    facts.size += got;
+  std::vector<uint8_t> block(1 << 18);
+  ssize_t got = 0;
+  while ((got = read(fd, block.data(), block.size())) > 0 || (got < 0 && errno == EINTR)) {
+    if (got < 0) continue;
+    hash.Add(std::span(block.data(), static_cast<size_t>(got)));
+    facts.size += static_cast<uint64_t>(got);
   }
-  if (in.bad()) return std::nullopt;
+  close(fd);
+  if (got < 0) return std::nullopt;
   facts.sha256 = hash.HexDigest();
   return facts;
+}
+
+std::map<std::string, std::optional<FileFacts>> FactsOfFiles(const std::vector<std::string>& paths) {
+  std::map<std::string, std::future<std::optional<FileFacts>>> hashing;
+  for (const std::string& path : paths)
+    if (!hashing.count(path)) hashing.emplace(path, std::async(std::launch::async, FactsOfFile, path));
+  std::map<std::string, std::optional<FileFacts>> facts;
+  for (auto& [path, hashed] : hashing) facts.emplace(path, hashed.get());
+  return facts;
+}
+
+std::optional<FileFacts> FactsAfter(const std::string& path) {
+  const auto before = Record().before.find(path);
+  struct stat info {};
+  if (before != Record().before.end() && before->second && before->second->settled && stat(path.c_str(), &info) == 0) {
+    const FileFacts& known = *before->second;
+    const auto same = [](const timespec& a, const timespec& b) { return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec; };
+    if (S_ISREG(info.st_mode) && info.st_dev == known.device && info.st_ino == known.inode &&
+        static_cast<uint64_t>(info.st_size) == known.size && same(info.st_ctim, known.changed) &&
+        same(info.st_mtim, known.modified))
+      return known;
+  }
+  return FactsOfFile(path);
 }
 
 std::string UtcNow() {
@@ -55,16 +87,18 @@ const RunRecord& TheRunRecord() { return Record(); }
 
 void NoteDisksBefore(pc::PcOptions& options) {
   options.keep_disk_requests = true;
+  std::vector<std::string> paths;
   for (const auto* line : {&options.drive_a, &options.drive_b})
-    for (const pc::DiskSpec& disk : *line) Record().before[disk.path] = FactsOfFile(disk.path);
+    for (const pc::DiskSpec& disk : *line) paths.push_back(disk.path);
   // And those a script puts in later, as they are now.
-  if (!options.script) return;
-  for (const pc::ScriptStep& step : *options.script) {
-    std::string ignored;
-    if (step.kind != pc::ScriptStep::Kind::kDisk || step.text.empty()) continue;
-    if (std::optional<pc::DiskSpec> disk = pc::ParseDiskSpec(step.text, &ignored))
-      Record().before.try_emplace(disk->path, FactsOfFile(disk->path));
+  if (options.script) {
+    for (const pc::ScriptStep& step : *options.script) {
+      std::string ignored;
+      if (step.kind != pc::ScriptStep::Kind::kDisk || step.text.empty()) continue;
+      if (std::optional<pc::DiskSpec> disk = pc::ParseDiskSpec(step.text, &ignored)) paths.push_back(disk->path);
+    }
   }
+  for (auto& [path, facts] : FactsOfFiles(paths)) Record().before[path] = std::move(facts);
 }
 
 }  // namespace app

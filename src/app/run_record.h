@@ -2,7 +2,10 @@
 // the run started and ended, its command line, and each disk file's size and SHA-256 before
 // and after it. One record a process, begun when the command starts.
 #pragma once
+#include <sys/stat.h>
+
 #include <cstdint>
+#include <ctime>
 #include <map>
 #include <optional>
 #include <string>
@@ -15,10 +18,21 @@ namespace app {
 struct FileFacts {
   uint64_t size = 0;
   std::string sha256;
+  // Which file, at which change, and whether that change was two seconds old when it was
+  // hashed: a later change then shows in the change time, which no one can set back.
+  dev_t device = 0;
+  ino_t inode = 0;
+  timespec changed{}, modified{};
+  bool settled = false;
 };
 
 // Of a regular file; nothing for one that is not there, a device, or one that cannot be read.
 std::optional<FileFacts> FactsOfFile(const std::string& path);
+// Of each file, hashed side by side.
+std::map<std::string, std::optional<FileFacts>> FactsOfFiles(const std::vector<std::string>& paths);
+// Of a disk's file after the run: those from before when it is the same settled file
+// at the same change, else hashed again.
+std::optional<FileFacts> FactsAfter(const std::string& path);
 
 // The time now, in UTC, as ISO 8601: "2026-12-24T21:05:09Z".
 std::string UtcNow();

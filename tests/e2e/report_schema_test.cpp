@@ -101,6 +101,21 @@ TEST_F(ReportSchemaTest, NamesThatAreNotUtf8HaveTheirBytesBeside) {
   EXPECT_EQ(Jq("r.json", ".job.target_base64, .drives[1].disks[0].path_base64"), "null\nnull\n");
 }
 
+// Files two seconds old, the age from which a file's digest from before the run stands for
+// it afterwards when nothing of it changed: the source's does, the rewritten target's not.
+TEST_F(ReportSchemaTest, DigestsAfterTheRunAreThoseOfTheFilesThen) {
+  fixtures::WriteRawImage(Path("src.img"), Format::k1440K);
+  harness::PcHarness::WriteFile(Path("old.img"), std::string(1474560, '\xE5'));
+  const std::string before = Run("sha256sum old.img | cut -c1-64").out;
+  Run("sleep 2.1");
+  auto run = Run(kBinary + " copy src.img old.img --screen none --report r.json");
+  ASSERT_EQ(run.exit_status, 0) << run.err;
+  const std::string source = Run("sha256sum src.img | cut -c1-64").out;
+  EXPECT_EQ(Run("sha256sum old.img | cut -c1-64").out, source);
+  EXPECT_EQ(Jq("r.json", ".drives[] | .disks[] | [.path, .sha256_before, .sha256_after] | @tsv"),
+            "src.img\t" + source.substr(0, 64) + "\t" + source + "old.img\t" + before.substr(0, 64) + "\t" + source);
+}
+
 // Each member of the schema is told in the man page's REPORT section.
 TEST_F(ReportSchemaTest, TheManPageTellsEveryMemberOfTheSchema) {
   const std::string page = e2e::Slurp(kSource + "/docs/trackdup.1");
