@@ -1,6 +1,7 @@
 #include "app/disk_report.h"
 
 #include <cstdio>
+#include <future>
 #include <iostream>
 #include <map>
 #include <sstream>
@@ -120,7 +121,20 @@ void WriteFileFacts(JsonWriter& json, const std::string& when, const std::option
   else json.Null();
 }
 
-void WriteDisk(JsonWriter& json, const DiskRequestLog& log, int drive, int disk, const DiskRequests& group) {
+// The disks' files as the run left them, by path: hashed side by side, and while the
+// requests of the disks before them are written.
+using FactsByPath = std::map<std::string, std::shared_future<std::optional<FileFacts>>>;
+
+FactsByPath HashDisksAfter(const DiskRequestLog& log) {
+  FactsByPath after;
+  for (int drive : {0, 1})
+    for (const HeldDisk& held : log.disks(drive))
+      if (!after.count(held.path)) after.emplace(held.path, std::async(std::launch::async, FactsAfter, held.path).share());
+  return after;
+}
+
+void WriteDisk(JsonWriter& json, const DiskRequestLog& log, int drive, int disk, const DiskRequests& group,
+               const FactsByPath& after) {
   json.BeginObject();
   if (disk < 0) {
     json.Key("path").Null();
@@ -131,9 +145,8 @@ void WriteDisk(JsonWriter& json, const DiskRequestLog& log, int drive, int disk,
     json.Key("form").String(held.form);
     json.Key("kind").String(held.five_inch ? "5.25-inch" : "3.5-inch");
     json.Key("write_protected").Bool(held.write_protected);
-    const auto before = TheRunRecord().before.find(held.path);
-    WriteFileFacts(json, "before", before == TheRunRecord().before.end() ? std::nullopt : before->second);
-    WriteFileFacts(json, "after", FactsAfter(held.path));
+    WriteFileFacts(json, "before", FactsBefore(held.path));
+    WriteFileFacts(json, "after", after.at(held.path).get());
   }
   json.Key("requests");
   WriteRequests(json, log, group.drive_level);
@@ -152,6 +165,7 @@ void WriteDisk(JsonWriter& json, const DiskRequestLog& log, int drive, int disk,
 }
 
 void WriteDrives(JsonWriter& json, const DiskRequestLog& log) {
+  const FactsByPath after = HashDisksAfter(log);
   std::map<DiskKey, DiskRequests> groups = Group(log);
   std::vector<int> drives = {0, 1};  // and any other drive number a program asked for
   for (const auto& [key, group] : groups)
@@ -163,7 +177,7 @@ void WriteDrives(JsonWriter& json, const DiskRequestLog& log) {
     json.Key("disks").BeginArray();
     const int held = static_cast<int>(drive <= 1 ? log.disks(drive).size() : 0);
     for (int disk = -1; disk < held; ++disk)
-      if (disk >= 0 || groups.count({drive, disk})) WriteDisk(json, log, drive, disk, groups[{drive, disk}]);
+      if (disk >= 0 || groups.count({drive, disk})) WriteDisk(json, log, drive, disk, groups[{drive, disk}], after);
     json.EndArray();
     json.EndObject();
   }

@@ -1,13 +1,13 @@
 #include "app/run_record.h"
 
-#include <sys/stat.h>
-
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <ctime>
 #include <future>
+#include <map>
 
 #include "app/sha256.h"
 #include "pc/disk/disk_argument.h"
@@ -21,13 +21,26 @@ RunRecord& Record() {
   return record;
 }
 
-}  // namespace
+// Hashed in the background; by a disk's path.
+std::map<std::string, std::shared_future<std::optional<FileFacts>>>& Before() {
+  static std::map<std::string, std::shared_future<std::optional<FileFacts>>> before;
+  return before;
+}
 
-std::optional<FileFacts> FactsOfFile(const std::string& path) {
+// Opened for reading when it is a regular file: a device or a pipe could make an open wait.
+int OpenRegular(const std::string& path) {
   struct stat info {};
-  if (stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return std::nullopt;
-  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
-  if (fd < 0) return std::nullopt;
+  if (stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return -1;
+  return open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+}
+
+// Of the file open at `fd`, which this closes.
+std::optional<FileFacts> FactsOfOpenFile(int fd) {
+  struct stat info {};
+  if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+    close(fd);
+    return std::nullopt;
+  }
   FileFacts facts{0, "", info.st_dev, info.st_ino, info.st_ctim, info.st_mtim};
   timespec now{};
   clock_gettime(CLOCK_REALTIME, &now);
@@ -46,26 +59,29 @@ std::optional<FileFacts> FactsOfFile(const std::string& path) {
   return facts;
 }
 
-std::map<std::string, std::optional<FileFacts>> FactsOfFiles(const std::vector<std::string>& paths) {
-  std::map<std::string, std::future<std::optional<FileFacts>>> hashing;
-  for (const std::string& path : paths)
-    if (!hashing.count(path)) hashing.emplace(path, std::async(std::launch::async, FactsOfFile, path));
-  std::map<std::string, std::optional<FileFacts>> facts;
-  for (auto& [path, hashed] : hashing) facts.emplace(path, hashed.get());
-  return facts;
+bool SameTime(const timespec& a, const timespec& b) { return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec; }
+
+}  // namespace
+
+std::optional<FileFacts> FactsOfFile(const std::string& path) {
+  const int fd = OpenRegular(path);
+  if (fd < 0) return std::nullopt;
+  return FactsOfOpenFile(fd);
+}
+
+std::optional<FileFacts> FactsBefore(const std::string& path) {
+  const auto before = Before().find(path);
+  return before == Before().end() ? std::nullopt : before->second.get();
 }
 
 std::optional<FileFacts> FactsAfter(const std::string& path) {
-  const auto before = Record().before.find(path);
+  const std::optional<FileFacts> known = FactsBefore(path);
   struct stat info {};
-  if (before != Record().before.end() && before->second && before->second->settled && stat(path.c_str(), &info) == 0) {
-    const FileFacts& known = *before->second;
-    const auto same = [](const timespec& a, const timespec& b) { return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec; };
-    if (S_ISREG(info.st_mode) && info.st_dev == known.device && info.st_ino == known.inode &&
-        static_cast<uint64_t>(info.st_size) == known.size && same(info.st_ctim, known.changed) &&
-        same(info.st_mtim, known.modified))
-      return known;
-  }
+  if (known && known->settled && stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) &&
+      info.st_dev == known->device && info.st_ino == known->inode &&
+      static_cast<uint64_t>(info.st_size) == known->size && SameTime(info.st_ctim, known->changed) &&
+      SameTime(info.st_mtim, known->modified))
+    return known;
   return FactsOfFile(path);
 }
 
@@ -79,8 +95,7 @@ std::string UtcNow() {
 }
 
 void BeginRunRecord(int argc, char** argv, const std::string& program, const std::string& version) {
-  RunRecord& record = Record();
-  record = RunRecord{program, version, UtcNow(), std::vector<std::string>(argv, argv + argc), {}};
+  Record() = RunRecord{program, version, UtcNow(), std::vector<std::string>(argv, argv + argc)};
 }
 
 const RunRecord& TheRunRecord() { return Record(); }
@@ -98,7 +113,14 @@ void NoteDisksBefore(pc::PcOptions& options) {
       if (std::optional<pc::DiskSpec> disk = pc::ParseDiskSpec(step.text, &ignored)) paths.push_back(disk->path);
     }
   }
-  for (auto& [path, facts] : FactsOfFiles(paths)) Record().before[path] = std::move(facts);
+  for (const std::string& path : paths) {
+    if (Before().count(path)) continue;
+    const int fd = OpenRegular(path);
+    std::promise<std::optional<FileFacts>> none;
+    if (fd < 0) none.set_value(std::nullopt);
+    Before().emplace(path, fd < 0 ? none.get_future().share()
+                                  : std::async(std::launch::async, FactsOfOpenFile, fd).share());
+  }
 }
 
 }  // namespace app

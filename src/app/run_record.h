@@ -6,7 +6,6 @@
 
 #include <cstdint>
 #include <ctime>
-#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -28,8 +27,8 @@ struct FileFacts {
 
 // Of a regular file; nothing for one that is not there, a device, or one that cannot be read.
 std::optional<FileFacts> FactsOfFile(const std::string& path);
-// Of each file, hashed side by side.
-std::map<std::string, std::optional<FileFacts>> FactsOfFiles(const std::vector<std::string>& paths);
+// Of a disk's file as NoteDisksBefore found it; nothing when it was not there or not noted.
+std::optional<FileFacts> FactsBefore(const std::string& path);
 // Of a disk's file after the run: those from before when it is the same settled file
 // at the same change, else hashed again.
 std::optional<FileFacts> FactsAfter(const std::string& path);
@@ -40,7 +39,6 @@ std::string UtcNow();
 struct RunRecord {
   std::string program, version, started;
   std::vector<std::string> command_line;
-  std::map<std::string, std::optional<FileFacts>> before;  // by a disk's path
 };
 
 // Begins the process's record: the command line as given, the time now.
@@ -48,7 +46,9 @@ void BeginRunRecord(int argc, char** argv, const std::string& program, const std
 const RunRecord& TheRunRecord();
 // What a report needs before the run: the files of the disks lined up in the drives and of
 // those the script puts in, as they are before the run touches them, and a PC told to keep
-// every disk request (`options` is what it will be made from).
+// every disk request (`options` is what it will be made from). The files are opened now
+// and hashed while the PC runs: it saves a disk by renaming a new file over the old one,
+// which leaves the file held open as it was.
 void NoteDisksBefore(pc::PcOptions& options);
 
 }  // namespace app
