@@ -67,9 +67,10 @@ if(TRACKDUP_TESTS AND GTest_FOUND AND NOT TRACKDUP_SANITIZE)
   set_tests_properties(Package.InstallIsStrippedAndUninstallRemovesIt PROPERTIES RESOURCE_LOCK build_tree)
 endif()
 
-# The man page as man and mandoc read it: no warning or error of mandoc's lint.
+# The man page as man and mandoc read it: nothing from mandoc's lint at its own level, down
+# to its style notes (a source line over 80 bytes is one).
 if(TRACKDUP_TESTS AND GTest_FOUND)
   find_program(MANDOC mandoc)
   add_test(NAME Package.ManPagePassesMandocLint
-    COMMAND ${MANDOC} -Tlint -W warning ${CMAKE_CURRENT_BINARY_DIR}/trackdup.1)
+    COMMAND ${MANDOC} -Tlint ${CMAKE_CURRENT_BINARY_DIR}/trackdup.1)
 endif()
