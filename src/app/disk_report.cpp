@@ -296,9 +296,8 @@ void WriteDiskRequests(JsonWriter& json, const DiskRequestLog& log) {
   WriteTotals(json, log);
 }
 
-std::string DiskReportJson(const DiskRequestLog& log, const ReportHead& head, const std::string& refused) {
+void WriteDiskReport(JsonWriter& json, const DiskRequestLog& log, const ReportHead& head, const std::string& refused) {
   const RunRecord& run = TheRunRecord();
-  JsonWriter json;
   json.BeginObject();
   json.Key("format_version").Number(kReportFormatVersion);
   json.Key("program").String(run.program).Key("version").String(run.version);
@@ -312,15 +311,21 @@ std::string DiskReportJson(const DiskRequestLog& log, const ReportHead& head, co
   else json.String(refused);
   WriteDiskRequests(json, log);
   json.EndObject();
-  return json.text();
 }
 
 bool WriteDiskReport(const std::string& path, const DiskRequestLog& log, const ReportHead& head,
                      const std::string& refused) {
-  const std::string json = DiskReportJson(log, head, refused);
-  if (path == kStandardOutput) return static_cast<bool>(std::cout << json << std::flush);
+  // Written as it is made: a report of many disks is megabytes of text.
+  const auto write = [&](const JsonWriter::Sink& sink) {
+    JsonWriter json(sink);
+    WriteDiskReport(json, log, head, refused);
+    return json.sunk();
+  };
+  if (path == kStandardOutput)
+    return write([](std::string_view piece) { return static_cast<bool>(std::cout << piece); }) &&
+           static_cast<bool>(std::cout << std::flush);
   std::string why;
-  return pc::WriteOutputFile(path, json, &why);
+  return pc::WriteOutputFileInPieces(path, write, &why);
 }
 
 }  // namespace app

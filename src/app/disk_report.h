@@ -47,8 +47,8 @@ constexpr int kReportFormatVersion = 2;
 
 // The report as one JSON object: the run's record (run_record.h), the head's members, why
 // the run was refused before it started (or null), then the log's.
-std::string DiskReportJson(const pc::DiskRequestLog& log, const ReportHead& head = nullptr,
-                           const std::string& refused = "");
+void WriteDiskReport(JsonWriter& json, const pc::DiskRequestLog& log, const ReportHead& head = nullptr,
+                     const std::string& refused = "");
 
 // Writes the report to the file at `path`; false when it could not be written whole.
 bool WriteDiskReport(const std::string& path, const pc::DiskRequestLog& log, const ReportHead& head = nullptr,

@@ -20,6 +20,8 @@ std::string Base64(std::string_view bytes) {
   return text;
 }
 
+constexpr size_t kPiece = 1 << 16;
+
 // "\u00XX" for a character below U+0100.
 std::string Escaped(uint32_t code) {
   static constexpr char kHex[] = "0123456789abcdef";
@@ -60,6 +62,10 @@ JsonWriter& JsonWriter::End() {
   if (!open.one_line && !open.empty) NewLine();
   text_ += open.close;
   if (open_.empty()) text_ += '\n';
+  if (sink_ && (open_.empty() || text_.size() >= kPiece)) {
+    sunk_ = sunk_ && sink_(text_);
+    text_.clear();
+  }
   return *this;
 }
 

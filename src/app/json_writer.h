@@ -3,6 +3,7 @@
 // very text, whatever bytes it holds.
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -12,6 +13,12 @@ namespace app {
 class JsonWriter {
  public:
   enum class Layout { kLines, kOneLine };
+  using Sink = std::function<bool(std::string_view piece)>;
+
+  JsonWriter() = default;
+  // Hands the text to `sink` in pieces of some 64 KB as it goes, and the rest once the
+  // outermost value is closed, so that a long text is never held whole.
+  explicit JsonWriter(Sink sink) : sink_(std::move(sink)) {}
 
   JsonWriter& BeginObject(Layout layout = Layout::kLines);
   JsonWriter& EndObject();
@@ -27,8 +34,11 @@ class JsonWriter {
   JsonWriter& Bool(bool value);
   JsonWriter& Null();
 
-  // The text so far, ended by a line break once the outermost value is closed.
+  // The text so far (with a sink: not yet handed to it), ended by a line break once the
+  // outermost value is closed.
   const std::string& text() const { return text_; }
+  // With a sink: false once it refused a piece.
+  bool sunk() const { return sunk_; }
 
  private:
   struct Open {
@@ -46,6 +56,8 @@ class JsonWriter {
   std::vector<Open> open_;
   bool after_key_ = false;
   std::string key_;  // the member's name while its value is written
+  Sink sink_;
+  bool sunk_ = true;
 };
 
 }  // namespace app

@@ -46,7 +46,7 @@ std::optional<FileFacts> FactsOfOpenFile(int fd) {
   clock_gettime(CLOCK_REALTIME, &now);
   facts.settled = now.tv_sec - info.st_ctim.tv_sec >= 2;
   Sha256 hash;
-  std::vector<uint8_t> block(1 << 18);
+  std::vector<uint8_t> block(1 << 16);
   ssize_t got = 0;
   while ((got = read(fd, block.data(), block.size())) > 0 || (got < 0 && errno == EINTR)) {
     if (got < 0) continue;
