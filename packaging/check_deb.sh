@@ -25,6 +25,11 @@ expect "man page" "Trackdup $version" \
   "$(zcat "$tmp/root/usr/share/man/man1/trackdup.1.gz" | sed -n 's/^\.TH [^"]*"[^"]*" "\([^"]*\)".*/\1/p')"
 expect "changelog" "trackdup ($version)" \
   "$(zcat "$tmp/root/usr/share/doc/trackdup/changelog.gz" | head -n 1 | cut -d ' ' -f 1-2)"
+# The hash is nettle's: the package must pull the library in.
+case "$(dpkg-deb -f "$deb" Depends)" in
+  *libnettle*) ;;
+  *) echo "Depends: \"$(dpkg-deb -f "$deb" Depends)\" names no libnettle"; failed=1 ;;
+esac
 
 # Debian's C start-up files carry no control-flow protection, so no program of it has any.
 if [ -n "$hardening_check" ]; then

@@ -1,5 +1,10 @@
 # What `cmake --install` puts in place, and `cpack -G DEB`: a Debian package of the same.
 
+# Every file is of one component, which the package installs by name: its staging then
+# writes install_manifest_trackdup.txt, and install_manifest.txt stays the list of what
+# `cmake --install` put on this system, for the uninstall target.
+set(CMAKE_INSTALL_DEFAULT_COMPONENT_NAME trackdup)
+
 # The man page names the project's version itself, so that it reads whole without a build;
 # the build only holds the two together. Man pages and the changelog go in compressed,
 # without a timestamp, as Debian packages have them.
@@ -33,6 +38,7 @@ fly and shows a live track map and timers. It runs on an IBM PC AT with
 MS-DOS emulated in the same process, whose drives hold raw, ImageDisk or
 other LibDsk disk images, or a real floppy drive.]])
 set(CPACK_GENERATOR DEB)
+set(CPACK_INSTALL_CMAKE_PROJECTS "${CMAKE_BINARY_DIR};${PROJECT_NAME};trackdup;/")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
@@ -41,6 +47,11 @@ set(CPACK_DEBIAN_PACKAGE_SECTION otherosfs)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_SUGGESTS mtools)
 include(CPack)
+
+# `cmake --build build --target uninstall` removes what `cmake --install build` installed.
+add_custom_target(uninstall
+  COMMAND ${CMAKE_COMMAND} -DMANIFEST=${CMAKE_BINARY_DIR}/install_manifest.txt -P ${PROJECT_SOURCE_DIR}/packaging/uninstall.cmake
+  VERBATIM)
 
 # The package's own check; the sanitizer build's binary is not what gets packaged.
 find_program(LINTIAN lintian)
@@ -51,11 +62,15 @@ if(TRACKDUP_TESTS AND GTest_FOUND AND NOT TRACKDUP_SANITIZE)
             "$<$<BOOL:${HARDENING_CHECK}>:${HARDENING_CHECK}>" "$<$<BOOL:${LINTIAN}>:${LINTIAN}>")
   # cpack builds the tree before it installs it, as the layering probes build in it.
   set_tests_properties(Package.DebHasOneVersionIsHardenedAndPassesLintian PROPERTIES RESOURCE_LOCK build_tree)
+  add_test(NAME Package.InstallIsStrippedAndUninstallRemovesIt
+    COMMAND ${PROJECT_SOURCE_DIR}/packaging/check_install.sh ${CMAKE_BINARY_DIR})
+  set_tests_properties(Package.InstallIsStrippedAndUninstallRemovesIt PROPERTIES RESOURCE_LOCK build_tree)
 endif()
 
-# The man page as man and mandoc read it: no warning or error of mandoc's lint.
+# The man page as man and mandoc read it: nothing from mandoc's lint at its own level, down
+# to its style notes (a source line over 80 bytes is one).
 if(TRACKDUP_TESTS AND GTest_FOUND)
   find_program(MANDOC mandoc)
   add_test(NAME Package.ManPagePassesMandocLint
-    COMMAND ${MANDOC} -Tlint -W warning ${CMAKE_CURRENT_BINARY_DIR}/trackdup.1)
+    COMMAND ${MANDOC} -Tlint ${CMAKE_CURRENT_BINARY_DIR}/trackdup.1)
 endif()

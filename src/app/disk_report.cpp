@@ -1,6 +1,7 @@
 #include "app/disk_report.h"
 
 #include <cstdio>
+#include <future>
 #include <iostream>
 #include <map>
 #include <sstream>
@@ -60,29 +61,10 @@ std::string DriveName(int drive) {
   return "drive " + HexStatus(static_cast<uint8_t>(drive));
 }
 
-// The last request that moved the track, and what the track's requests achieved.
-struct TrackStory {
-  const DiskRequest* last = nullptr;
-  bool read = false, written = false, formatted = false, verified = false;
-};
-
-TrackStory StoryOf(const std::vector<const DiskRequest*>& requests) {
-  TrackStory story;
-  for (const DiskRequest* request : requests) {
-    if (!request->MovesTrack()) continue;
-    story.last = request;
-    if (request->status != disk_status::kOk) continue;
-    story.read |= request->function == kReadSectors;
-    story.written |= request->function == kWriteSectors;
-    story.formatted |= request->function == kFormatTrack;
-    story.verified |= request->function == kVerifySectors;
-  }
+pc::TrackStory StoryOf(const std::vector<const DiskRequest*>& requests) {
+  pc::TrackStory story;
+  for (const DiskRequest* request : requests) story.Add(*request);
   return story;
-}
-
-bool OfOtherFormat(const DiskRequest& request) {
-  return request.function == kWriteSectors && request.status == disk_status::kOk && request.first_sector == 1 &&
-         request.track_sectors && *request.track_sectors > request.count;
 }
 
 // "  B: 0/0: 15 sectors written, 18 on the track"
@@ -92,8 +74,8 @@ std::string OtherFormatLine(const FailedTrack& track) {
          " on the track\n";
 }
 
-std::string Outcome(const TrackStory& story) {
-  if (story.last == nullptr) return "not moved";
+std::string Outcome(const pc::TrackStory& story) {
+  if (!story.last) return "not moved";
   return story.last->status == disk_status::kOk ? "ok" : "failed";
 }
 
@@ -139,7 +121,20 @@ void WriteFileFacts(JsonWriter& json, const std::string& when, const std::option
   else json.Null();
 }
 
-void WriteDisk(JsonWriter& json, const DiskRequestLog& log, int drive, int disk, const DiskRequests& group) {
+// The disks' files as the run left them, by path: hashed side by side, and while the
+// requests of the disks before them are written.
+using FactsByPath = std::map<std::string, std::shared_future<std::optional<FileFacts>>>;
+
+FactsByPath HashDisksAfter(const DiskRequestLog& log) {
+  FactsByPath after;
+  for (int drive : {0, 1})
+    for (const HeldDisk& held : log.disks(drive))
+      if (!after.count(held.path)) after.emplace(held.path, std::async(std::launch::async, FactsAfter, held.path).share());
+  return after;
+}
+
+void WriteDisk(JsonWriter& json, const DiskRequestLog& log, int drive, int disk, const DiskRequests& group,
+               const FactsByPath& after) {
   json.BeginObject();
   if (disk < 0) {
     json.Key("path").Null();
@@ -150,9 +145,8 @@ void WriteDisk(JsonWriter& json, const DiskRequestLog& log, int drive, int disk,
     json.Key("form").String(held.form);
     json.Key("kind").String(held.five_inch ? "5.25-inch" : "3.5-inch");
     json.Key("write_protected").Bool(held.write_protected);
-    const auto before = TheRunRecord().before.find(held.path);
-    WriteFileFacts(json, "before", before == TheRunRecord().before.end() ? std::nullopt : before->second);
-    WriteFileFacts(json, "after", FactsOfFile(held.path));
+    WriteFileFacts(json, "before", FactsBefore(held.path));
+    WriteFileFacts(json, "after", after.at(held.path).get());
   }
   json.Key("requests");
   WriteRequests(json, log, group.drive_level);
@@ -171,6 +165,7 @@ void WriteDisk(JsonWriter& json, const DiskRequestLog& log, int drive, int disk,
 }
 
 void WriteDrives(JsonWriter& json, const DiskRequestLog& log) {
+  const FactsByPath after = HashDisksAfter(log);
   std::map<DiskKey, DiskRequests> groups = Group(log);
   std::vector<int> drives = {0, 1};  // and any other drive number a program asked for
   for (const auto& [key, group] : groups)
@@ -182,7 +177,7 @@ void WriteDrives(JsonWriter& json, const DiskRequestLog& log) {
     json.Key("disks").BeginArray();
     const int held = static_cast<int>(drive <= 1 ? log.disks(drive).size() : 0);
     for (int disk = -1; disk < held; ++disk)
-      if (disk >= 0 || groups.count({drive, disk})) WriteDisk(json, log, drive, disk, groups[{drive, disk}]);
+      if (disk >= 0 || groups.count({drive, disk})) WriteDisk(json, log, drive, disk, groups[{drive, disk}], after);
     json.EndArray();
     json.EndObject();
   }
@@ -255,21 +250,20 @@ std::string DiskStatusName(uint8_t status) {
 
 DiskTotals TallyDiskRequests(const DiskRequestLog& log) {
   DiskTotals totals;
-  totals.requests = static_cast<int>(log.requests().size());
-  for (const auto& [key, group] : Group(log)) {
-    for (const auto& [track, requests] : group.tracks) {
-      TrackStory story = StoryOf(requests);
-      if (story.last == nullptr) continue;
-      ++totals.tracks_moved;
-      totals.tracks_read += story.read;
-      totals.tracks_written += story.written;
-      totals.tracks_formatted += story.formatted;
-      totals.tracks_verified += story.verified;
-      const FailedTrack told{key.first, key.second, track.first, track.second, story.last};
-      if (story.last->status != disk_status::kOk) totals.failed.push_back(told);
-      if (OfOtherFormat(*story.last)) totals.other_format.push_back(told);
-    }
+  totals.requests = log.request_count();
+  pc::TrackCounts counts = log.ended_well();
+  for (const auto& [track, story] : log.tracks()) {
+    counts.Count(story);
+    if (!story.last) continue;
+    const FailedTrack told{track.drive, track.disk, track.cylinder, track.head, &*story.last};
+    if (story.Failed()) totals.failed.push_back(told);
+    if (story.last->LeftOtherFormat()) totals.other_format.push_back(told);
   }
+  totals.tracks_moved = counts.moved;
+  totals.tracks_read = counts.read;
+  totals.tracks_written = counts.written;
+  totals.tracks_formatted = counts.formatted;
+  totals.tracks_verified = counts.verified;
   return totals;
 }
 
@@ -302,9 +296,8 @@ void WriteDiskRequests(JsonWriter& json, const DiskRequestLog& log) {
   WriteTotals(json, log);
 }
 
-std::string DiskReportJson(const DiskRequestLog& log, const ReportHead& head, const std::string& refused) {
+void WriteDiskReport(JsonWriter& json, const DiskRequestLog& log, const ReportHead& head, const std::string& refused) {
   const RunRecord& run = TheRunRecord();
-  JsonWriter json;
   json.BeginObject();
   json.Key("format_version").Number(kReportFormatVersion);
   json.Key("program").String(run.program).Key("version").String(run.version);
@@ -318,15 +311,21 @@ std::string DiskReportJson(const DiskRequestLog& log, const ReportHead& head, co
   else json.String(refused);
   WriteDiskRequests(json, log);
   json.EndObject();
-  return json.text();
 }
 
 bool WriteDiskReport(const std::string& path, const DiskRequestLog& log, const ReportHead& head,
                      const std::string& refused) {
-  const std::string json = DiskReportJson(log, head, refused);
-  if (path == kStandardOutput) return static_cast<bool>(std::cout << json << std::flush);
+  // Written as it is made: a report of many disks is megabytes of text.
+  const auto write = [&](const JsonWriter::Sink& sink) {
+    JsonWriter json(sink);
+    WriteDiskReport(json, log, head, refused);
+    return json.sunk();
+  };
+  if (path == kStandardOutput)
+    return write([](std::string_view piece) { return static_cast<bool>(std::cout << piece); }) &&
+           static_cast<bool>(std::cout << std::flush);
   std::string why;
-  return pc::WriteOutputFile(path, json, &why);
+  return pc::WriteOutputFileInPieces(path, write, &why);
 }
 
 }  // namespace app

@@ -15,8 +15,7 @@ struct FailedTrack {
   const pc::DiskRequest* last = nullptr;  // the failed request that ends the track's story
 };
 
-// A track's outcome is that of the last request that moved it (DiskRequest::MovesTrack):
-// a write that fails and is followed by a format and a good write is a written track.
+// A track's outcome is that of the last request that moved it (pc::TrackStory).
 struct DiskTotals {
   int requests = 0;
   int tracks_read = 0, tracks_written = 0, tracks_formatted = 0, tracks_verified = 0;
@@ -28,6 +27,7 @@ struct DiskTotals {
   int tracks_moved = 0;             // tracks with any request that moved them
 };
 
+// Costs the same whether the log keeps its requests or not.
 DiskTotals TallyDiskRequests(const pc::DiskRequestLog& log);
 
 // "CRC error", "sector not found", ... for a BIOS status code.
@@ -36,7 +36,7 @@ std::string DiskStatusName(uint8_t status);
 std::string HexStatus(uint8_t status);
 
 // The members "drives" (every disk each drive held, its requests and tracks) and "totals",
-// into the object `json` is writing.
+// into the object `json` is writing. The requests are those the log kept (KeepRequests).
 void WriteDiskRequests(JsonWriter& json, const pc::DiskRequestLog& log);
 
 // Members written before the log's: a job's description.
@@ -47,8 +47,8 @@ constexpr int kReportFormatVersion = 2;
 
 // The report as one JSON object: the run's record (run_record.h), the head's members, why
 // the run was refused before it started (or null), then the log's.
-std::string DiskReportJson(const pc::DiskRequestLog& log, const ReportHead& head = nullptr,
-                           const std::string& refused = "");
+void WriteDiskReport(JsonWriter& json, const pc::DiskRequestLog& log, const ReportHead& head = nullptr,
+                     const std::string& refused = "");
 
 // Writes the report to the file at `path`; false when it could not be written whole.
 bool WriteDiskReport(const std::string& path, const pc::DiskRequestLog& log, const ReportHead& head = nullptr,

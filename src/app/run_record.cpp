@@ -1,9 +1,13 @@
 #include "app/run_record.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <ctime>
-#include <fstream>
+#include <future>
+#include <map>
 
 #include "app/sha256.h"
 #include "pc/disk/disk_argument.h"
@@ -17,24 +21,68 @@ RunRecord& Record() {
   return record;
 }
 
+// Hashed in the background; by a disk's path.
+std::map<std::string, std::shared_future<std::optional<FileFacts>>>& Before() {
+  static std::map<std::string, std::shared_future<std::optional<FileFacts>>> before;
+  return before;
+}
+
+// Opened for reading when it is a regular file: a device or a pipe could make an open wait.
+int OpenRegular(const std::string& path) {
+  struct stat info {};
+  if (stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return -1;
+  return open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+}
+
+// Of the file open at `fd`, which this closes.
+std::optional<FileFacts> FactsOfOpenFile(int fd) {
+  struct stat info {};
+  if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+    close(fd);
+    return std::nullopt;
+  }
+  FileFacts facts{0, "", info.st_dev, info.st_ino, info.st_ctim, info.st_mtim};
+  timespec now{};
+  clock_gettime(CLOCK_REALTIME, &now);
+  facts.settled = now.tv_sec - info.st_ctim.tv_sec >= 2;
+  Sha256 hash;
+  std::vector<uint8_t> block(1 << 16);
+  ssize_t got = 0;
+  while ((got = read(fd, block.data(), block.size())) > 0 || (got < 0 && errno == EINTR)) {
+    if (got < 0) continue;
+    hash.Add(std::span(block.data(), static_cast<size_t>(got)));
+    facts.size += static_cast<uint64_t>(got);
+  }
+  close(fd);
+  if (got < 0) return std::nullopt;
+  facts.sha256 = hash.HexDigest();
+  return facts;
+}
+
+bool SameTime(const timespec& a, const timespec& b) { return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec; }
+
 }  // namespace
 
 std::optional<FileFacts> FactsOfFile(const std::string& path) {
+  const int fd = OpenRegular(path);
+  if (fd < 0) return std::nullopt;
+  return FactsOfOpenFile(fd);
+}
+
+std::optional<FileFacts> FactsBefore(const std::string& path) {
+  const auto before = Before().find(path);
+  return before == Before().end() ? std::nullopt : before->second.get();
+}
+
+std::optional<FileFacts> FactsAfter(const std::string& path) {
+  const std::optional<FileFacts> known = FactsBefore(path);
   struct stat info {};
-  if (stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return std::nullopt;
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return std::nullopt;
-  Sha256 hash;
-  FileFacts facts;
-  char block[65536];
-  while (in.read(block, sizeof block) || in.gcount() > 0) {
-    const auto got = static_cast<size_t>(in.gcount());
-    hash.Add(std::span(reinterpret_cast<const uint8_t*>(block), got));
-    facts.size += got;
-  }
-  if (in.bad()) return std::nullopt;
-  facts.sha256 = hash.HexDigest();
-  return facts;
+  if (known && known->settled && stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) &&
+      info.st_dev == known->device && info.st_ino == known->inode &&
+      static_cast<uint64_t>(info.st_size) == known->size && SameTime(info.st_ctim, known->changed) &&
+      SameTime(info.st_mtim, known->modified))
+    return known;
+  return FactsOfFile(path);
 }
 
 std::string UtcNow() {
@@ -47,22 +95,31 @@ std::string UtcNow() {
 }
 
 void BeginRunRecord(int argc, char** argv, const std::string& program, const std::string& version) {
-  RunRecord& record = Record();
-  record = RunRecord{program, version, UtcNow(), std::vector<std::string>(argv, argv + argc), {}};
+  Record() = RunRecord{program, version, UtcNow(), std::vector<std::string>(argv, argv + argc)};
 }
 
 const RunRecord& TheRunRecord() { return Record(); }
 
-void NoteDisksBefore(const pc::PcOptions& options) {
+void NoteDisksBefore(pc::PcOptions& options) {
+  options.keep_disk_requests = true;
+  std::vector<std::string> paths;
   for (const auto* line : {&options.drive_a, &options.drive_b})
-    for (const pc::DiskSpec& disk : *line) Record().before[disk.path] = FactsOfFile(disk.path);
+    for (const pc::DiskSpec& disk : *line) paths.push_back(disk.path);
   // And those a script puts in later, as they are now.
-  if (!options.script) return;
-  for (const pc::ScriptStep& step : *options.script) {
-    std::string ignored;
-    if (step.kind != pc::ScriptStep::Kind::kDisk || step.text.empty()) continue;
-    if (std::optional<pc::DiskSpec> disk = pc::ParseDiskSpec(step.text, &ignored))
-      Record().before.try_emplace(disk->path, FactsOfFile(disk->path));
+  if (options.script) {
+    for (const pc::ScriptStep& step : *options.script) {
+      std::string ignored;
+      if (step.kind != pc::ScriptStep::Kind::kDisk || step.text.empty()) continue;
+      if (std::optional<pc::DiskSpec> disk = pc::ParseDiskSpec(step.text, &ignored)) paths.push_back(disk->path);
+    }
+  }
+  for (const std::string& path : paths) {
+    if (Before().count(path)) continue;
+    const int fd = OpenRegular(path);
+    std::promise<std::optional<FileFacts>> none;
+    if (fd < 0) none.set_value(std::nullopt);
+    Before().emplace(path, fd < 0 ? none.get_future().share()
+                                  : std::async(std::launch::async, FactsOfOpenFile, fd).share());
   }
 }
 

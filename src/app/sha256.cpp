@@ -1,79 +1,20 @@
 #include "app/sha256.h"
 
-#include <algorithm>
-
 namespace app {
 
-namespace {
+Sha256::Sha256() { sha256_init(&context_); }
 
-constexpr std::array<uint32_t, 64> kRounds = {
-    0x428a2f98, 0x71374491, 0xb5c0fbcf, 0xe9b5dba5, 0x3956c25b, 0x59f111f1, 0x923f82a4, 0xab1c5ed5,
-    0xd807aa98, 0x12835b01, 0x243185be, 0x550c7dc3, 0x72be5d74, 0x80deb1fe, 0x9bdc06a7, 0xc19bf174,
-    0xe49b69c1, 0xefbe4786, 0x0fc19dc6, 0x240ca1cc, 0x2de92c6f, 0x4a7484aa, 0x5cb0a9dc, 0x76f988da,
-    0x983e5152, 0xa831c66d, 0xb00327c8, 0xbf597fc7, 0xc6e00bf3, 0xd5a79147, 0x06ca6351, 0x14292967,
-    0x27b70a85, 0x2e1b2138, 0x4d2c6dfc, 0x53380d13, 0x650a7354, 0x766a0abb, 0x81c2c92e, 0x92722c85,
-    0xa2bfe8a1, 0xa81a664b, 0xc24b8b70, 0xc76c51a3, 0xd192e819, 0xd6990624, 0xf40e3585, 0x106aa070,
-    0x19a4c116, 0x1e376c08, 0x2748774c, 0x34b0bcb5, 0x391c0cb3, 0x4ed8aa4a, 0x5b9cca4f, 0x682e6ff3,
-    0x748f82ee, 0x78a5636f, 0x84c87814, 0x8cc70208, 0x90befffa, 0xa4506ceb, 0xbef9a3f7, 0xc67178f2};
-
-constexpr uint32_t Rotate(uint32_t x, int n) { return (x >> n) | (x << (32 - n)); }
-
-}  // namespace
-
-Sha256::Sha256()
-    : state_{0x6a09e667, 0xbb67ae85, 0x3c6ef372, 0xa54ff53a, 0x510e527f, 0x9b05688c, 0x1f83d9ab, 0x5be0cd19} {}
-
-void Sha256::Compress(const uint8_t* block) {
-  std::array<uint32_t, 64> w{};
-  for (int i = 0; i < 16; ++i)
-    w[i] = uint32_t{block[4 * i]} << 24 | uint32_t{block[4 * i + 1]} << 16 | uint32_t{block[4 * i + 2]} << 8 |
-           block[4 * i + 3];
-  for (int i = 16; i < 64; ++i) {
-    const uint32_t s0 = Rotate(w[i - 15], 7) ^ Rotate(w[i - 15], 18) ^ (w[i - 15] >> 3);
-    const uint32_t s1 = Rotate(w[i - 2], 17) ^ Rotate(w[i - 2], 19) ^ (w[i - 2] >> 10);
-    w[i] = w[i - 16] + s0 + w[i - 7] + s1;
-  }
-  std::array<uint32_t, 8> v = state_;
-  for (int i = 0; i < 64; ++i) {
-    const uint32_t s1 = Rotate(v[4], 6) ^ Rotate(v[4], 11) ^ Rotate(v[4], 25);
-    const uint32_t choice = (v[4] & v[5]) ^ (~v[4] & v[6]);
-    const uint32_t t1 = v[7] + s1 + choice + kRounds[i] + w[i];
-    const uint32_t s0 = Rotate(v[0], 2) ^ Rotate(v[0], 13) ^ Rotate(v[0], 22);
-    const uint32_t majority = (v[0] & v[1]) ^ (v[0] & v[2]) ^ (v[1] & v[2]);
-    std::copy_backward(v.begin(), v.end() - 1, v.end());
-    v[4] += t1;
-    v[0] = t1 + s0 + majority;
-  }
-  for (int i = 0; i < 8; ++i) state_[i] += v[i];
-}
-
-void Sha256::Add(std::span<const uint8_t> bytes) {
-  total_bytes_ += bytes.size();
-  size_t at = 0;
-  if (block_used_ > 0) {
-    const size_t taken = std::min(bytes.size(), block_.size() - block_used_);
-    std::copy_n(bytes.begin(), taken, block_.begin() + block_used_);
-    block_used_ += taken;
-    at = taken;
-    if (block_used_ < block_.size()) return;
-    Compress(block_.data());
-    block_used_ = 0;
-  }
-  for (; bytes.size() - at >= block_.size(); at += block_.size()) Compress(bytes.data() + at);
-  std::copy(bytes.begin() + at, bytes.end(), block_.begin());
-  block_used_ = bytes.size() - at;
-}
+void Sha256::Add(std::span<const uint8_t> bytes) { sha256_update(&context_, bytes.size(), bytes.data()); }
 
 std::string Sha256::HexDigest() {
-  const uint64_t bits = total_bytes_ * 8;
-  std::array<uint8_t, 72> padding{0x80};
-  const size_t zeros = (block_used_ < 56 ? 56 : 120) - block_used_;
-  for (int i = 0; i < 8; ++i) padding[zeros + i] = static_cast<uint8_t>(bits >> (56 - 8 * i));
-  Add(std::span<const uint8_t>(padding.data(), zeros + 8));
+  uint8_t digest[SHA256_DIGEST_SIZE];
+  sha256_digest(&context_, sizeof digest, digest);
   std::string hex;
   constexpr char kDigits[] = "0123456789abcdef";
-  for (uint32_t word : state_)
-    for (int shift = 28; shift >= 0; shift -= 4) hex += kDigits[(word >> shift) & 0xF];
+  for (uint8_t byte : digest) {
+    hex += kDigits[byte >> 4];
+    hex += kDigits[byte & 0xF];
+  }
   return hex;
 }
 

@@ -1,7 +1,9 @@
 // SHA-256, for the digests that let two images of one disk, or a disk before and after a
-// run, be compared with sha256sum's or any other tool's.
+// run, be compared with sha256sum's or any other tool's. Nettle's: a plain loop of our own
+// was fifteen times slower.
 #pragma once
-#include <array>
+#include <nettle/sha2.h>
+
 #include <cstdint>
 #include <span>
 #include <string>
@@ -16,12 +18,7 @@ class Sha256 {
   std::string HexDigest();
 
  private:
-  void Compress(const uint8_t* block);
-
-  std::array<uint32_t, 8> state_;
-  std::array<uint8_t, 64> block_{};
-  size_t block_used_ = 0;
-  uint64_t total_bytes_ = 0;
+  sha256_ctx context_;
 };
 
 }  // namespace app

@@ -61,6 +61,7 @@ std::unique_ptr<EmulatedPc> EmulatedPc::Create(PcOptions options, std::string* e
   if (!AddStandardMounts(opts.mounts, pc->temp_folders_, error)) return nullptr;
   pc->dos_ = std::make_unique<Dos>(pc->vectors_, pc->memory_, pc->clock_, opts.mounts);
   pc->drives_ = std::make_unique<DisketteDrives>(pc->memory_, pc->clock_, opts.drive_speed);
+  if (opts.keep_disk_requests) pc->drives_->log().KeepRequests();
   int refused_drive = -1;
   if (!pc->drives_->SetUp(opts.drive_a, opts.drive_b, error, &refused_drive)) {
     if (refused_drive >= 0) *refused = refused_drive == 0 ? Refused::kDriveA : Refused::kDriveB;

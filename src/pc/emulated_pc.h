@@ -38,6 +38,7 @@ struct PcOptions {
   std::string dump_colours_path;  // the attribute of every cell, in hex
   std::optional<TimeOfDay> virtual_clock;  // nothing: the host clock
   DriveSpeed drive_speed = DriveSpeed::kInstant;
+  bool keep_disk_requests = false;  // every INT 13h request in the log, for a report; else only its totals
 };
 
 class EmulatedPc {

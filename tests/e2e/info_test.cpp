@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <string>
+#include <vector>
 
 #include "process_helpers.h"
 #include "support/disk_fixtures.h"
@@ -127,6 +129,33 @@ TEST_F(InfoTest, TdFileShowsItsHeaderAndTrackMap) {
   EXPECT_EQ(JsonOf("bad.td", ".td | [.disk_type, .type, (.track_map | length), .track_map[1][0:4]] | @tsv"),
             "4\t720K\t2\tRR#R\n");
   EXPECT_EQ(JsonOf("bad.td", ".failed_tracks[0] | [.cylinder, .side] | @tsv"), "2\t1\n");
+}
+
+// Every name of valid UTF-8 comes back from the JSON exact, control characters and all, so
+// a newline and the text "\x0a" stay two names; a name that is not UTF-8 shows U+FFFD for
+// each stray byte and gives its bytes in path_base64.
+TEST_F(InfoTest, JsonPathsComeBackExactThroughJq) {
+  const std::vector<std::string> names = {
+      "new\nline.img", "new\\x0aline.img", "say \"hi\".img", "tab\there.img", "disque \xc3\xa9t\xc3\xa9 \xe7\xa3\x81.img",
+      "c1 \xc2\x85 del \x7f.img", "latin1 \xe9t\xe9.img",
+  };
+  std::string operands, wanted;
+  for (const std::string& name : names) {
+    fixtures::WriteRawImage(Path(name), Format::k360K);
+    operands += " " + e2e::ShellQuote(name);
+  }
+  auto paths = Run(kBinary + "info --json" + operands + " | jq -r '.images[].path'");
+  ASSERT_EQ(paths.exit_status, 0) << paths.err;
+  EXPECT_EQ(paths.out, "new\nline.img\nnew\\x0aline.img\nsay \"hi\".img\ntab\there.img\n"
+                       "disque \xc3\xa9t\xc3\xa9 \xe7\xa3\x81.img\nc1 \xc2\x85 del \x7f.img\n"
+                       "latin1 \xef\xbf\xbdt\xef\xbf\xbd.img\n");
+  // Only the name that is not UTF-8 has its bytes beside it, and they are its very bytes.
+  auto bytes = Run(kBinary + "info --json" + operands + " | jq -r '.images[] | select(.path_base64) | .path_base64' | base64 -d");
+  EXPECT_EQ(bytes.out, "latin1 \xe9t\xe9.img");
+  // The text itself: the escapes a JSON reader of any make takes.
+  auto text = Run(kBinary + "info --json " + e2e::ShellQuote(names[0]) + " " + e2e::ShellQuote(names[5]) +
+                  " | grep '\"path\"'");
+  EXPECT_EQ(text.out, "      \"path\": \"new\\nline.img\",\n      \"path\": \"c1 \\u0085 del \\u007f.img\",\n");
 }
 
 // What cannot be read is refused with the reason, and the other images are still told.

@@ -251,7 +251,7 @@ TEST_F(JobTest, InitWritesTheSettingsItsOptionsGive) {
 }
 
 // The report's failed tracks and the requests behind one, as jq reads them; a name with a
-// quote and a control byte still makes a file jq parses.
+// quote and a control byte comes back from jq as it is.
 TEST_F(JobTest, ReportNamesEveryFailedTrackAndItsRequests) {
   const std::string source = "bad \"one\"\x01.imd";
   WriteDamagedDisk(Path(source));
@@ -263,7 +263,7 @@ TEST_F(JobTest, ReportNamesEveryFailedTrackAndItsRequests) {
                                ".side == 1) | .requests[] | select(.sectors > 1) | \"\\(.sectors_done) \\(.first_failing_sector)\")' "
                                "report.json");
   ASSERT_EQ(failed.exit_status, 0) << failed.err;
-  EXPECT_EQ(failed.out, "bad \"one\"\\x01.imd\n1\nA: 5/1 read 10h\nA: 7/0 read 02h\n3 4\n");
+  EXPECT_EQ(failed.out, "bad \"one\"\x01.imd\n1\nA: 5/1 read 10h\nA: 7/0 read 02h\n3 4\n");
 }
 
 }  // namespace

@@ -86,6 +86,36 @@ TEST_F(ReportSchemaTest, ReportsOfEveryKindOfRunHoldToTheSchema) {
             "160\t15\t18\n");
 }
 
+// A disk whose name is not UTF-8: the report holds to the schema, and each member naming it
+// has the name's very bytes beside it.
+TEST_F(ReportSchemaTest, NamesThatAreNotUtf8HaveTheirBytesBeside) {
+  const std::string name = "caf\xe9.img";
+  fixtures::WriteRawImage(Path(name), Format::k360K);
+  auto run = Run(kBinary + " copy " + e2e::ShellQuote(name) + " new.img --screen none --report r.json");
+  ASSERT_EQ(run.exit_status, 0) << run.err;
+  auto checked = Run(kChecker + " " + kSchema + " r.json");
+  EXPECT_EQ(checked.exit_status, 0) << checked.out << checked.err;
+  EXPECT_EQ(Jq("r.json", ".job.source, .drives[0].disks[0].path"), "caf\xef\xbf\xbd.img\ncaf\xef\xbf\xbd.img\n");
+  for (const char* bytes : {".job.source_base64", ".drives[0].disks[0].path_base64"})
+    EXPECT_EQ(Run(std::string("jq -r ") + bytes + " r.json | base64 -d").out, name) << bytes;
+  EXPECT_EQ(Jq("r.json", ".job.target_base64, .drives[1].disks[0].path_base64"), "null\nnull\n");
+}
+
+// Files two seconds old, the age from which a file's digest from before the run stands for
+// it afterwards when nothing of it changed: the source's does, the rewritten target's not.
+TEST_F(ReportSchemaTest, DigestsAfterTheRunAreThoseOfTheFilesThen) {
+  fixtures::WriteRawImage(Path("src.img"), Format::k1440K);
+  harness::PcHarness::WriteFile(Path("old.img"), std::string(1474560, '\xE5'));
+  const std::string before = Run("sha256sum old.img | cut -c1-64").out;
+  Run("sleep 2.1");
+  auto run = Run(kBinary + " copy src.img old.img --screen none --report r.json");
+  ASSERT_EQ(run.exit_status, 0) << run.err;
+  const std::string source = Run("sha256sum src.img | cut -c1-64").out;
+  EXPECT_EQ(Run("sha256sum old.img | cut -c1-64").out, source);
+  EXPECT_EQ(Jq("r.json", ".drives[] | .disks[] | [.path, .sha256_before, .sha256_after] | @tsv"),
+            "src.img\t" + source.substr(0, 64) + "\t" + source + "old.img\t" + before.substr(0, 64) + "\t" + source);
+}
+
 // Each member of the schema is told in the man page's REPORT section.
 TEST_F(ReportSchemaTest, TheManPageTellsEveryMemberOfTheSchema) {
   const std::string page = e2e::Slurp(kSource + "/docs/trackdup.1");

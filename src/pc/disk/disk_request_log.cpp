@@ -1,6 +1,7 @@
 #include "pc/disk/disk_request_log.h"
 
 #include "pc/core/interrupt_numbers.h"
+#include "pc/disk/disk_medium.h"
 
 namespace pc {
 
@@ -13,17 +14,66 @@ std::optional<int> DiskRequest::FirstFailingSector() const {
   return first_sector + sectors_done;
 }
 
+bool DiskRequest::LeftOtherFormat() const {
+  return function == int13::kWriteSectors && status == disk_status::kOk && first_sector == 1 && track_sectors &&
+         *track_sectors > count;
+}
+
+void TrackStory::Add(const DiskRequest& request) {
+  if (!request.MovesTrack()) return;
+  last = request;
+  if (request.status != disk_status::kOk) return;
+  read |= request.function == int13::kReadSectors;
+  written |= request.function == int13::kWriteSectors;
+  formatted |= request.function == int13::kFormatTrack;
+  verified |= request.function == int13::kVerifySectors;
+}
+
+bool TrackStory::Failed() const { return last && last->status != disk_status::kOk; }
+
+void TrackCounts::Count(const TrackStory& story) {
+  if (!story.last) return;
+  ++moved;
+  read += story.read;
+  written += story.written;
+  formatted += story.formatted;
+  verified += story.verified;
+}
+
+// A disk that leaves its drive gets no more requests: its tracks that ended well are only
+// counted from now on, which keeps a run of many disks as small as a run of one.
+void DiskRequestLog::DiskLeft(int drive) {
+  const int disk = current_[drive];
+  if (disk < 0) return;
+  auto track = tracks_.lower_bound({drive, disk, INT32_MIN, INT32_MIN});
+  while (track != tracks_.end() && track->first.drive == drive && track->first.disk == disk) {
+    const TrackStory& story = track->second;
+    if (story.Failed() || (story.last && story.last->LeftOtherFormat())) {
+      ++track;
+      continue;
+    }
+    ended_well_.Count(story);
+    track = tracks_.erase(track);
+  }
+}
+
 void DiskRequestLog::DiskInserted(int drive, HeldDisk disk) {
+  DiskLeft(drive);
   disks_[drive].push_back(std::move(disk));
   current_[drive] = static_cast<int>(disks_[drive].size()) - 1;
 }
 
-void DiskRequestLog::DriveEmptied(int drive) { current_[drive] = -1; }
+void DiskRequestLog::DriveEmptied(int drive) {
+  DiskLeft(drive);
+  current_[drive] = -1;
+}
 
 void DiskRequestLog::Record(DiskRequest request) {
-  request.disk = request.drive >= 0 && request.drive <= 1 ? current_[request.drive] : -1;
-  requests_.push_back(request);
-  for (const Observer& observer : observers_) observer(requests_.back());
+  request.disk = request.drive <= 1 ? current_[request.drive] : -1;
+  ++request_count_;
+  if (request.MovesTrack()) tracks_[{request.drive, request.disk, request.cylinder, request.head}].Add(request);
+  if (keep_requests_) requests_.push_back(request);
+  for (const Observer& observer : observers_) observer(request);
 }
 
 }  // namespace pc

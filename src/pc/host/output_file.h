@@ -1,5 +1,6 @@
 // The files a run writes for the user at its end (screen and colour dumps, the disk report).
 #pragma once
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -10,5 +11,12 @@ namespace pc {
 // symlink points to), fsync, rename, fsync of the folder. A device or a pipe (/dev/stdout)
 // is written straight. False, and the reason in *why, when the text did not get there whole.
 bool WriteOutputFile(const std::string& path, std::string_view text, std::string* why);
+
+// The same for a text made as it is written: `pieces` hands each piece in turn to the
+// function it is given, which says false when a piece could not be written, and says
+// itself whether it got all of its text there.
+using PutPiece = std::function<bool(std::string_view piece)>;
+bool WriteOutputFileInPieces(const std::string& path, const std::function<bool(const PutPiece&)>& pieces,
+                             std::string* why);
 
 }  // namespace pc

@@ -1,0 +1,75 @@
+// The log's totals, kept as the requests come: the same whether it keeps every request (for
+// a report) or only its tallies, across disks that leave their drive.
+#include "pc/disk/disk_request_log.h"
+
+#include <gtest/gtest.h>
+
+#include "app/disk_report.h"
+#include "pc/core/interrupt_numbers.h"
+#include "pc/disk/disk_medium.h"
+
+namespace pc {
+namespace {
+
+using namespace int13;
+
+DiskRequest Request(uint8_t drive, uint8_t function, int cylinder, uint8_t head, uint8_t count, uint8_t status,
+                    std::optional<uint8_t> track_sectors = std::nullopt) {
+  DiskRequest request;
+  request.drive = drive, request.function = function, request.cylinder = cylinder, request.head = head;
+  request.count = count, request.first_sector = 1, request.status = status;
+  request.sectors_done = status == disk_status::kOk ? count : 0;
+  request.track_sectors = track_sectors;
+  return request;
+}
+
+// Two disks in A: one after the other, and B: with one throughout.
+void PlayRun(DiskRequestLog& log) {
+  log.DiskInserted(0, {"one.img", "raw image"});
+  log.DiskInserted(1, {"target.img", "raw image"});
+  log.Record(Request(0, kReadSectors, 0, 0, 18, disk_status::kOk));
+  log.Record(Request(0, kReadSectors, 1, 0, 18, disk_status::kCrcError));
+  log.Record(Request(0, kReadSectors, 1, 0, 18, disk_status::kOk));  // a retry that worked
+  log.Record(Request(0, kReadSectors, 2, 1, 18, disk_status::kCrcError));
+  log.Record(Request(0, kReadSectors, 3, 0, 1, disk_status::kSectorNotFound));  // a probe: no track moved
+  log.Record(Request(1, kWriteSectors, 0, 0, 15, disk_status::kOk, 18));
+  log.DiskInserted(0, {"two.img", "raw image"});  // one.img leaves
+  log.Record(Request(0, kWriteSectors, 0, 0, 18, disk_status::kCrcError));
+  log.Record(Request(0, kFormatTrack, 0, 0, 18, disk_status::kOk));
+  log.Record(Request(0, kWriteSectors, 0, 0, 18, disk_status::kOk, 18));
+  log.Record(Request(0, kVerifySectors, 5, 1, 18, disk_status::kOk));
+  log.DriveEmptied(0);
+  log.Record(Request(0, kReadSectors, 0, 0, 18, disk_status::kTimeOut));
+  log.Record(Request(1, kResetDisks, 0, 0, 0, disk_status::kOk));
+}
+
+TEST(DiskRequestLog, TotalsAreTheSameWithoutTheRequestsKept) {
+  DiskRequestLog tallied, kept;
+  kept.KeepRequests();
+  PlayRun(tallied);
+  PlayRun(kept);
+  EXPECT_TRUE(tallied.requests().empty());
+  EXPECT_EQ(kept.requests().size(), 12u);
+  EXPECT_EQ(kept.requests()[6].disk, 1) << "stamped with two.img";
+  for (const DiskRequestLog* log : {&tallied, &kept}) {
+    const app::DiskTotals totals = app::TallyDiskRequests(*log);
+    EXPECT_EQ(totals.requests, 12);
+    EXPECT_EQ(totals.tracks_moved, 7);
+    EXPECT_EQ(totals.tracks_read, 2) << "one.img's 0/0, and 1/0 after its retry";
+    EXPECT_EQ(totals.tracks_written, 2);
+    EXPECT_EQ(totals.tracks_formatted, 1);
+    EXPECT_EQ(totals.tracks_verified, 1);
+    EXPECT_EQ(app::DiskSummary(totals),
+              "read 2, written 2, formatted 1, verified 1, failed 2 tracks\n"
+              "  A: 0/0: 80h time-out (no disk) (read)\n"
+              "  A: 2/1: 10h CRC error (read)\n"
+              "1 tracks hold more sectors than were written to them: the disk is of another format\n"
+              "  B: 0/0: 15 sectors written, 18 on the track\n");
+    ASSERT_EQ(totals.failed.size(), 2u);
+    EXPECT_EQ(totals.failed[0].disk, -1);
+    EXPECT_EQ(totals.failed[1].disk, 0);
+  }
+}
+
+}  // namespace
+}  // namespace pc
