@@ -46,7 +46,7 @@ std::optional<ImageSummary> Summarise(const std::string& path, std::string& erro
       ImageSummary summary = SummariseTdFile(path, *td, bytes->size());
       if (summary.missing.empty()) return summary;
       // Cut short on the host: the tracks are lost, not uncopied, and a restore would stop.
-      const uint64_t whole = kTdHeaderBytes + static_cast<uint64_t>(td->cylinders) * 2 * td->record_bytes;
+      const uint64_t whole = copier_contract::kTdHeaderBytes + static_cast<uint64_t>(td->cylinders) * 2 * td->record_bytes;
       error = pc::Quoted(path) + ": the file is short: it ends at " + std::to_string(bytes->size()) + " of " +
               std::to_string(whole) + " bytes, without tracks " + Place(summary.missing.front()) + "-" +
               Place(summary.missing.back()) + " that its map says were read";

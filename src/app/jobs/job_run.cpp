@@ -19,6 +19,7 @@
 #include "pc/host/output_file.h"
 #include "pc/host/printable.h"
 #include "pc/host/stop_signals.h"
+#include "shell/copier_contract.h"
 
 namespace app::jobs {
 
@@ -30,7 +31,7 @@ constexpr int kMostAnswers = 8;  // a copier that keeps stopping is given up on
 bool AtMenu(const pc::Video& screen) {
   for (int row : {24, 25}) {
     const std::string text = screen.RowText(row);
-    if (text.find(kMenuAtCopy) != std::string::npos || text.find(kLeavePrompt) != std::string::npos) return true;
+    if (text.find(copier_contract::kMenuAtCopy) != std::string::npos || text.find(copier_contract::kLeavePrompt) != std::string::npos) return true;
   }
   return false;
 }
@@ -108,8 +109,7 @@ void WriteDumps(const pc::PcOptions& asked, const ScreenWatch& watch) {
 
 // A copier's message as a job tells it: no menu waits for a key after a job.
 std::string WithoutMenuPrompt(std::string message) {
-  constexpr std::string_view kPrompt = " Press a key to menu.";
-  if (message.ends_with(kPrompt)) message.resize(message.size() - kPrompt.size());
+  if (message.ends_with(copier_contract::kKeyToMenu)) message.resize(message.size() - copier_contract::kKeyToMenu.size());
   return message;
 }
 
