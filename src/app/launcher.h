@@ -20,7 +20,7 @@ struct ProgramToRun {
 };
 
 // The whole life of the process: the exit status (ExitStatus, the program's own, or one
-// of a signal). A first word copy, save, restore or init runs a job.
+// of a signal). A first word that names a command (commands.h) runs it.
 int Launch(int argc, char** argv, const ProgramToRun& program);
 
 }  // namespace app

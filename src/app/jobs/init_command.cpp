@@ -95,14 +95,6 @@ constexpr Option<Into> kTable[] = {
      .parse = [](const std::string&, Into& into, std::string&) { return into.help = true; }},
 };
 
-std::string InitUsage() {
-  return SynopsisLines("usage: trackdup init ", WordsOf(kInitOptions), "") +
-         "\nWrites TRDUP.CFG, the copier's settings, in the current folder; it replaces one only\n"
-         "with --replace.\n"
-         "Each option sets what the copier's menu command of that name does; the rest keep the\n"
-         "copier's defaults.\n" +
-         HelpLines(WordsOf(kInitOptions));
-}
 
 // The range must fit the source's type, as the copier's Range dialog allows it.
 bool CheckRange(const CopierSettings& settings, std::string& why) {
@@ -113,6 +105,15 @@ bool CheckRange(const CopierSettings& settings, std::string& why) {
 }
 
 }  // namespace
+
+std::string InitUsage() {
+  return SynopsisLines("usage: trackdup init ", WordsOf(kInitOptions), "") +
+         "\nWrites TRDUP.CFG, the copier's settings, in the current folder; it replaces one only\n"
+         "with --replace.\n"
+         "Each option sets what the copier's menu command of that name does; the rest keep the\n"
+         "copier's defaults.\n" +
+         HelpLines(WordsOf(kInitOptions));
+}
 
 const std::span<const Option<InitRequest>> kInitOptions = kTable;
 

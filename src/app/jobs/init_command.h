@@ -25,6 +25,8 @@ extern const std::span<const Option<InitRequest>> kInitOptions;
 // when a file is there already or cannot be made.
 int RunInit(const std::vector<std::string>& args, const std::string& program_name);
 
+std::string InitUsage();
+
 // After a run: the hint for a program that stopped at once because it found no settings
 // file, or nothing.
 std::optional<std::string> HintAfterRun(const std::string& screen_text, const std::string& program_name);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "app/commands.h"
 #include "app/jobs/config_file.h"
 #include "app/options/option_values.h"
 #include "pc/host/printable.h"
@@ -11,21 +12,6 @@ namespace app::jobs {
 namespace {
 
 using Into = JobRequest;
-
-struct JobShape {
-  JobKind kind;
-  const char* word;
-  const char* operands;
-};
-constexpr JobShape kShapes[] = {
-    {JobKind::kCopy, "copy", "SRC DST"},
-    {JobKind::kSave, "save", "SRC FILE.TD"},
-    {JobKind::kRestore, "restore", "FILE.TD DST"},
-};
-
-const JobShape& ShapeOf(JobKind kind) {
-  return *std::find_if(std::begin(kShapes), std::end(kShapes), [&](const JobShape& s) { return s.kind == kind; });
-}
 
 bool Fail(std::string& why, const std::string& message) {
   why = message;
@@ -68,7 +54,7 @@ constexpr Option<Into> kTable[] = {
 // What each job can honour: an image file fixes its own type, sides and range, and a file
 // target is never formatted.
 bool CheckSettings(const JobRequest& job, std::string* error) {
-  const std::string word = JobWord(job.kind);
+  const std::string& word = job.word;
   std::string& why = *error;
   if (job.kind == JobKind::kRestore && job.type_given) return Fail(why, "restore: the image file holds its type; drop --type");
   if (job.kind == JobKind::kSave && job.verify) return Fail(why, "save: an image file is never formatted; drop --verify");
@@ -127,30 +113,12 @@ bool ReadJobDisks(const std::vector<std::string>& paths, JobRequest& job, std::s
 
 const std::span<const Option<JobRequest>> kJobOptions = kTable;
 
-std::string JobWord(JobKind kind) { return ShapeOf(kind).word; }
-
-std::vector<std::string> JobWords() {
-  std::vector<std::string> words;
-  for (const JobShape& shape : kShapes) words.push_back(shape.word);
-  words.insert(words.end(), {"info", "init"});
-  return words;
-}
-
-bool IsJobWord(const std::string& word) {
-  const std::vector<std::string> words = JobWords();
-  return std::find(words.begin(), words.end(), word) != words.end();
-}
-
-std::optional<JobRequest> ParseJobCommandLine(const std::vector<std::string>& args, bool stdout_is_terminal,
-                                              std::string* error) {
+std::optional<JobRequest> ParseJobCommandLine(JobKind kind, const std::vector<std::string>& args,
+                                              bool stdout_is_terminal, std::string* error) {
   JobRequest job;
   const std::string& word = args.at(0);
-  const JobShape* shape = std::find_if(std::begin(kShapes), std::end(kShapes), [&](const JobShape& s) { return word == s.word; });
-  if (shape == std::end(kShapes)) {
-    *error = "\"" + word + "\" is not a job of disks (copy, save or restore)";
-    return std::nullopt;
-  }
-  job.kind = shape->kind;
+  job.kind = kind;
+  job.word = word;
   job.pc.pc_options.terminal = stdout_is_terminal;
   // The job's own options first, then a run's, but those a job sets itself.
   OptionFinder find = [&](std::string_view name, std::string& refusal) -> std::optional<FoundOption> {
@@ -167,7 +135,7 @@ std::optional<JobRequest> ParseJobCommandLine(const std::vector<std::string>& ar
   if (job.pc.help || job.pc.version) return job;
   SettleDefaults(job.pc);
   if (paths.size() != 2) {
-    *error = word + " takes " + ShapeOf(job.kind).operands + " (see --help)";
+    *error = word + " takes " + std::string(CommandNamed(word)->operands) + " (see --help)";
     return std::nullopt;
   }
   if (!ReadJobDisks(paths, job, *error) || !CheckSettings(job, error)) return std::nullopt;
@@ -175,9 +143,10 @@ std::optional<JobRequest> ParseJobCommandLine(const std::vector<std::string>& ar
 }
 
 std::string JobUsage() {
-  return "usage: trackdup copy SRC DST | save SRC FILE.TD | restore FILE.TD DST   [options]\n"
-         "       trackdup init\n"
-         "       trackdup info IMAGE... [--json]   (see trackdup info --help)\n"
+  const auto is_job = [](const Command& command) { return command.usage == JobUsage; };
+  const auto other = [](const Command& command) { return command.usage != JobUsage; };
+  return CommandSynopsis("usage: ", "       ", is_job) + CommandSynopsis("       ", "       ", other) +
+         "       (see trackdup WORD --help for the others' options)\n"
          "\n"
          "Runs one copy unattended: the copier itself, with keys pressed for it and a TRDUP.CFG\n"
          "of its own (the one in the current folder is neither read nor changed).\n"

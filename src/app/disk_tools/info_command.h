@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-namespace app::jobs {
+namespace app::disk_tools {
 
 // args[0] is "info". The exit status: 0 when every image was read, 2 when one could not be
 // (the others are still shown) or the command line is wrong.
@@ -11,4 +11,4 @@ int RunInfo(const std::vector<std::string>& args, const std::string& program_nam
 
 std::string InfoUsage();
 
-}  // namespace app::jobs
+}  // namespace app::disk_tools

@@ -1,4 +1,4 @@
-#include "app/jobs/info_command.h"
+#include "app/disk_tools/info_command.h"
 
 #include <fstream>
 #include <iostream>
@@ -6,12 +6,12 @@
 #include <optional>
 
 #include "app/exit_status.h"
-#include "app/jobs/image_summary.h"
-#include "app/jobs/info_output.h"
+#include "app/disk_tools/image_summary.h"
+#include "app/disk_tools/info_output.h"
 #include "app/options/option.h"
 #include "pc/host/printable.h"
 
-namespace app::jobs {
+namespace app::disk_tools {
 
 namespace {
 
@@ -105,4 +105,4 @@ int RunInfo(const std::vector<std::string>& args, const std::string& program_nam
   return status;
 }
 
-}  // namespace app::jobs
+}  // namespace app::disk_tools
