@@ -15,7 +15,7 @@ bool IsMistypedCommand(const std::string& word) { return word.empty() || (word[0
 
 std::string MistypedCommandMessage(const std::string& word, const std::string& name) {
   std::string list;
-  const std::vector<std::string> words = CommandWords();
+  const std::vector<std::string> words = CommandWords(Commands());
   for (size_t i = 0; i < words.size(); ++i) list += (i == 0 ? "" : i + 1 == words.size() ? " or " : ", ") + words[i];
   std::string message = pc::Quoted(word) + " is no job; the jobs are " + list;
   if (auto nearest = NearestWord(word, words)) message += " (did you mean " + *nearest + "?)";
@@ -27,10 +27,10 @@ std::string MistypedCommandMessage(const std::string& word, const std::string& n
 int Launch(int argc, char** argv, const ProgramToRun& program) {
   BeginRunRecord(argc, argv, program.name, program.version);
   std::vector<std::string> args(argv + 1, argv + argc);
-  const Command& command = CommandFor(args);
+  const Command& command = CommandFor(Commands(), args);
   if (command.word.empty() && !args.empty() && IsMistypedCommand(args[0]))
     return Refuse(program, MistypedCommandMessage(args[0], program.name));
-  return command.run(args, program);
+  return command.run(args, program, Commands());
 }
 
 }  // namespace app

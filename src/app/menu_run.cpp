@@ -5,7 +5,6 @@
 #include <iostream>
 #include <optional>
 
-#include "app/commands.h"
 #include "app/disk_report.h"
 #include "app/exit_status.h"
 #include "app/jobs/config_file.h"
@@ -91,16 +90,18 @@ void TellRun(pc::EmulatedPc& emulated_pc, const LaunchRequest& request, pc::RunR
 
 }  // namespace
 
-std::string MenuRunUsage() { return RunUsage(CommandFor({}).operands, CommandSynopsis("       ", "       ")); }
+std::string MenuRunUsage(CommandTable table) {
+  return RunUsage(CommandFor(table, {}).operands, CommandSynopsis(table, "       ", "       "));
+}
 
-int RunAtMenu(const std::vector<std::string>& args, const ProgramToRun& program) {
+int RunAtMenu(const std::vector<std::string>& args, const ProgramToRun& program, CommandTable table) {
   std::string error;
   auto request = ParseCommandLine(args, isatty(STDOUT_FILENO) != 0, &error);
   if (!request) return Refuse(program, error);
   // The copier itself ignores such a word; a command with its options in front is meant.
-  if (!request->program_args.empty() && CommandNamed(request->program_args[0]))
+  if (!request->program_args.empty() && CommandNamed(table, request->program_args[0]))
     return Refuse(program, request->program_args[0] + " starts a job: put it first, before the options");
-  if (auto status = BeforeStart(*request, MenuRunUsage(), InputsOfRun(*request), program)) return *status;
+  if (auto status = BeforeStart(*request, MenuRunUsage(table), InputsOfRun(*request), program)) return *status;
   // The terminal screen is the keyboard too: with either end not a terminal, the program
   // would wait for keys that nobody can type.
   if (request->pc_options.terminal && (isatty(STDIN_FILENO) == 0 || isatty(STDOUT_FILENO) == 0)) {

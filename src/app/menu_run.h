@@ -4,14 +4,16 @@
 #include <string>
 #include <vector>
 
-#include "app/launcher.h"
+#include "app/command_table.h"
+#include "app/program_to_run.h"
 
 namespace app {
 
 // `args` are the whole command line after the command's name: the PC's options, then the
 // program's own arguments.
-int RunAtMenu(const std::vector<std::string>& args, const ProgramToRun& program);
+int RunAtMenu(const std::vector<std::string>& args, const ProgramToRun& program, CommandTable table);
 
-std::string MenuRunUsage();
+// The options of a run, and the synopsis of the table's other commands.
+std::string MenuRunUsage(CommandTable table);
 
 }  // namespace app

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "app/launcher.h"
+#include "app/program_to_run.h"
 #include "app/options/output_files.h"
 #include "app/options/run_options.h"
 

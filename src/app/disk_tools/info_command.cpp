@@ -60,7 +60,7 @@ std::optional<ImageSummary> Summarise(const std::string& path, std::string& erro
 
 }  // namespace
 
-std::string InfoUsage() {
+std::string InfoUsage(CommandTable) {
   return "usage: trackdup info IMAGE... [--json]\n"
          "\n"
          "Tells what is in each image: its form (raw, ImageDisk, a LibDsk format, or a file that\n"
@@ -70,7 +70,8 @@ std::string InfoUsage() {
          HelpLines(WordsOf(kInfoOptions)) + "Exit status: 0 every image was read; 2 one could not be, or bad arguments.\n";
 }
 
-int RunInfo(const std::vector<std::string>& args, const std::string& program_name) {
+int RunInfo(const std::vector<std::string>& args, const ProgramToRun& program, CommandTable table) {
+  const std::string& program_name = program.name;
   InfoRequest request;
   OptionFinder find = [&](std::string_view word, std::string&) -> std::optional<FoundOption> {
     if (const Option<InfoRequest>* option = FindOption(kInfoOptions, word)) return Bind(*option, request);
@@ -83,7 +84,7 @@ int RunInfo(const std::vector<std::string>& args, const std::string& program_nam
     return kExitBadArguments;
   }
   if (request.help) {
-    std::cout << InfoUsage();
+    std::cout << InfoUsage(table);
     return kExitOk;
   }
   int status = kExitOk;

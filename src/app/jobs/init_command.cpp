@@ -106,7 +106,7 @@ bool CheckRange(const CopierSettings& settings, std::string& why) {
 
 }  // namespace
 
-std::string InitUsage() {
+std::string InitUsage(CommandTable) {
   return SynopsisLines("usage: trackdup init ", WordsOf(kInitOptions), "") +
          "\nWrites TRDUP.CFG, the copier's settings, in the current folder; it replaces one only\n"
          "with --replace.\n"
@@ -117,7 +117,8 @@ std::string InitUsage() {
 
 const std::span<const Option<InitRequest>> kInitOptions = kTable;
 
-int RunInit(const std::vector<std::string>& args, const std::string& program_name) {
+int RunInit(const std::vector<std::string>& args, const ProgramToRun& program, CommandTable table) {
+  const std::string& program_name = program.name;
   InitRequest request;
   OptionFinder find = [&](std::string_view word, std::string&) -> std::optional<FoundOption> {
     if (const Option<Into>* option = FindOption(kInitOptions, word)) return Bind(*option, request);
@@ -133,7 +134,7 @@ int RunInit(const std::vector<std::string>& args, const std::string& program_nam
     return kExitBadArguments;
   }
   if (request.help) {
-    std::cout << InitUsage();
+    std::cout << InitUsage(table);
     return kExitOk;
   }
   // A replace writes the file the copier would read.

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "app/commands.h"
 #include "app/jobs/config_file.h"
 #include "app/options/option_values.h"
 #include "pc/host/printable.h"
@@ -113,8 +112,9 @@ bool ReadJobDisks(const std::vector<std::string>& paths, JobRequest& job, std::s
 
 const std::span<const Option<JobRequest>> kJobOptions = kTable;
 
-std::optional<JobRequest> ParseJobCommandLine(JobKind kind, const std::vector<std::string>& args,
-                                              bool stdout_is_terminal, std::string* error) {
+std::optional<JobRequest> ParseJobCommandLine(JobKind kind, std::string_view operands,
+                                              const std::vector<std::string>& args, bool stdout_is_terminal,
+                                              std::string* error) {
   JobRequest job;
   const std::string& word = args.at(0);
   job.kind = kind;
@@ -135,17 +135,17 @@ std::optional<JobRequest> ParseJobCommandLine(JobKind kind, const std::vector<st
   if (job.pc.help || job.pc.version) return job;
   SettleDefaults(job.pc);
   if (paths.size() != 2) {
-    *error = word + " takes " + std::string(CommandNamed(word)->operands) + " (see --help)";
+    *error = word + " takes " + std::string(operands) + " (see --help)";
     return std::nullopt;
   }
   if (!ReadJobDisks(paths, job, *error) || !CheckSettings(job, error)) return std::nullopt;
   return job;
 }
 
-std::string JobUsage() {
+std::string JobUsage(CommandTable table) {
   const auto is_job = [](const Command& command) { return command.usage == JobUsage; };
   const auto other = [](const Command& command) { return command.usage != JobUsage; };
-  return CommandSynopsis("usage: ", "       ", is_job) + CommandSynopsis("       ", "       ", other) +
+  return CommandSynopsis(table, "usage: ", "       ", is_job) + CommandSynopsis(table, "       ", "       ", other) +
          "       (see trackdup WORD --help for the others' options)\n"
          "\n"
          "Runs one copy unattended: the copier itself, with keys pressed for it and a TRDUP.CFG\n"

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "app/command_table.h"
 #include "app/options/run_options.h"
 
 namespace app::jobs {
@@ -35,12 +36,14 @@ struct JobRequest {
 
 extern const std::span<const Option<JobRequest>> kJobOptions;
 
-// args[0] is the job's word, the command table's row for `kind`. Nothing and a message in
-// *error for a bad command line; a request with pc.help set when help was asked for.
-std::optional<JobRequest> ParseJobCommandLine(JobKind kind, const std::vector<std::string>& args,
-                                              bool stdout_is_terminal, std::string* error);
+// args[0] is the job's word, `operands` what follows it in its row of the command table.
+// Nothing and a message in *error for a bad command line; a request with pc.help set when
+// help was asked for.
+std::optional<JobRequest> ParseJobCommandLine(JobKind kind, std::string_view operands,
+                                              const std::vector<std::string>& args, bool stdout_is_terminal,
+                                              std::string* error);
 
 // The usage text of the jobs, made from the tables of commands and options.
-std::string JobUsage();
+std::string JobUsage(CommandTable table);
 
 }  // namespace app::jobs

@@ -223,14 +223,14 @@ int RunJob(const JobRequest& job, const pc::EmulatedPc::Program& program, const 
   }
 }
 
-int LaunchJob(JobKind kind, const std::vector<std::string>& args, const ProgramToRun& program) {
+int LaunchJob(JobKind kind, const std::vector<std::string>& args, const ProgramToRun& program, CommandTable table) {
   std::string error;
-  auto job = ParseJobCommandLine(kind, args, isatty(STDOUT_FILENO) != 0, &error);
+  auto job = ParseJobCommandLine(kind, CommandNamed(table, args.at(0))->operands, args, isatty(STDOUT_FILENO) != 0, &error);
   if (!job) return Refuse(program, error);
   // The job's C: is its own, yet the user's settings file here stays as it is too.
   std::vector<FileOfRun> inputs = {{job->source, "the job's source"}, {job->target, "the job's target"},
                                    SettingsFile(".")};
-  if (auto status = BeforeStart(job->pc, JobUsage(), std::move(inputs), program)) return *status;
+  if (auto status = BeforeStart(job->pc, JobUsage(table), std::move(inputs), program)) return *status;
   return RunJob(*job, program.main, program.name);
 }
 

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "app/jobs/job_request.h"
-#include "app/launcher.h"
+#include "app/program_to_run.h"
 #include "pc/emulated_pc.h"
 
 namespace app::jobs {
@@ -16,6 +16,6 @@ int RunJob(const JobRequest& job, const pc::EmulatedPc::Program& program, const 
 
 // The command table's runner of copy, save and restore: reads the job's command line
 // (args[0] its word), checks it, and runs it.
-int LaunchJob(JobKind kind, const std::vector<std::string>& args, const ProgramToRun& program);
+int LaunchJob(JobKind kind, const std::vector<std::string>& args, const ProgramToRun& program, CommandTable table);
 
 }  // namespace app::jobs
