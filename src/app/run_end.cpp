@@ -31,21 +31,24 @@ std::vector<RunOutput> DumpOutputs(const pc::PcOptions& asked, std::string scree
 }
 
 RunOutput ReportOutput(const std::string& path, const pc::DiskRequestLog* log, StatusHead head, std::string refused) {
-  return {"--report", path, [log, head = std::move(head), refused = std::move(refused)](const std::string& to, int status) {
-            ReportHead with_status;
-            if (head) with_status = [&](JsonWriter& json) { head(json, status); };
-            return WriteDiskReport(to, log ? *log : pc::DiskRequestLog{}, with_status, refused);
-          }};
+  auto write = [log, head = std::move(head), refused = std::move(refused)](const std::string& to, int status) {
+    ReportHead with_status;
+    if (head) with_status = [&](JsonWriter& json) { head(json, status); };
+    const pc::DiskRequestLog none;  // a run refused before it started made no request
+    return WriteDiskReport(to, log ? *log : none, with_status, refused);
+  };
+  return {"--report", path, std::move(write)};
 }
 
 int EndRun(const RunOutcome& outcome, std::span<const RunOutput> outputs, const std::string& program_name) {
-  if (!outcome.pc) std::cerr << program_name << ": " << pc::Printable(outcome.refused) << "\n";
+  const bool refused = !outcome.refused.empty();
+  if (refused) std::cerr << program_name << ": " << pc::Printable(outcome.refused) << "\n";
   const bool all_saved = !outcome.pc || outcome.pc->drives().all_saved();
   const int signal_number = pc::StopSignal();
   // A refusal, a signal or an unsaved disk says more than a file not written.
-  const bool status_told = !outcome.pc || signal_number != 0 || !all_saved;
+  const bool status_told = refused || signal_number != 0 || !all_saved;
   int status = outcome.status;
-  if (!outcome.pc) status = kExitBadArguments;
+  if (refused) status = kExitBadArguments;
   else if (signal_number) status = all_saved ? ExitForSignal(signal_number) : kExitDiskNotSaved;
   else if (!all_saved) status = kExitDiskNotSaved;
   for (const RunOutput& output : outputs) {

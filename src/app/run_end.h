@@ -37,17 +37,17 @@ using StatusHead = std::function<void(JsonWriter& json, int status)>;
 RunOutput ReportOutput(const std::string& path, const pc::DiskRequestLog* log, StatusHead head = nullptr,
                        std::string refused = "");
 
-// How the run went: on a PC that has shut down, or on none when it was refused before it
-// started.
+// How the run went: on a PC that has shut down, or on none (a disk tool runs none, and a
+// refused run never got one).
 struct RunOutcome {
   pc::EmulatedPc* pc = nullptr;
   int status = 0;       // what the run says of itself: the program's exit code, a job's judgement
-  std::string refused;  // why there is no PC
+  std::string refused;  // why it never started; told first
 };
 
 // Writes each output in order and tells those that could not be written. The status: 2
-// for a refused run; 128+N after signal N, or 4 when a changed disk is unsaved; 2 when an
-// output is not written; else the run's own.
+// for a refused run; 128+N after signal N, or 4 when a changed disk of the PC is unsaved;
+// 2 when an output is not written; else the run's own.
 int EndRun(const RunOutcome& outcome, std::span<const RunOutput> outputs, const std::string& program_name);
 
 }  // namespace app

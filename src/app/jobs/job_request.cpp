@@ -146,7 +146,7 @@ std::string JobUsage(CommandTable table) {
   const auto is_job = [](const Command& command) { return command.usage == JobUsage; };
   const auto other = [](const Command& command) { return command.usage != JobUsage; };
   return CommandSynopsis(table, "usage: ", "       ", is_job) + CommandSynopsis(table, "       ", "       ", other) +
-         "       (see trackdup WORD --help for the others' options)\n"
+         "       (each of these with options of its own: trackdup WORD --help)\n"
          "\n"
          "Runs one copy unattended: the copier itself, with keys pressed for it and a TRDUP.CFG\n"
          "of its own (the one in the current folder is neither read nor changed).\n"

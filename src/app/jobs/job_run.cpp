@@ -182,7 +182,8 @@ int RunCopier(const JobRequest& job, const Plan& plan, const std::string& c_fold
   ProgressLine progress(std::cerr, isatty(STDERR_FILENO) != 0, plan.total_tracks);
   if (show_progress && !plan.new_disk_form.empty())
     std::cerr << program_name << ": " << pc::Printable(Quoted(job.target)) << " is a new disk, made as " << plan.new_disk_form << "\n";
-  if (show_progress) emulated_pc->drives().log().Observe([&](const pc::DiskRequest& request) { progress.Note(request); });
+  if (show_progress)
+    emulated_pc->drives().log().Observe([&](const pc::DiskRequest& request) { progress.Note(request); });
 
   pc::RunResult result = emulated_pc->Run(program, {});
   emulated_pc->Shutdown();
@@ -199,7 +200,9 @@ int RunCopier(const JobRequest& job, const Plan& plan, const std::string& c_fold
   outputs.push_back(ReportOutput(job.pc.report_path, &log, [&](JsonWriter& json, int end_status) {
     WriteJobDescription(json, job, plan, &log, end_status, watch.messages());
   }));
-  const auto summary = [&](const std::string&, int) { return static_cast<bool>(std::cout << DiskSummary(totals) << std::flush); };
+  const auto summary = [&](const std::string&, int) {
+    return static_cast<bool>(std::cout << DiskSummary(totals) << std::flush);
+  };
   if (job.pc.report_path.empty() && !job.quiet) outputs.push_back({"the summary", kStandardOutput, summary});
   return EndRun({emulated_pc.get(), status, ""}, outputs, program_name);
 }
@@ -225,7 +228,8 @@ int RunJob(const JobRequest& job, const pc::EmulatedPc::Program& program, const 
 
 int LaunchJob(JobKind kind, const std::vector<std::string>& args, const ProgramToRun& program, CommandTable table) {
   std::string error;
-  auto job = ParseJobCommandLine(kind, CommandNamed(table, args.at(0))->operands, args, isatty(STDOUT_FILENO) != 0, &error);
+  const std::string_view operands = CommandNamed(table, args.at(0))->operands;
+  auto job = ParseJobCommandLine(kind, operands, args, isatty(STDOUT_FILENO) != 0, &error);
   if (!job) return Refuse(program, error);
   // The job's C: is its own, yet the user's settings file here stays as it is too.
   std::vector<FileOfRun> inputs = {{job->source, "the job's source"}, {job->target, "the job's target"},

@@ -21,7 +21,8 @@ std::optional<TdFile> ReadTdFile(std::span<const uint8_t> bytes) {
     TdFile file{code, std::string(type.name), type.last_cylinder + 1, type.sectors, type.record_size, {},
                 bytes.subspan(kTdHeaderBytes)};
     for (int cylinder = 0; cylinder < kTdMapCylinders; ++cylinder)
-      for (int side = 0; side < 2; ++side) file.map[side] += static_cast<char>(bytes[kTdMapOffset + 2 * cylinder + side]);
+      for (int side = 0; side < 2; ++side)
+        file.map[side] += static_cast<char>(bytes[kTdMapOffset + 2 * cylinder + side]);
     return file;
   }
   return std::nullopt;
