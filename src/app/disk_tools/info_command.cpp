@@ -60,8 +60,9 @@ std::optional<ImageSummary> Summarise(const std::string& path, std::string& erro
 
 }  // namespace
 
-std::string InfoUsage(CommandTable) {
-  return "usage: trackdup info IMAGE... [--json]\n"
+std::string InfoUsage(CommandTable table) {
+  const auto info = [](const Command& command) { return command.usage == InfoUsage; };
+  return CommandSynopsis(table, "usage: ", "", info) +
          "\n"
          "Tells what is in each image: its form (raw, ImageDisk, a LibDsk format, or a file that\n"
          "save wrote), kind and type, cylinders, sides and sectors (and the tracks that differ),\n"
@@ -80,7 +81,8 @@ int RunInfo(const std::vector<std::string>& args, const ProgramToRun& program, C
   std::vector<std::string> paths;
   std::string error;
   if (!ReadArguments({args.begin() + 1, args.end()}, find, paths, error) || (!request.help && paths.empty())) {
-    std::cerr << program_name << ": info: " << pc::Printable(error.empty() ? "takes IMAGE... (see --help)" : error) << "\n";
+    if (error.empty()) error = "takes " + std::string(CommandNamed(table, args[0])->operands) + " (see --help)";
+    std::cerr << program_name << ": " << args[0] << ": " << pc::Printable(error) << "\n";
     return kExitBadArguments;
   }
   if (request.help) {
