@@ -1,7 +1,8 @@
-// The one way the disk tools (info, compare, rescue) read a disk themselves, without the
-// copier: open an image file or a floppy device through the PC's drive back ends, learn
-// its shape, and read it track by track or sector by sector with the BIOS status of each
-// sector, as a drive would give it. Nothing is ever written.
+// The one way a disk tool reads a disk sector by sector itself, without the copier: open
+// an image file or a floppy device through the PC's drive back ends, learn its shape, and
+// read it track by track or sector by sector with the BIOS status of each sector, as a
+// drive would give it. Nothing is ever written. (info tells an image file's own tracks,
+// whatever their shapes, so it reads the file whole instead.)
 #pragma once
 #include <cstdint>
 #include <functional>
