@@ -10,9 +10,12 @@
 #include <fstream>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include "fuzz_folder.h"
+#include "app/commands.h"
 #include "app/jobs/job_request.h"
 #include "app/options/run_options.h"
 #include "pc/host/printable.h"
@@ -31,6 +34,15 @@ class InFolder {
  private:
   std::filesystem::path previous_;
 };
+
+// The jobs whose command line is a run's options and the job's own.
+std::optional<app::jobs::JobKind> JobKindOf(std::string_view word) {
+  using app::jobs::JobKind;
+  for (const auto& [name, kind] : {std::pair{"copy", JobKind::kCopy}, std::pair{"save", JobKind::kSave},
+                                   std::pair{"restore", JobKind::kRestore}})
+    if (word == name) return kind;
+  return std::nullopt;
+}
 
 [[noreturn]] void Fail(const char* what, const std::string& detail) {
   fprintf(stderr, "%s: %s\n", what, pc::Printable(detail).c_str());
@@ -63,8 +75,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string error;
   // A job's command line goes through the same loop, with the job's own options first.
   std::optional<app::LaunchRequest> request;
-  if (!args.empty() && app::jobs::IsJobWord(args[0])) {
-    if (auto job = app::jobs::ParseJobCommandLine(args, false, &error)) request = std::move(job->pc);
+  const app::Command* command = args.empty() ? nullptr : app::CommandNamed(app::Commands(), args[0]);
+  if (auto kind = command ? JobKindOf(command->word) : std::nullopt) {
+    auto job = app::jobs::ParseJobCommandLine(*kind, command->operands, args, false, &error);
+    if (job) request = std::move(job->pc);
+  } else if (command) {
+    return 0;  // init and info read their own options, no run's
   } else {
     request = app::ParseCommandLine(args, false, &error);
   }

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "app/jobs/image_summary.h"
+#include "app/disk_tools/image_summary.h"
 #include "fuzz_folder.h"
 #include "pc/disk/disk_opener.h"
 
@@ -54,8 +54,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::ofstream(path, std::ios::binary | std::ios::trunc) << image;
   std::string error;
   const std::vector<uint8_t> bytes(image.begin(), image.end());
-  if (auto td = app::jobs::ReadTdFile(bytes)) app::jobs::SummariseTdFile(path, *td, bytes.size());
-  if (auto whole = pc::ReadImageFile(path, &error)) app::jobs::SummariseDisk(path, *whole);
+  if (auto td = app::jobs::ReadTdFile(bytes)) app::disk_tools::SummariseTdFile(path, *td, bytes.size());
+  if (auto whole = pc::ReadImageFile(path, &error)) app::disk_tools::SummariseDisk(path, *whole);
   std::optional<pc::OpenedDisk> disk = pc::OpenDisk(pc::DiskSpec{.path = path}, std::nullopt, &error);
   if (!disk) return 0;
   std::array<uint8_t, pc::kBiosSectorBytes> sector{};

@@ -10,6 +10,7 @@
 #include "pc/pc.h"
 #include "settings/option_table.h"
 #include "settings/settings.h"
+#include "shell/copier_contract.h"
 #include "shell/screen_kit.h"
 
 int16_t CopyState = kCopyGoOn;
@@ -79,7 +80,7 @@ bool TargetDiskInserted() {
   SetColours(colour::kCyan, colour::kBlack);
   pc::GotoXY(kMessageColumn, kPromptRow);
   Beep();
-  pc::WriteText("Insert the target disk and press a key");
+  pc::WriteText(copier_contract::kInsertTarget);
   uint8_t answer = pc::ReadKey();
   ClearPromptRow();
   if (answer != key::kEscCharacter) return true;
@@ -95,9 +96,9 @@ void RunCopyCommand() {
   pc::GotoXY(kMessageColumn, kPromptRow);
   CopyState = kCopyGoOn;
   if (!SourceIsFile())
-    pc::WriteText("Insert the source disk and press a key");
+    pc::WriteText(copier_contract::kInsertSource);
   else if (!TargetIsFile())
-    pc::WriteText("Insert the target disk and press a key");
+    pc::WriteText(copier_contract::kInsertTarget);
   else
     pc::WriteText("Press a key when ready");
   if (WaitForScanCode() == key::kEsc) {

@@ -12,13 +12,13 @@
 #include "pc/pc.h"
 #include "settings/option_table.h"
 #include "settings/settings.h"
+#include "shell/copier_contract.h"
 #include "shell/screen_kit.h"
 
 namespace {
 
-constexpr uint16_t kHeaderBytes = 200;
-constexpr uint16_t kTypeOffset = 2;
-constexpr uint16_t kMapOffset = 3;
+using copier_contract::kTdHeaderBytes, copier_contract::kTdMagic, copier_contract::kTdMapOffset,
+    copier_contract::kTdTypeOffset;
 
 // The phase's own state; MoveEmsRecord works on the track the loop is at.
 struct FileTransferRecord {
@@ -36,7 +36,7 @@ FileTransferRecord Phase;
 pc::FarPtr image_header = 0;
 
 pc::FarPtr HeaderBuffer() {
-  if (image_header == 0) image_header = pc::StaticData(kHeaderBytes);
+  if (image_header == 0) image_header = pc::StaticData(kTdHeaderBytes);
   return image_header;
 }
 uint8_t HeaderByte(uint16_t index) {
@@ -46,7 +46,7 @@ void SetHeaderByte(uint16_t index, uint8_t value) {
   pc::WriteByte(PtrSegment(HeaderBuffer()), static_cast<uint16_t>(PtrOffset(HeaderBuffer()) + index), value);
 }
 void ClearHeader() {
-  for (uint16_t i = 0; i < kHeaderBytes; ++i) SetHeaderByte(i, 0);
+  for (uint16_t i = 0; i < kTdHeaderBytes; ++i) SetHeaderByte(i, 0);
 }
 
 // An image holds the whole disk: cylinders 0 to 39 for "360K", 0 to 79 for the others.
@@ -212,27 +212,27 @@ int16_t RunFileTransferPhase(uint8_t mode) {
 
 void WriteImageHeader(uint16_t image_handle) {
   ClearHeader();  // the reserved bytes 167-199 are written as zeros
-  SetHeaderByte(0, 'T');
-  SetHeaderByte(1, 'D');
-  SetHeaderByte(kTypeOffset, Phase.type_code);
+  SetHeaderByte(0, kTdMagic[0]);
+  SetHeaderByte(1, kTdMagic[1]);
+  SetHeaderByte(kTdTypeOffset, Phase.type_code);
   for (uint16_t cell = 0; cell < kMapCells; ++cell) {
-    SetHeaderByte(static_cast<uint16_t>(kMapOffset + cell), static_cast<uint8_t>(TrackMap.cells[cell]));
+    SetHeaderByte(static_cast<uint16_t>(kTdMapOffset + cell), static_cast<uint8_t>(TrackMap.cells[cell]));
   }
   // A disk too full for the header shows at the first record.
-  FileWrite(PtrSegment(HeaderBuffer()), PtrOffset(HeaderBuffer()), kHeaderBytes, image_handle);
+  FileWrite(PtrSegment(HeaderBuffer()), PtrOffset(HeaderBuffer()), kTdHeaderBytes, image_handle);
 }
 
 void ReadImageHeader(uint16_t image_handle) {
   CopySettings.StartTrack = 0;
   CopySettings.Sides = "Double";
   ClearHeader();  // a short file must not find the bytes of an earlier header
-  FileRead(PtrSegment(HeaderBuffer()), PtrOffset(HeaderBuffer()), kHeaderBytes, image_handle);
-  bool whole_header = GetLastStatus() == kHeaderBytes;
-  if (HeaderByte(0) != 'T' || HeaderByte(1) != 'D') {
+  FileRead(PtrSegment(HeaderBuffer()), PtrOffset(HeaderBuffer()), kTdHeaderBytes, image_handle);
+  bool whole_header = GetLastStatus() == kTdHeaderBytes;
+  if (HeaderByte(0) != kTdMagic[0] || HeaderByte(1) != kTdMagic[1]) {
     CopyState = kCopyNoImageMagic;
     return;
   }
-  uint8_t code = HeaderByte(kTypeOffset);
+  uint8_t code = HeaderByte(kTdTypeOffset);
   if (!whole_header || code < kType12M || code > kType720K) {
     Fail("Source file error!");  // no format to size the records by
     return;
@@ -242,7 +242,7 @@ void ReadImageHeader(uint16_t image_handle) {
   CopySettings.TargetType = CopySettings.SourceType;
   CopySettings.EndTrack = LastImageCylinder(code);
   for (uint16_t cell = 0; cell < kMapCells; ++cell) {
-    TrackMap.cells[cell] = static_cast<char>(HeaderByte(static_cast<uint16_t>(kMapOffset + cell)));
+    TrackMap.cells[cell] = static_cast<char>(HeaderByte(static_cast<uint16_t>(kTdMapOffset + cell)));
   }
   DrawOptionTable();
 }

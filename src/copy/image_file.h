@@ -1,5 +1,6 @@
-// Image files: a 200-byte header (magic "TD", the disk type, the track map) and the track
-// records; the file transfer phase moves records between the track store and such a file.
+// Image files: the header shell/copier_contract.h lays out (magic, disk type, track map)
+// and the track records; the file transfer phase moves records between the track store
+// and such a file.
 #pragma once
 #include <cstdint>
 

@@ -2,7 +2,10 @@
 #pragma once
 #include <cstdint>
 
-constexpr int kMapCylinders = 82;
+#include "shell/copier_contract.h"
+
+// The map the image header keeps, cell for cell.
+constexpr int kMapCylinders = copier_contract::kTdMapCylinders;
 constexpr int kMapCells = kMapCylinders * 2;
 
 // The status of every track (cell 2 x cylinder + side): blank, 'R' or '#'.

@@ -13,21 +13,10 @@ uint8_t LastDetectedType = kNoDiskType;
 
 namespace {
 
-struct DiskTypeEntry {
-  std::string_view name;
-  uint8_t code;
-  DiskGeometry geometry;
-};
-// In the order in which a type text is tested.
-constexpr std::array<DiskTypeEntry, 4> kDiskTypes = {{
-    {"1.2M", kType12M, {15, 7700, 3}},
-    {"1.4M", kType144M, {18, 9230, 3}},
-    {"360K", kType360K, {9, 4615, 2}},
-    {"720K", kType720K, {9, 4615, 2}},
-}};
+using DiskTypeEntry = copier_contract::DiskTypeFacts;
 
 const DiskTypeEntry* FindDiskType(const TypeString& type) {
-  for (const DiskTypeEntry& entry : kDiskTypes) {
+  for (const DiskTypeEntry& entry : copier_contract::kDiskTypes) {
     if (type == entry.name) return &entry;
   }
   return nullptr;
@@ -82,13 +71,13 @@ uint8_t TrackRequest(uint8_t function, uint8_t sectors, int16_t cylinder, int16_
 bool LookUpGeometry(const TypeString& type, DiskGeometry& geometry) {
   const DiskTypeEntry* entry = FindDiskType(type);
   if (entry == nullptr) return false;
-  geometry = entry->geometry;
+  geometry = {entry->sectors, entry->record_size, entry->dasd_type};
   return true;
 }
 
 uint8_t DasdTypeOf(const TypeString& type) {
   const DiskTypeEntry* entry = FindDiskType(type);
-  return entry == nullptr ? 2 : entry->geometry.dasd_type;
+  return entry == nullptr ? 2 : entry->dasd_type;
 }
 
 uint8_t DiskTypeCode(const TypeString& type) {

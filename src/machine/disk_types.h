@@ -4,9 +4,12 @@
 
 #include "machine/pstring.h"
 #include "pc/pc.h"
+#include "shell/copier_contract.h"
 
 // DiskType codes; 0 only as the probe's "nothing found".
-constexpr uint8_t kNoDiskType = 0, kType12M = 1, kType144M = 2, kType360K = 3, kType720K = 4;
+constexpr uint8_t kNoDiskType = 0, kType12M = copier_contract::kDiskTypes[0].code,
+                  kType144M = copier_contract::kDiskTypes[1].code, kType360K = copier_contract::kDiskTypes[2].code,
+                  kType720K = copier_contract::kDiskTypes[3].code;
 // BIOS diskette statuses that stop a copy: a write-protected disk, no disk (time-out).
 constexpr uint8_t kBiosWriteProtected = 0x03, kBiosNotReady = 0x80;
 

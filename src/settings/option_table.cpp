@@ -6,6 +6,7 @@
 #include "machine/ems_access.h"
 #include "pc/pc.h"
 #include "settings/settings.h"
+#include "shell/copier_contract.h"
 #include "shell/screen_kit.h"
 #include "shell/trackdup_main.h"
 
@@ -119,8 +120,8 @@ void DrawOptionTable() {
 }
 
 void DiskTypeName(uint8_t code, TypeString& destination) {
-  static constexpr const char* kNames[] = {"1.2M", "1.4M", "360K", "720K"};
-  if (code >= 1 && code <= 4) destination = kNames[code - 1];
+  for (const copier_contract::DiskTypeFacts& type : copier_contract::kDiskTypes)
+    if (type.code == code) destination = type.name;
 }
 
 void ResetOptionTableState() { FreeMemoryK = 0; }

@@ -8,17 +8,19 @@
 #include "machine/dos_bios.h"
 #include "machine/file_replacement.h"
 #include "pc/pc.h"
+#include "shell/copier_contract.h"
 
 CopySettingsRecord CopySettings;
 
 namespace {
 
-constexpr int kConfigLines = 11;
+using namespace copier_contract;
+
 constexpr int16_t kLastTrack = kMapCylinders - 1;  // the track map and the copy loops end here
 constexpr uint16_t kFileBufferBytes = 1024;         // more than the longest file SaveSettings writes
 constexpr uint8_t kCarriageReturn = 0x0D, kLineFeed = 0x0A, kEndOfText = 0x1A;
 
-const PathString kConfigName = "TRDUP.CFG";
+const PathString kConfigFile = copier_contract::kConfigName;
 
 // The buffer DOS reads the file into and writes it from, in the program's data segment.
 pc::FarPtr file_buffer = 0;
@@ -86,30 +88,30 @@ std::optional<int16_t> TrackNumber(std::string_view line) {
 
 // A missing or unusable line leaves its field at the default that CopySettings already holds.
 void ApplyLines(const ConfigLines& lines) {
-  auto line = [&](int number) -> std::optional<std::string_view> {
-    if (number > lines.count) return std::nullopt;
-    return lines.text[number - 1].view();
+  auto line = [&](ConfigLine number) -> std::optional<std::string_view> {
+    if (number >= lines.count) return std::nullopt;
+    return lines.text[number].view();
   };
-  auto take_drive = [&](int number, char& field) {
+  auto take_drive = [&](ConfigLine number, char& field) {
     if (auto text = line(number); text && !text->empty()) field = (*text)[0];
   };
-  auto take_text = [&](int number, auto& field) {
+  auto take_text = [&](ConfigLine number, auto& field) {
     if (auto text = line(number)) field = *text;
   };
-  auto take_track = [&](int number, int16_t& field) {
+  auto take_track = [&](ConfigLine number, int16_t& field) {
     if (auto text = line(number)) field = TrackNumber(*text).value_or(field);
   };
-  take_drive(1, CopySettings.SourceDrive);
-  take_drive(2, CopySettings.TargetDrive);
-  take_text(3, CopySettings.SourceType);
-  take_text(4, CopySettings.TargetType);
-  take_text(5, CopySettings.Verify);
-  take_text(6, CopySettings.Sides);
-  take_text(7, CopySettings.TempPath);
-  take_text(8, CopySettings.SourceFile);
-  take_text(9, CopySettings.TargetFile);
-  take_track(10, CopySettings.StartTrack);
-  take_track(11, CopySettings.EndTrack);
+  take_drive(kSourceDriveLine, CopySettings.SourceDrive);
+  take_drive(kTargetDriveLine, CopySettings.TargetDrive);
+  take_text(kSourceTypeLine, CopySettings.SourceType);
+  take_text(kTargetTypeLine, CopySettings.TargetType);
+  take_text(kVerifyLine, CopySettings.Verify);
+  take_text(kSidesLine, CopySettings.Sides);
+  take_text(kTempPathLine, CopySettings.TempPath);
+  take_text(kSourceFileLine, CopySettings.SourceFile);
+  take_text(kTargetFileLine, CopySettings.TargetFile);
+  take_track(kStartTrackLine, CopySettings.StartTrack);
+  take_track(kEndTrackLine, CopySettings.EndTrack);
   // A range that runs backwards is no range the user chose: the whole default range instead.
   if (CopySettings.StartTrack > CopySettings.EndTrack) {
     const CopySettingsRecord defaults;
@@ -126,22 +128,20 @@ std::string TwoDigits(int16_t value) {
 }
 
 std::string ConfigText() {
+  std::array<std::string, kConfigLines> lines;
+  lines[kSourceDriveLine] = std::string(1, CopySettings.SourceDrive);
+  lines[kTargetDriveLine] = std::string(1, CopySettings.TargetDrive);
+  lines[kSourceTypeLine] = CopySettings.SourceType.view();
+  lines[kTargetTypeLine] = CopySettings.TargetType.view();
+  lines[kVerifyLine] = CopySettings.Verify.view();
+  lines[kSidesLine] = CopySettings.Sides.view();
+  lines[kTempPathLine] = CopySettings.TempPath.view();
+  lines[kSourceFileLine] = CopySettings.SourceFile.view();
+  lines[kTargetFileLine] = CopySettings.TargetFile.view();
+  lines[kStartTrackLine] = TwoDigits(CopySettings.StartTrack);
+  lines[kEndTrackLine] = TwoDigits(CopySettings.EndTrack);
   std::string text;
-  auto add_line = [&](std::string_view value) {
-    text += value;
-    text += "\r\n";
-  };
-  add_line(std::string_view(&CopySettings.SourceDrive, 1));
-  add_line(std::string_view(&CopySettings.TargetDrive, 1));
-  add_line(CopySettings.SourceType.view());
-  add_line(CopySettings.TargetType.view());
-  add_line(CopySettings.Verify.view());
-  add_line(CopySettings.Sides.view());
-  add_line(CopySettings.TempPath.view());
-  add_line(CopySettings.SourceFile.view());
-  add_line(CopySettings.TargetFile.view());
-  add_line(TwoDigits(CopySettings.StartTrack));
-  add_line(TwoDigits(CopySettings.EndTrack));
+  for (const std::string& line : lines) text += line + "\r\n";
   return text;
 }
 
@@ -149,7 +149,7 @@ std::string ConfigText() {
 
 bool LoadSettings() {
   ResetSettings();
-  uint16_t handle = FileOpen(kConfigName);
+  uint16_t handle = FileOpen(kConfigFile);
   if (GetLastStatus() != 0) return false;
   const uint16_t segment = PtrSegment(FileBuffer()), offset = PtrOffset(FileBuffer());
   ConfigLines lines;
@@ -178,7 +178,7 @@ bool SaveSettings() {
   }
   // The old file stays until the new one is whole: a full disk keeps the last settings.
   FileReplacement replacement;
-  if (!BeginReplacement(kConfigName, replacement)) return false;
+  if (!BeginReplacement(kConfigFile, replacement)) return false;
   const auto length = static_cast<uint16_t>(text.size());
   FileWrite(segment, offset, length, replacement.handle);
   if (GetLastStatus() != length) {

@@ -15,6 +15,7 @@
 #include "settings/selection_dialogs.h"
 #include "settings/setting_dialogs.h"
 #include "settings/settings.h"
+#include "shell/copier_contract.h"
 #include "shell/screen_kit.h"
 
 int MenuPosition = 1;
@@ -34,7 +35,7 @@ struct MenuCommand {
   void (*run)();
 };
 constexpr std::array<MenuCommand, 7> kMenu = {{
-    {"Copy", 9, "Start copy", RunCopyCommand},
+    {"Copy", 9, copier_contract::kMenuAtCopy, RunCopyCommand},
     {"Source", 16, "Select source driver", SourceDialog},
     {"Target", 25, "Select target driver", TargetDialog},
     {"Verify", 34, "Verify when formatting", VerifyDialog},
@@ -114,7 +115,7 @@ bool DrawScreenSkeleton(bool reset_settings) {
 void ConfirmQuit() {
   ClearPromptRow();
   SetColours(colour::kCyan, colour::kBlack);
-  WriteAt(5, kPromptRow, "Press <Esc> to DOS , <Enter> to menu.");
+  WriteAt(5, kPromptRow, copier_contract::kLeavePrompt);
   const uint8_t answer = WaitForScanCode();
   if (answer == key::kEsc) QuitRequested = true;
   ClearPromptRow();

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "app/jobs/config_file.h"
+#include "shell/copier_contract.h"
 #include "support/pc_harness.h"
 
 namespace harness {
@@ -16,6 +17,9 @@ using StartSettings = app::jobs::CopierSettings;
 
 // The configuration file as the program writes it with every setting at its default.
 std::string DefaultConfigFile();
+
+// The prompts a script waits for, as the copier and the jobs share them.
+namespace prompt = copier_contract;
 
 // Script lines that wait for `prompt` on the screen and answer it with Enter.
 std::string Answer(const std::string& prompt);

@@ -26,7 +26,7 @@ std::string Type(const std::string& text) {
 
 std::string TypeLine(const std::string& text) { return Type(text) + "key enter\n"; }
 
-const char* const kLeaveScript = "key esc\nexpect \"Press <Esc> to DOS , <Enter> to menu.\"\nkey esc\n";
+const std::string kLeaveScript = "key esc\nexpect \"" + std::string(prompt::kLeavePrompt) + "\"\nkey esc\n";
 
 std::string Padded(const std::string& text) { return text + std::string(80 - text.size(), ' '); }
 

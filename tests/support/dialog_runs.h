@@ -18,7 +18,7 @@ void RunFromUntilWaiting(PcHarness& h, const StartSettings& start);
 // the two Esc that leave the program.
 std::string Type(const std::string& text);
 std::string TypeLine(const std::string& text);
-extern const char* const kLeaveScript;
+extern const std::string kLeaveScript;
 
 // A row as the screen shows it: the text and blanks up to column 80.
 std::string Padded(const std::string& text);

@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include <algorithm>
+#include <array>
 #include <fstream>
 #include <iterator>
 #include <vector>
@@ -44,12 +45,21 @@ std::optional<std::string> CopierSides(const std::string& text, std::string& why
 int HighestCylinder(const std::string& source_type) { return (source_type == "360K" ? 39 : 79) + 2; }
 
 std::string CopierSettings::ConfigFile() const {
+  using namespace copier_contract;
+  std::array<std::string, kConfigLines> lines;
+  lines[kSourceDriveLine] = std::string(1, source_drive);
+  lines[kTargetDriveLine] = std::string(1, target_drive);
+  lines[kSourceTypeLine] = source_type;
+  lines[kTargetTypeLine] = target_type;
+  lines[kVerifyLine] = verify;
+  lines[kSidesLine] = sides;
+  lines[kTempPathLine] = temp_path;
+  lines[kSourceFileLine] = source_file;
+  lines[kTargetFileLine] = target_file;
+  lines[kStartTrackLine] = TwoDigits(start_track);
+  lines[kEndTrackLine] = TwoDigits(end_track);
   std::string text;
-  for (const std::string& line : {std::string(1, source_drive), std::string(1, target_drive), source_type, target_type,
-                                  verify, sides, temp_path, source_file, target_file, TwoDigits(start_track),
-                                  TwoDigits(end_track)}) {
-    text += line + "\r\n";
-  }
+  for (const std::string& line : lines) text += line + "\r\n";
   return text;
 }
 
@@ -60,12 +70,12 @@ std::optional<std::string> ExistingConfigFile(const std::string& folder) {
 }
 
 std::vector<std::string> ImageFilesOfConfig(const std::string& path) {
-  constexpr size_t kSourceFileLine = 7, kTargetFileLine = 8;
+  using copier_contract::kSourceFileLine, copier_contract::kTargetFileLine;
   std::ifstream file(path, std::ios::binary);
   std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
   text = text.substr(0, text.find('\x1a'));  // the end of a DOS text
   std::vector<std::string> lines;
-  for (size_t at = 0; at < text.size() && lines.size() <= kTargetFileLine;) {
+  for (size_t at = 0; at < text.size() && lines.size() <= static_cast<size_t>(kTargetFileLine);) {
     const size_t end = std::min(text.find_first_of("\r\n", at), text.size());
     lines.push_back(text.substr(at, end - at));
     at = end + (text.compare(end, 2, "\r\n") == 0 ? 2 : 1);

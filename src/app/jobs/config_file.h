@@ -1,14 +1,16 @@
-// The copier's settings file, TRDUP.CFG: eleven lines, each ended by CR LF, in the order
-// the copier reads them. The one writer of it outside the copier: the jobs, `init` and the
-// tests all make it here.
+// The copier's settings file, TRDUP.CFG, with its lines as the copier's contract orders
+// them. The one writer of it outside the copier: the jobs, `init` and the tests all make
+// it here.
 #pragma once
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "shell/copier_contract.h"
+
 namespace app::jobs {
 
-inline constexpr const char* kConfigName = "TRDUP.CFG";
+inline const std::string kConfigName(copier_contract::kConfigName);
 
 struct CopierSettings {
   char source_drive = 'A', target_drive = 'A';  // 'A', 'B' or 'F' for an image file

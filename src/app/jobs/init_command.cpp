@@ -95,14 +95,6 @@ constexpr Option<Into> kTable[] = {
      .parse = [](const std::string&, Into& into, std::string&) { return into.help = true; }},
 };
 
-std::string InitUsage() {
-  return SynopsisLines("usage: trackdup init ", WordsOf(kInitOptions), "") +
-         "\nWrites TRDUP.CFG, the copier's settings, in the current folder; it replaces one only\n"
-         "with --replace.\n"
-         "Each option sets what the copier's menu command of that name does; the rest keep the\n"
-         "copier's defaults.\n" +
-         HelpLines(WordsOf(kInitOptions));
-}
 
 // The range must fit the source's type, as the copier's Range dialog allows it.
 bool CheckRange(const CopierSettings& settings, std::string& why) {
@@ -114,9 +106,19 @@ bool CheckRange(const CopierSettings& settings, std::string& why) {
 
 }  // namespace
 
+std::string InitUsage(CommandTable) {
+  return SynopsisLines("usage: trackdup init ", WordsOf(kInitOptions), "") +
+         "\nWrites TRDUP.CFG, the copier's settings, in the current folder; it replaces one only\n"
+         "with --replace.\n"
+         "Each option sets what the copier's menu command of that name does; the rest keep the\n"
+         "copier's defaults.\n" +
+         HelpLines(WordsOf(kInitOptions));
+}
+
 const std::span<const Option<InitRequest>> kInitOptions = kTable;
 
-int RunInit(const std::vector<std::string>& args, const std::string& program_name) {
+int RunInit(const std::vector<std::string>& args, const ProgramToRun& program, CommandTable table) {
+  const std::string& program_name = program.name;
   InitRequest request;
   OptionFinder find = [&](std::string_view word, std::string&) -> std::optional<FoundOption> {
     if (const Option<Into>* option = FindOption(kInitOptions, word)) return Bind(*option, request);
@@ -132,7 +134,7 @@ int RunInit(const std::vector<std::string>& args, const std::string& program_nam
     return kExitBadArguments;
   }
   if (request.help) {
-    std::cout << InitUsage();
+    std::cout << InitUsage(table);
     return kExitOk;
   }
   // A replace writes the file the copier would read.

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "app/command_table.h"
 #include "app/jobs/config_file.h"
 #include "app/options/option.h"
 
@@ -23,7 +24,9 @@ extern const std::span<const Option<InitRequest>> kInitOptions;
 
 // args[0] is "init". 0 when the file was made or help was asked for, 2 for a bad option or
 // when a file is there already or cannot be made.
-int RunInit(const std::vector<std::string>& args, const std::string& program_name);
+int RunInit(const std::vector<std::string>& args, const ProgramToRun& program, CommandTable table);
+
+std::string InitUsage(CommandTable table);
 
 // After a run: the hint for a program that stopped at once because it found no settings
 // file, or nothing.

@@ -12,21 +12,6 @@ namespace {
 
 using Into = JobRequest;
 
-struct JobShape {
-  JobKind kind;
-  const char* word;
-  const char* operands;
-};
-constexpr JobShape kShapes[] = {
-    {JobKind::kCopy, "copy", "SRC DST"},
-    {JobKind::kSave, "save", "SRC FILE.TD"},
-    {JobKind::kRestore, "restore", "FILE.TD DST"},
-};
-
-const JobShape& ShapeOf(JobKind kind) {
-  return *std::find_if(std::begin(kShapes), std::end(kShapes), [&](const JobShape& s) { return s.kind == kind; });
-}
-
 bool Fail(std::string& why, const std::string& message) {
   why = message;
   return false;
@@ -68,7 +53,7 @@ constexpr Option<Into> kTable[] = {
 // What each job can honour: an image file fixes its own type, sides and range, and a file
 // target is never formatted.
 bool CheckSettings(const JobRequest& job, std::string* error) {
-  const std::string word = JobWord(job.kind);
+  const std::string& word = job.word;
   std::string& why = *error;
   if (job.kind == JobKind::kRestore && job.type_given) return Fail(why, "restore: the image file holds its type; drop --type");
   if (job.kind == JobKind::kSave && job.verify) return Fail(why, "save: an image file is never formatted; drop --verify");
@@ -127,30 +112,13 @@ bool ReadJobDisks(const std::vector<std::string>& paths, JobRequest& job, std::s
 
 const std::span<const Option<JobRequest>> kJobOptions = kTable;
 
-std::string JobWord(JobKind kind) { return ShapeOf(kind).word; }
-
-std::vector<std::string> JobWords() {
-  std::vector<std::string> words;
-  for (const JobShape& shape : kShapes) words.push_back(shape.word);
-  words.insert(words.end(), {"info", "init"});
-  return words;
-}
-
-bool IsJobWord(const std::string& word) {
-  const std::vector<std::string> words = JobWords();
-  return std::find(words.begin(), words.end(), word) != words.end();
-}
-
-std::optional<JobRequest> ParseJobCommandLine(const std::vector<std::string>& args, bool stdout_is_terminal,
+std::optional<JobRequest> ParseJobCommandLine(JobKind kind, std::string_view operands,
+                                              const std::vector<std::string>& args, bool stdout_is_terminal,
                                               std::string* error) {
   JobRequest job;
   const std::string& word = args.at(0);
-  const JobShape* shape = std::find_if(std::begin(kShapes), std::end(kShapes), [&](const JobShape& s) { return word == s.word; });
-  if (shape == std::end(kShapes)) {
-    *error = "\"" + word + "\" is not a job of disks (copy, save or restore)";
-    return std::nullopt;
-  }
-  job.kind = shape->kind;
+  job.kind = kind;
+  job.word = word;
   job.pc.pc_options.terminal = stdout_is_terminal;
   // The job's own options first, then a run's, but those a job sets itself.
   OptionFinder find = [&](std::string_view name, std::string& refusal) -> std::optional<FoundOption> {
@@ -167,17 +135,18 @@ std::optional<JobRequest> ParseJobCommandLine(const std::vector<std::string>& ar
   if (job.pc.help || job.pc.version) return job;
   SettleDefaults(job.pc);
   if (paths.size() != 2) {
-    *error = word + " takes " + ShapeOf(job.kind).operands + " (see --help)";
+    *error = word + " takes " + std::string(operands) + " (see --help)";
     return std::nullopt;
   }
   if (!ReadJobDisks(paths, job, *error) || !CheckSettings(job, error)) return std::nullopt;
   return job;
 }
 
-std::string JobUsage() {
-  return "usage: trackdup copy SRC DST | save SRC FILE.TD | restore FILE.TD DST   [options]\n"
-         "       trackdup init\n"
-         "       trackdup info IMAGE... [--json]   (see trackdup info --help)\n"
+std::string JobUsage(CommandTable table) {
+  const auto is_job = [](const Command& command) { return command.usage == JobUsage; };
+  const auto other = [](const Command& command) { return command.usage != JobUsage; };
+  return CommandSynopsis(table, "usage: ", "       ", is_job) + CommandSynopsis(table, "       ", "       ", other) +
+         "       (each of these with options of its own: trackdup WORD --help)\n"
          "\n"
          "Runs one copy unattended: the copier itself, with keys pressed for it and a TRDUP.CFG\n"
          "of its own (the one in the current folder is neither read nor changed).\n"

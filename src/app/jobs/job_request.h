@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "app/command_table.h"
 #include "app/options/run_options.h"
 
 namespace app::jobs {
@@ -18,6 +19,7 @@ struct CylinderRange {
 
 struct JobRequest {
   JobKind kind = JobKind::kCopy;
+  std::string word;  // its word on the command line: "copy"
   std::string source, target;  // host paths: a disk, or the image file for save and restore
   // What SRC and DST give after their paths, as a drive's DISK does (",format=" goes to format).
   pc::DiskSpec::Kind source_kind = pc::DiskSpec::Kind::kFromDisk, target_kind = pc::DiskSpec::Kind::kFromDisk;
@@ -34,19 +36,14 @@ struct JobRequest {
 
 extern const std::span<const Option<JobRequest>> kJobOptions;
 
-// "copy", "save", "restore".
-std::string JobWord(JobKind kind);
-
-// The words that start a job, init and info included, in the order the usage tells them.
-std::vector<std::string> JobWords();
-bool IsJobWord(const std::string& word);
-
-// args[0] is the job's word. Nothing and a message in *error for a bad command line; a
-// request with pc.help set when help was asked for.
-std::optional<JobRequest> ParseJobCommandLine(const std::vector<std::string>& args, bool stdout_is_terminal,
+// args[0] is the job's word, `operands` what follows it in its row of the command table.
+// Nothing and a message in *error for a bad command line; a request with pc.help set when
+// help was asked for.
+std::optional<JobRequest> ParseJobCommandLine(JobKind kind, std::string_view operands,
+                                              const std::vector<std::string>& args, bool stdout_is_terminal,
                                               std::string* error);
 
-// The usage text of the jobs, made from the tables.
-std::string JobUsage();
+// The usage text of the jobs, made from the tables of commands and options.
+std::string JobUsage(CommandTable table);
 
 }  // namespace app::jobs

@@ -4,7 +4,6 @@
 
 #include <iostream>
 #include <optional>
-#include <tuple>
 
 #include "app/disk_report.h"
 #include "app/exit_status.h"
@@ -15,10 +14,12 @@
 #include "app/jobs/job_script.h"
 #include "app/jobs/progress_line.h"
 #include "app/jobs/type_copied.h"
-#include "app/run_record.h"
-#include "pc/host/output_file.h"
+#include "app/options/option_values.h"
+#include "app/run_checks.h"
+#include "app/run_end.h"
 #include "pc/host/printable.h"
 #include "pc/host/stop_signals.h"
+#include "shell/copier_contract.h"
 
 namespace app::jobs {
 
@@ -30,7 +31,7 @@ constexpr int kMostAnswers = 8;  // a copier that keeps stopping is given up on
 bool AtMenu(const pc::Video& screen) {
   for (int row : {24, 25}) {
     const std::string text = screen.RowText(row);
-    if (text.find(kMenuAtCopy) != std::string::npos || text.find(kLeavePrompt) != std::string::npos) return true;
+    if (text.find(copier_contract::kMenuAtCopy) != std::string::npos || text.find(copier_contract::kLeavePrompt) != std::string::npos) return true;
   }
   return false;
 }
@@ -97,19 +98,9 @@ pc::PcOptions JobPcOptions(const JobRequest& job, const Plan& plan, const std::s
   return options;
 }
 
-void WriteDumps(const pc::PcOptions& asked, const ScreenWatch& watch) {
-  for (const auto& [option, path, text] : {std::tuple{"--dump-screen", asked.dump_screen_path, watch.screen()},
-                                           std::tuple{"--dump-colours", asked.dump_colours_path, watch.colours()}}) {
-    std::string why;
-    if (!path.empty() && !pc::WriteOutputFile(path, text, &why))
-      throw JobRefused{std::string(option) + ": cannot write " + Quoted(path)};
-  }
-}
-
 // A copier's message as a job tells it: no menu waits for a key after a job.
 std::string WithoutMenuPrompt(std::string message) {
-  constexpr std::string_view kPrompt = " Press a key to menu.";
-  if (message.ends_with(kPrompt)) message.resize(message.size() - kPrompt.size());
+  if (message.ends_with(copier_contract::kKeyToMenu)) message.resize(message.size() - copier_contract::kKeyToMenu.size());
   return message;
 }
 
@@ -141,7 +132,7 @@ std::string BadInImage(const Plan& plan) {
 void WriteJobDescription(JsonWriter& json, const JobRequest& job, const Plan& plan, const pc::DiskRequestLog* log,
                          int exit_status, const std::vector<std::string>& messages) {
   json.Key("job").BeginObject(JsonWriter::Layout::kOneLine);
-  json.Key("command").String(JobWord(job.kind));
+  json.Key("command").String(job.word);
   json.Key("source").String(job.source);
   json.Key("target").String(job.target);
   json.Key("type").String(job.type);
@@ -167,6 +158,15 @@ void WriteJobDescription(JsonWriter& json, const JobRequest& job, const Plan& pl
   json.EndObject();
 }
 
+// What the job tells of how it went, on stderr.
+void TellStops(const std::string& stopped, const std::vector<std::string>& messages, const std::string& bad_in_image,
+               const std::string& program_name) {
+  if (!stopped.empty()) std::cerr << program_name << ": " << pc::Printable(stopped) << "\n";
+  for (size_t i = 1; i < messages.size(); ++i)
+    std::cerr << program_name << ": then: " << pc::Printable(messages[i]) << "\n";
+  if (!bad_in_image.empty()) std::cerr << program_name << ": " << bad_in_image << "\n";
+}
+
 // The run on the PC, from its start to what it says of it: the status.
 int RunCopier(const JobRequest& job, const Plan& plan, const std::string& c_folder,
               const pc::EmulatedPc::Program& program, const std::string& program_name) {
@@ -175,42 +175,36 @@ int RunCopier(const JobRequest& job, const Plan& plan, const std::string& c_fold
   watch.Hook(options);
   const bool show_progress = !options.terminal && !job.quiet;
   std::string error;
-  pc::CatchStopSignals();
-  if (!job.pc.report_path.empty()) NoteDisksBefore(options);  // the report's hashes, only when one is asked for
-  auto emulated_pc = pc::EmulatedPc::Create(std::move(options), &error);
+  auto emulated_pc = StartPc(std::move(options), !job.pc.report_path.empty(), &error);
   if (!emulated_pc) throw JobRefused{error};
   watch.Watch(*emulated_pc);
-  pc::DiskRequestLog& log = emulated_pc->drives().log();
+  const pc::DiskRequestLog& log = emulated_pc->drives().log();
   ProgressLine progress(std::cerr, isatty(STDERR_FILENO) != 0, plan.total_tracks);
   if (show_progress && !plan.new_disk_form.empty())
     std::cerr << program_name << ": " << pc::Printable(Quoted(job.target)) << " is a new disk, made as " << plan.new_disk_form << "\n";
-  if (show_progress) log.Observe([&](const pc::DiskRequest& request) { progress.Note(request); });
+  if (show_progress)
+    emulated_pc->drives().log().Observe([&](const pc::DiskRequest& request) { progress.Note(request); });
 
   pc::RunResult result = emulated_pc->Run(program, {});
   emulated_pc->Shutdown();
   if (show_progress) progress.Finish();
   if (result.script_failed) watch.Keep(emulated_pc->video());
-  WriteDumps(job.pc.pc_options, watch);
 
-  DiskTotals totals = TallyDiskRequests(log);
-  const bool all_saved = emulated_pc->drives().all_saved();
-  const std::string stopped = WhyStopped(watch, result, totals, all_saved);
+  const DiskTotals totals = TallyDiskRequests(log);
+  const std::string stopped = WhyStopped(watch, result, totals, emulated_pc->drives().all_saved());
   const std::string bad_in_image = BadInImage(plan);
-  int status = stopped.empty() && totals.failed.empty() && bad_in_image.empty() ? kExitOk : kExitJobFailed;
-  if (int signal_number = pc::StopSignal()) status = ExitForSignal(signal_number);
-  if (!all_saved) status = kExitDiskNotSaved;
-  if (!stopped.empty()) std::cerr << program_name << ": " << pc::Printable(stopped) << "\n";
-  for (size_t i = 1; i < watch.messages().size(); ++i)
-    std::cerr << program_name << ": then: " << pc::Printable(watch.messages()[i]) << "\n";
-  if (!bad_in_image.empty()) std::cerr << program_name << ": " << bad_in_image << "\n";
-  if (job.pc.report_path.empty()) {
-    if (!job.quiet) std::cout << DiskSummary(totals) << std::flush;
-  } else if (!WriteDiskReport(job.pc.report_path, log, [&](JsonWriter& json) {
-               WriteJobDescription(json, job, plan, &log, status, watch.messages());
-             })) {
-    throw JobRefused{"the report " + Quoted(job.pc.report_path) + " could not be written"};
-  }
-  return status;
+  TellStops(stopped, watch.messages(), bad_in_image, program_name);
+  const int status = stopped.empty() && totals.failed.empty() && bad_in_image.empty() ? kExitOk : kExitJobFailed;
+  // The job writes the dumps of the screen its watch kept; a summary stands in for no report.
+  std::vector<RunOutput> outputs = DumpOutputs(job.pc.pc_options, watch.screen(), watch.colours());
+  outputs.push_back(ReportOutput(job.pc.report_path, &log, [&](JsonWriter& json, int end_status) {
+    WriteJobDescription(json, job, plan, &log, end_status, watch.messages());
+  }));
+  const auto summary = [&](const std::string&, int) {
+    return static_cast<bool>(std::cout << DiskSummary(totals) << std::flush);
+  };
+  if (job.pc.report_path.empty() && !job.quiet) outputs.push_back({"the summary", kStandardOutput, summary});
+  return EndRun({emulated_pc.get(), status, ""}, outputs, program_name);
 }
 
 }  // namespace
@@ -225,13 +219,23 @@ int RunJob(const JobRequest& job, const pc::EmulatedPc::Program& program, const 
     WriteJobConfig(c_folder.path(), plan.settings);
     return RunCopier(job, plan, c_folder.path(), program, program_name);
   } catch (const JobRefused& refused) {
-    std::cerr << program_name << ": " << pc::Printable(refused.why) << "\n";
     // A refusal is the record's answer too: the report says why nothing was copied.
-    const auto head = [&](JsonWriter& json) { WriteJobDescription(json, job, plan, nullptr, kExitBadArguments, {}); };
-    if (!job.pc.report_path.empty() && !WriteDiskReport(job.pc.report_path, pc::DiskRequestLog{}, head, refused.why))
-      std::cerr << program_name << ": the report " << pc::Printable(Quoted(job.pc.report_path)) << " could not be written\n";
-    return kExitBadArguments;
+    const auto head = [&](JsonWriter& json, int status) { WriteJobDescription(json, job, plan, nullptr, status, {}); };
+    const RunOutput report = ReportOutput(job.pc.report_path, nullptr, head, refused.why);
+    return EndRun({nullptr, kExitBadArguments, refused.why}, {&report, 1}, program_name);
   }
+}
+
+int LaunchJob(JobKind kind, const std::vector<std::string>& args, const ProgramToRun& program, CommandTable table) {
+  std::string error;
+  const std::string_view operands = CommandNamed(table, args.at(0))->operands;
+  auto job = ParseJobCommandLine(kind, operands, args, isatty(STDOUT_FILENO) != 0, &error);
+  if (!job) return Refuse(program, error);
+  // The job's C: is its own, yet the user's settings file here stays as it is too.
+  std::vector<FileOfRun> inputs = {{job->source, "the job's source"}, {job->target, "the job's target"},
+                                   SettingsFile(".")};
+  if (auto status = BeforeStart(job->pc, JobUsage(table), std::move(inputs), program)) return *status;
+  return RunJob(*job, program.main, program.name);
 }
 
 }  // namespace app::jobs

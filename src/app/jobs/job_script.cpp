@@ -1,13 +1,17 @@
 #include "app/jobs/job_script.h"
 
+#include "shell/copier_contract.h"
+
 namespace app::jobs {
 
 namespace {
 
-pc::ScriptStep Expect(const char* text) {
+using namespace copier_contract;
+
+pc::ScriptStep Expect(std::string_view text) {
   pc::ScriptStep step;
   step.kind = pc::ScriptStep::Kind::kExpect;
-  step.text = text;
+  step.text = std::string(text);
   return step;
 }
 
@@ -24,13 +28,13 @@ std::vector<pc::ScriptStep> JobScript(JobKind kind) {
   // Copy is the menu's first command; the copy's first prompt depends on where its source is.
   std::vector<pc::ScriptStep> steps = {Expect(kMenuAtCopy), Key("enter")};
   if (kind == JobKind::kRestore) {
-    steps.push_back(Expect("Insert the target disk and press a key"));
+    steps.push_back(Expect(kInsertTarget));
   } else {
-    steps.push_back(Expect("Insert the source disk and press a key"));
+    steps.push_back(Expect(kInsertSource));
   }
   steps.push_back(Key("enter"));
   if (kind == JobKind::kCopy) {
-    steps.push_back(Expect("Insert the target disk and press a key"));
+    steps.push_back(Expect(kInsertTarget));
     steps.push_back(Key("enter"));
   }
   // Back at the menu when the copy is over; then leave as a person does, Esc twice.

@@ -8,11 +8,6 @@
 
 namespace app::jobs {
 
-// The menu's help text for Copy: on screen exactly when the copier waits at its menu.
-inline constexpr const char* kMenuAtCopy = "Start copy";
-// The question Esc at the menu asks; Esc again leaves to DOS.
-inline constexpr const char* kLeavePrompt = "Press <Esc> to DOS , <Enter> to menu.";
-
 std::vector<pc::ScriptStep> JobScript(JobKind kind);
 
 }  // namespace app::jobs

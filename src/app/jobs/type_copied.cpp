@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "pc/core/interrupt_numbers.h"
+#include "shell/copier_contract.h"
 
 namespace app::jobs {
 
@@ -14,13 +15,15 @@ std::optional<std::string> TypeCopied(const pc::DiskRequestLog& log) {
     if (sectors == 0) sectors = request.count;
     if (request.count == sectors) last_cylinder = std::max(last_cylinder, request.cylinder);
   }
-  switch (sectors) {
-    case 18: return "1.4M";
-    case 15: return "1.2M";
-    // 360K has 40 cylinders; a copier reading two past the last still stays below 720K's.
-    case 9: return last_cylinder > 41 ? "720K" : "360K";
-    default: return std::nullopt;
+  // Of the types with those sectors, the one with the fewest cylinders that still reaches the
+  // last one read, which may be two past a whole disk.
+  const copier_contract::DiskTypeFacts* found = nullptr;
+  for (const copier_contract::DiskTypeFacts& type : copier_contract::kDiskTypes) {
+    if (type.sectors != sectors || last_cylinder > type.last_cylinder + 2) continue;
+    if (!found || type.last_cylinder < found->last_cylinder) found = &type;
   }
+  if (!found) return std::nullopt;
+  return std::string(found->name);
 }
 
 }  // namespace app::jobs

@@ -5,6 +5,7 @@
 #include <ctime>
 
 #include "app/options/option_values.h"
+#include "pc/disk/image_forms.h"
 
 namespace app {
 
@@ -148,15 +149,16 @@ constexpr Option<Into> kTable[] = {
      .parse = [](const std::string&, Into& into, std::string&) { return into.version = true; }},
 };
 
-constexpr const char* kAbout =
-    "\n"
-    "Runs the copier on an emulated PC with two diskette drives. An option takes its value as\n"
-    "--option VALUE or --option=VALUE.\n"
-    "  DISK is PATH[,new][,ro][,kind=3.5|5.25][,format=FORM]: a raw .img/.ima, an ImageDisk\n"
-    "       .imd, any image LibDsk opens, or a floppy device. PATH,new is a new blank disk at a\n"
-    "       PATH that does not exist yet (of its line's kind, else of the other drive's, unless\n"
-    "       kind= says), in the FORM named (raw, imd, edsk, dsk, ldbs, copyqm, tele, qrst) or its\n"
-    "       extension's; ro: write-protected; a comma in PATH is written ,, .\n";
+std::string About() {
+  return "\n"
+         "Runs the copier on an emulated PC with two diskette drives. An option takes its value as\n"
+         "--option VALUE or --option=VALUE.\n"
+         "  DISK is PATH[,new][,ro][,kind=3.5|5.25][,format=FORM]: a raw .img/.ima, an ImageDisk\n"
+         "       .imd, any image LibDsk opens, or a floppy device. PATH,new is a new blank disk at a\n"
+         "       PATH that does not exist yet (of its line's kind, else of the other drive's, unless\n"
+         "       kind= says), in the FORM named (" + pc::NewDiskFormsText() + ") or its\n"
+         "       extension's; ro: write-protected; a comma in PATH is written ,, .\n";
+}
 
 constexpr const char* kExitStatuses =
     "Exit status: the program's own; 2 for a bad option or disk, or when the program breaks\n"
@@ -209,11 +211,9 @@ void SettleDefaults(LaunchRequest& request) {
                     static_cast<uint8_t>(local.tm_sec), 0};
 }
 
-std::string RunUsage() {
-  return SynopsisLines("usage: trackdup ", WordsOf(kRunOptions), "[--] [PROGRAM ARGS]") +
-         "       trackdup copy SRC DST | save SRC FILE.TD | restore FILE.TD DST | init   [options]\n"
-         "       trackdup info IMAGE... [--json]\n" +
-         kAbout + HelpLines(WordsOf(kRunOptions)) + kExitStatuses;
+std::string RunUsage(std::string_view operands, const std::string& other_commands) {
+  return SynopsisLines("usage: trackdup ", WordsOf(kRunOptions), operands) + other_commands + About() +
+         HelpLines(WordsOf(kRunOptions)) + kExitStatuses;
 }
 
 }  // namespace app

@@ -31,7 +31,8 @@ std::optional<LaunchRequest> ParseCommandLine(const std::vector<std::string>& ar
 // unless --clock says otherwise, delays pass on a virtual clock set to the host's time.
 void SettleDefaults(LaunchRequest& request);
 
-// The usage text of a run, made from the table.
-std::string RunUsage();
+// The usage text of a run, made from the table: its synopsis ends with `operands`, then
+// the lines of the other commands.
+std::string RunUsage(std::string_view operands, const std::string& other_commands);
 
 }  // namespace app

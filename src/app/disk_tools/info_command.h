@@ -3,12 +3,14 @@
 #include <string>
 #include <vector>
 
-namespace app::jobs {
+#include "app/command_table.h"
+
+namespace app::disk_tools {
 
 // args[0] is "info". The exit status: 0 when every image was read, 2 when one could not be
 // (the others are still shown) or the command line is wrong.
-int RunInfo(const std::vector<std::string>& args, const std::string& program_name);
+int RunInfo(const std::vector<std::string>& args, const ProgramToRun& program, CommandTable table);
 
-std::string InfoUsage();
+std::string InfoUsage(CommandTable table);
 
-}  // namespace app::jobs
+}  // namespace app::disk_tools

@@ -1,9 +1,9 @@
-#include "app/jobs/info_output.h"
+#include "app/disk_tools/info_output.h"
 
 #include "app/disk_report.h"
 #include "pc/host/printable.h"
 
-namespace app::jobs {
+namespace app::disk_tools {
 
 std::string Place(const pc::TrackAddress& where) {
   return std::to_string(where.cylinder) + "/" + std::to_string(where.head);
@@ -118,4 +118,4 @@ void WriteInfoJson(JsonWriter& json, const ImageSummary& s) {
   json.EndObject();
 }
 
-}  // namespace app::jobs
+}  // namespace app::disk_tools

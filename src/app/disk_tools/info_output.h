@@ -2,10 +2,10 @@
 #pragma once
 #include <string>
 
-#include "app/jobs/image_summary.h"
+#include "app/disk_tools/image_summary.h"
 #include "app/json_writer.h"
 
-namespace app::jobs {
+namespace app::disk_tools {
 
 // "12/1": cylinder and side.
 std::string Place(const pc::TrackAddress& where);
@@ -16,4 +16,4 @@ std::string InfoText(const ImageSummary& summary);
 // The summary as one object, into what `json` is writing.
 void WriteInfoJson(JsonWriter& json, const ImageSummary& summary);
 
-}  // namespace app::jobs
+}  // namespace app::disk_tools

@@ -1,4 +1,4 @@
-#include "app/jobs/image_summary.h"
+#include "app/disk_tools/image_summary.h"
 
 #include <algorithm>
 #include <map>
@@ -8,7 +8,7 @@
 #include "pc/disk/disk_medium.h"
 #include "pc/disk/raw_format.h"
 
-namespace app::jobs {
+namespace app::disk_tools {
 
 namespace {
 
@@ -127,4 +127,4 @@ ImageSummary SummariseTdFile(const std::string& path, const TdFile& td, uint64_t
   return summary;
 }
 
-}  // namespace app::jobs
+}  // namespace app::disk_tools

@@ -1,4 +1,4 @@
-#include "app/jobs/info_command.h"
+#include "app/disk_tools/info_command.h"
 
 #include <fstream>
 #include <iostream>
@@ -6,12 +6,12 @@
 #include <optional>
 
 #include "app/exit_status.h"
-#include "app/jobs/image_summary.h"
-#include "app/jobs/info_output.h"
+#include "app/disk_tools/image_summary.h"
+#include "app/disk_tools/info_output.h"
 #include "app/options/option.h"
 #include "pc/host/printable.h"
 
-namespace app::jobs {
+namespace app::disk_tools {
 
 namespace {
 
@@ -46,7 +46,7 @@ std::optional<ImageSummary> Summarise(const std::string& path, std::string& erro
       ImageSummary summary = SummariseTdFile(path, *td, bytes->size());
       if (summary.missing.empty()) return summary;
       // Cut short on the host: the tracks are lost, not uncopied, and a restore would stop.
-      const uint64_t whole = kTdHeaderBytes + static_cast<uint64_t>(td->cylinders) * 2 * td->record_bytes;
+      const uint64_t whole = copier_contract::kTdHeaderBytes + static_cast<uint64_t>(td->cylinders) * 2 * td->record_bytes;
       error = pc::Quoted(path) + ": the file is short: it ends at " + std::to_string(bytes->size()) + " of " +
               std::to_string(whole) + " bytes, without tracks " + Place(summary.missing.front()) + "-" +
               Place(summary.missing.back()) + " that its map says were read";
@@ -60,8 +60,9 @@ std::optional<ImageSummary> Summarise(const std::string& path, std::string& erro
 
 }  // namespace
 
-std::string InfoUsage() {
-  return "usage: trackdup info IMAGE... [--json]\n"
+std::string InfoUsage(CommandTable table) {
+  const auto info = [](const Command& command) { return command.usage == InfoUsage; };
+  return CommandSynopsis(table, "usage: ", "", info) +
          "\n"
          "Tells what is in each image: its form (raw, ImageDisk, a LibDsk format, or a file that\n"
          "save wrote), kind and type, cylinders, sides and sectors (and the tracks that differ),\n"
@@ -70,7 +71,8 @@ std::string InfoUsage() {
          HelpLines(WordsOf(kInfoOptions)) + "Exit status: 0 every image was read; 2 one could not be, or bad arguments.\n";
 }
 
-int RunInfo(const std::vector<std::string>& args, const std::string& program_name) {
+int RunInfo(const std::vector<std::string>& args, const ProgramToRun& program, CommandTable table) {
+  const std::string& program_name = program.name;
   InfoRequest request;
   OptionFinder find = [&](std::string_view word, std::string&) -> std::optional<FoundOption> {
     if (const Option<InfoRequest>* option = FindOption(kInfoOptions, word)) return Bind(*option, request);
@@ -79,11 +81,12 @@ int RunInfo(const std::vector<std::string>& args, const std::string& program_nam
   std::vector<std::string> paths;
   std::string error;
   if (!ReadArguments({args.begin() + 1, args.end()}, find, paths, error) || (!request.help && paths.empty())) {
-    std::cerr << program_name << ": info: " << pc::Printable(error.empty() ? "takes IMAGE... (see --help)" : error) << "\n";
+    if (error.empty()) error = "takes " + std::string(CommandNamed(table, args[0])->operands) + " (see --help)";
+    std::cerr << program_name << ": " << args[0] << ": " << pc::Printable(error) << "\n";
     return kExitBadArguments;
   }
   if (request.help) {
-    std::cout << InfoUsage();
+    std::cout << InfoUsage(table);
     return kExitOk;
   }
   int status = kExitOk;
@@ -105,4 +108,4 @@ int RunInfo(const std::vector<std::string>& args, const std::string& program_nam
   return status;
 }
 
-}  // namespace app::jobs
+}  // namespace app::disk_tools

@@ -11,7 +11,10 @@
 #include "app/jobs/td_file.h"
 #include "pc/disk/disk_opener.h"
 
-namespace app::jobs {
+namespace app::disk_tools {
+
+using jobs::ReadTdFile;
+using jobs::TdFile;
 
 struct TrackShape {
   int sectors = 0;
@@ -56,4 +59,4 @@ ImageSummary SummariseDisk(const std::string& path, const pc::ImageFileContent& 
 // Of an image file written by the copier (its records within `td`).
 ImageSummary SummariseTdFile(const std::string& path, const TdFile& td, uint64_t file_bytes);
 
-}  // namespace app::jobs
+}  // namespace app::disk_tools

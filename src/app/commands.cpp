@@ -1,0 +1,33 @@
+#include "app/commands.h"
+
+#include "app/disk_tools/info_command.h"
+#include "app/jobs/init_command.h"
+#include "app/jobs/job_request.h"
+#include "app/jobs/job_run.h"
+#include "app/menu_run.h"
+
+namespace app {
+
+namespace {
+
+using Family = Command::Family;
+
+template <jobs::JobKind kind>
+int Job(const std::vector<std::string>& args, const ProgramToRun& program, CommandTable table) {
+  return jobs::LaunchJob(kind, args, program, table);
+}
+
+constexpr Command kCommands[] = {
+    {"", "[--] [PROGRAM ARGS]", "", Family::kCopier, MenuRunUsage, RunAtMenu},
+    {"copy", "SRC DST", "[options]", Family::kCopier, jobs::JobUsage, Job<jobs::JobKind::kCopy>},
+    {"save", "SRC FILE.TD", "[options]", Family::kCopier, jobs::JobUsage, Job<jobs::JobKind::kSave>},
+    {"restore", "FILE.TD DST", "[options]", Family::kCopier, jobs::JobUsage, Job<jobs::JobKind::kRestore>},
+    {"info", "IMAGE...", "[--json]", Family::kDiskTool, disk_tools::InfoUsage, disk_tools::RunInfo},
+    {"init", "", "[options]", Family::kCopier, jobs::InitUsage, jobs::RunInit},
+};
+
+}  // namespace
+
+CommandTable Commands() { return kCommands; }
+
+}  // namespace app

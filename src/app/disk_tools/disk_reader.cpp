@@ -1,0 +1,108 @@
+#include "app/disk_tools/disk_reader.h"
+
+#include <algorithm>
+#include <array>
+
+#include "pc/disk/disk_opener.h"
+
+namespace app::disk_tools {
+
+namespace {
+
+namespace status = pc::disk_status;
+
+constexpr int kMostCylinders = 86;  // past the 80 (and two more) a diskette drive reaches
+// The sectors a track of a PC diskette may have, from the most.
+constexpr std::array<uint8_t, 7> kSectorCounts = {36, 21, 18, 15, 10, 9, 8};
+
+}  // namespace
+
+void ForEachTrack(const DiskShape& shape, const std::function<void(int cylinder, int head)>& visit) {
+  for (int cylinder = 0; cylinder < shape.cylinders; ++cylinder)
+    for (int head = 0; head < shape.heads; ++head) visit(cylinder, head);
+}
+
+bool TrackRead::all_read() const {
+  return std::all_of(status.begin(), status.end(), [](uint8_t s) { return s == status::kOk; });
+}
+
+DiskReader::DiskReader(std::unique_ptr<pc::DiskMedium> medium, std::string form, bool five_inch)
+    : medium_(std::move(medium)), form_(std::move(form)), five_inch_(five_inch) {}
+
+std::optional<DiskReader> DiskReader::Open(const std::string& path, std::string* error,
+                                           std::optional<DiskShape> shape) {
+  pc::DiskSpec spec;
+  spec.path = path;
+  spec.write_protected = true;
+  std::optional<pc::OpenedDisk> opened = pc::OpenDisk(spec, std::nullopt, error);
+  if (!opened) return std::nullopt;
+  DiskReader reader(std::move(opened->medium), opened->form, opened->five_inch);
+  if (shape) reader.SetShape(*shape);
+  else if (!reader.FindShape(error)) return std::nullopt;
+  return reader;
+}
+
+uint8_t DiskReader::ReadSector(int cylinder, int head, uint8_t number, std::span<uint8_t, pc::kBiosSectorBytes> data) {
+  return medium_->ReadSector(cylinder, head, number, shape_.rate, data);
+}
+
+TrackRead DiskReader::ReadTrack(int cylinder, int head) {
+  TrackRead track;
+  track.data.assign(static_cast<size_t>(shape_.sectors) * pc::kBiosSectorBytes, 0);
+  for (int number = 1; number <= shape_.sectors; ++number) {
+    std::span<uint8_t, pc::kBiosSectorBytes> data(track.data.data() + (number - 1) * pc::kBiosSectorBytes,
+                                                  pc::kBiosSectorBytes);
+    track.status.push_back(ReadSector(cylinder, head, static_cast<uint8_t>(number), data));
+  }
+  return track;
+}
+
+void DiskReader::SeekAway(int cylinder) {
+  std::array<uint8_t, pc::kBiosSectorBytes> ignored{};
+  ReadSector(cylinder, 0, 1, ignored);
+}
+
+// A sector is there when it reads, even with a data error.
+bool DiskReader::SectorThere(int cylinder, int head, uint8_t number, pc::DataRate rate) {
+  std::array<uint8_t, pc::kBiosSectorBytes> data{};
+  const uint8_t got = medium_->ReadSector(cylinder, head, number, rate, data);
+  return got == status::kOk || got == status::kCrcError;
+}
+
+bool DiskReader::FindShape(std::string* error) {
+  DiskShape shape;
+  const auto rates = {pc::DataRate::k500kbps, pc::DataRate::k300kbps};
+  auto rate = std::find_if(rates.begin(), rates.end(), [&](pc::DataRate r) { return SectorThere(0, 0, 1, r); });
+  if (rate == rates.end()) {
+    *error = "no sector 1 on cylinder 0, side 0 can be read";
+    return false;
+  }
+  shape.rate = *rate;
+  // An image tells the sectors of its track; a device is asked for each count there can be.
+  shape.sectors = medium_->SectorsOnTrack(0, 0).value_or(1);
+  if (!medium_->SectorsOnTrack(0, 0)) {
+    auto most = std::find_if(kSectorCounts.begin(), kSectorCounts.end(),
+                             [&](uint8_t count) { return SectorThere(0, 0, count, shape.rate); });
+    if (most != kSectorCounts.end()) shape.sectors = *most;
+  }
+  shape.heads = SectorThere(0, 1, 1, shape.rate) ? 2 : 1;
+  shape_ = shape;
+  shape_.cylinders = FindCylinders();
+  return true;
+}
+
+int DiskReader::FindCylinders() {
+  // An image in memory tells its tracks; a device or a raw file is asked at the last
+  // cylinder of each size a diskette has.
+  if (medium_->SectorsOnTrack(0, 0)) {
+    int cylinders = 1;
+    for (int cylinder = 1; cylinder < kMostCylinders; ++cylinder)
+      if (medium_->SectorsOnTrack(cylinder, 0).value_or(0) > 0) cylinders = cylinder + 1;
+    return cylinders;
+  }
+  for (int cylinders : {82, 80})
+    if (SectorThere(cylinders - 1, 0, 1, shape_.rate)) return cylinders;
+  return 40;
+}
+
+}  // namespace app::disk_tools
