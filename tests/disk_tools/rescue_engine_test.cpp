@@ -5,7 +5,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -16,6 +15,7 @@
 #include "pc/disk/imagedisk_format.h"
 #include "pc/disk/marginal_medium.h"
 #include "support/disk_fixtures.h"
+#include "support/mtools_disk.h"
 
 namespace {
 
@@ -341,10 +341,6 @@ TEST_F(RescueTest, RefusesAnImageItDidNotMakeOrOfAnotherDisk) {
   }
 }
 
-bool Installed(const char* command) {
-  return std::system(("command -v " + std::string(command) + " >/dev/null 2>&1").c_str()) == 0;
-}
-
 // The bytes ddrescuelog counts in a status ("rescued", "bad-sector", ...).
 long DdrescuelogBytes(const std::string& report, const std::string& status) {
   size_t at = report.find(status + ":");
@@ -353,7 +349,7 @@ long DdrescuelogBytes(const std::string& report, const std::string& status) {
 }
 
 TEST_F(RescueTest, ARawImageHasAMapfileThatDdrescuelogReadsAndThatResumes) {
-  if (!Installed("ddrescuelog")) GTEST_SKIP() << "ddrescuelog (Debian's gddrescue) is not installed";
+  if (!fixtures::Installed("ddrescuelog")) GTEST_SKIP() << "ddrescuelog (Debian's gddrescue) is not installed";
   const std::vector<uint8_t> source = PatternDisk();
   RescueOptions options = Options(3, "disk.img");
   options.image = {RescueImageForm::kRaw, folder_ + "/disk.img", folder_ + "/disk.map"};
@@ -392,6 +388,70 @@ TEST_F(RescueTest, ARawImageWithoutItsMapfileIsRefused) {
   RescueRun run = RunRescue(*disk, k360K, options);
   EXPECT_EQ(run.end, RescueRun::End::kRefused);
   EXPECT_NE(run.message.find("no mapfile"), std::string::npos) << run.message;
+}
+
+// Where a logical sector of the 360K disk lies, as a fault line names it.
+std::string PlaceOf(long logical) {
+  const long track = logical / 9;
+  return std::to_string(track / 2) + "/" + std::to_string(track % 2) + "/" + std::to_string(logical % 9 + 1);
+}
+
+TEST_F(RescueTest, TellsTheFilesAndAreasItsBadAndWeakSectorsFallIn) {
+  if (!fixtures::MtoolsInstalled()) GTEST_SKIP() << "mtools is not installed";
+  std::string error;
+  auto source = fixtures::MakeMtoolsDisk("360", &error);
+  ASSERT_TRUE(source) << error;
+  using fixtures::Mark;
+  using fixtures::SectorOf;
+  const long setup3 = SectorOf(*source, Mark("SETUP", 3)), setup40 = SectorOf(*source, Mark("SETUP", 40));
+  const long readme1 = SectorOf(*source, Mark("README", 1)), data = SectorOf(*source, "LEVEL1  DAT");
+  ASSERT_TRUE(setup3 > 0 && setup40 > 0 && readme1 > 0 && data > 0);
+  const std::string faults = PlaceOf(setup3) + " fails 10\n" + PlaceOf(setup40) + " fails 10\n" + PlaceOf(readme1) +
+                             " weak\n" + PlaceOf(readme1) + " fails 1\n" + PlaceOf(data) + " fails 10\n" +
+                             PlaceOf(2) + " fails 10\n";
+  // A directory that cannot be read hides its files: spoil GAMES/DATA, whose LEVEL1.DAT is
+  // then space no file holds, and keep GAMES, so SETUP.EXE is still named.
+  auto disk = Marginal(*source, faults);
+  RescueRun run = RunRescue(*disk, k360K, Options(kDefaultRescuePasses));
+  ASSERT_EQ(run.end, RescueRun::End::kDone) << run.message;
+  RescueResult result = ResultOf(run.state);
+  ASSERT_TRUE(result.has_file_system);
+  EXPECT_EQ(result.label, "RESCUE");
+  std::vector<std::string> lines;
+  for (const Damage& damage : result.damage) lines.push_back(DamageLine(damage));
+  const std::vector<std::string> expected = {"FAT 1: 1 of 2 sectors unreadable", "README.TXT: 1 of 2 sectors weak",
+                                             "GAMES/DATA: 1 of 2 sectors unreadable",
+                                             "GAMES/SETUP.EXE: 2 of 48 sectors unreadable"};
+  std::vector<std::string> sorted_lines = lines, sorted_expected = expected;
+  std::sort(sorted_lines.begin(), sorted_lines.end());
+  std::sort(sorted_expected.begin(), sorted_expected.end());
+  EXPECT_EQ(sorted_lines, sorted_expected);
+
+  const std::string summary = RescueSummary(result);
+  EXPECT_NE(summary.find("720 sectors: 715 read at the first pass, 1 recovered later (4 reads), 1 weak, 4 unreadable"),
+            std::string::npos)
+      << summary;
+  for (const std::string& line : expected) EXPECT_NE(summary.find("  " + line + "\n"), std::string::npos) << line;
+
+  app::JsonWriter json;
+  WriteRescueJson(json, result);
+  const std::string text = json.text();
+  EXPECT_NE(text.find("\"unreadable\": 4"), std::string::npos) << text;
+  EXPECT_NE(text.find("{\"name\": \"GAMES/SETUP.EXE\", \"role\": \"file\", \"sectors\": 48, \"unreadable\": 2, \"weak\": 0}"),
+            std::string::npos)
+      << text;
+  const long track = readme1 / 9;
+  EXPECT_NE(text.find("{\"cylinder\": " + std::to_string(track / 2) + ", \"side\": " + std::to_string(track % 2) +
+                      ", \"sector\": " + std::to_string(readme1 % 9 + 1) +
+                      ", \"status\": \"read\", \"tries\": 4, \"pass\": 2, \"weak\": true}"),
+            std::string::npos)
+      << text;
+
+  SectorMap map = RescueSectorMap(result.state, "disk");
+  const MapSector& cell = map.tracks[setup3 / 9].sectors[setup3 % 9];
+  EXPECT_EQ(cell.state, SectorState::kUnreadable);
+  EXPECT_EQ(cell.tries, 4);
+  EXPECT_EQ(map.tracks[0].sectors[0].state, SectorState::kFirstPass);
 }
 
 }  // namespace
