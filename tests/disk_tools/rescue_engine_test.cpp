@@ -315,6 +315,11 @@ TEST_F(RescueTest, RefusesAnImageItDidNotMakeOrOfAnotherDisk) {
   const std::string foreign = folder_ + "/foreign.imd";
   fixtures::WriteImdImage(foreign, fixtures::Format::k360K);
   std::ofstream(folder_ + "/text.imd") << "not a disk\n";
+  pc::DiskImage damaged;
+  damaged.comment = "IMD 1.18: 01/01/2027 00:00:00\r\ntrackdup rescue 1\r\ngeometry 40 2 9 250\r\nsector 99/0/1 g 1 0 1 0 0 1\r\n";
+  const std::vector<uint8_t> damaged_bytes = pc::SerializeImd(damaged);
+  std::ofstream(folder_ + "/damaged.imd", std::ios::binary).write(reinterpret_cast<const char*>(damaged_bytes.data()),
+                                                                  static_cast<std::streamsize>(damaged_bytes.size()));
   auto first = Marginal(PatternDisk(), "");
   ASSERT_EQ(RunRescue(*first, k360K, Options(1, "other.imd")).end, RescueRun::End::kDone);
   ASSERT_EQ(RunRescue(*first, k360K, Options(1, "shape.imd")).end, RescueRun::End::kDone);
@@ -326,6 +331,7 @@ TEST_F(RescueTest, RefusesAnImageItDidNotMakeOrOfAnotherDisk) {
   };
   const Refusal refusals[] = {{"foreign.imd", k360K, "was not made by a rescue"},
                               {"text.imd", k360K, "was not made by a rescue"},
+                              {"damaged.imd", k360K, "its rescue notes are damaged: \"sector 99/0/1"},
                               {"other.imd", k360K, "is the rescue of another disk"},
                               {"shape.imd", {80, 2, 9, pc::DataRate::k250kbps}, "of another geometry"}};
   for (const Refusal& refusal : refusals) {

@@ -186,8 +186,9 @@ bool Rescuer::Checkpoint() {
 void Rescuer::Run() {
   const int tracks = g_.cylinders * g_.sides;
   int since_checkpoint = 0;
-  if (state_.finished && state_.pass <= options_.passes) state_.finished = false;
-  while (state_.pass <= options_.passes) {
+  const int passes = std::max(1, options_.passes);
+  if (state_.finished && state_.pass <= passes) state_.finished = false;
+  while (state_.pass <= passes) {
     for (; state_.next_track < tracks; ++state_.next_track) {
       if (options_.stop && options_.stop()) {
         if (Checkpoint()) run_.end = RescueRun::End::kStopped;

@@ -23,6 +23,16 @@ std::optional<pc::DataRate> RateOf(int kbps) {
   return std::nullopt;
 }
 
+// A sector read good at its track's one read at pass 1, as nearly every sector of a disk
+// is: its note is left out, and the track's place before the position tells it.
+bool Plain(const RescueSector& sector) {
+  return sector.status == RescueStatus::kGood && sector.tries == 1 && sector.failures == 0 && sector.others.empty();
+}
+
+bool TrackReadAtFirstPass(const RescueState& state, int index) {
+  return state.pass > 1 || index / state.geometry.sectors < state.next_track;
+}
+
 std::string SectorNote(const RescueState& state, int index) {
   const RescueSector& sector = state.sectors[index];
   const RescueGeometry& g = state.geometry;
@@ -92,7 +102,8 @@ std::vector<std::string> RescueNotes(const RescueState& state) {
   for (const IdentitySector& identity : state.identity)
     notes.push_back("identity " + std::to_string(identity.index) + ' ' + identity.digest);
   for (int index = 0; index < static_cast<int>(state.sectors.size()); ++index)
-    if (state.sectors[index].status != RescueStatus::kNotTried) notes.push_back(SectorNote(state, index));
+    if (state.sectors[index].status != RescueStatus::kNotTried && !Plain(state.sectors[index]))
+      notes.push_back(SectorNote(state, index));
   return notes;
 }
 
@@ -132,6 +143,12 @@ std::optional<RescueState> ParseRescueNotes(const std::vector<std::string>& line
     if (!good) return Fail(why, "its rescue notes are damaged: \"" + lines[at] + "\""), std::nullopt;
   }
   if (!have_geometry) return Fail(why, "its rescue notes give no geometry"), std::nullopt;
+  for (int index = 0; index < static_cast<int>(state.sectors.size()); ++index) {
+    RescueSector& sector = state.sectors[index];
+    if (sector.status != RescueStatus::kNotTried || !TrackReadAtFirstPass(state, index)) continue;
+    sector.status = RescueStatus::kGood;
+    sector.tries = sector.pass = sector.kept_reads = 1;
+  }
   return state;
 }
 

@@ -68,7 +68,8 @@ struct RescueState {
 // A short digest of a sector's bytes (16 hexadecimal digits of its SHA-256).
 std::string SectorDigest(const Sector& data);
 
-// The state as notes, one per line, without the data (the image holds it).
+// The state as notes, one per line, without the data (the image holds it), and without
+// the sectors read good at their first read, which the position tells.
 std::vector<std::string> RescueNotes(const RescueState& state);
 // The state the notes tell, the data left zero; nothing and why when they are not a
 // rescue's notes (`lines` may hold other lines too, which are skipped).
