@@ -5,15 +5,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstdio>
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
 #include <functional>
 #include <map>
 
-#include "e2e/process_helpers.h"
 #include "support/fat_image.h"
+#include "support/mtools_disk.h"
 
 namespace {
 
@@ -22,33 +18,8 @@ using app::disk_tools::DamageOf;
 using app::disk_tools::FatVolume;
 using app::disk_tools::SectorRole;
 using fixtures::FatImage;
-
-bool Installed(const char* command) {
-  return std::system(("command -v " + std::string(command) + " >/dev/null 2>&1").c_str()) == 0;
-}
-
-// Sector `block` of a test file starts with this mark, so the file's sectors can be found
-// in the image without asking mtools where it put them.
-std::string Mark(const std::string& name, int block) {
-  char text[40];
-  std::snprintf(text, sizeof text, "<%s block %04d>", name.c_str(), block);
-  return text;
-}
-
-void WriteMarkedFile(const std::string& path, const std::string& name, size_t size) {
-  std::string bytes(size, '.');
-  for (size_t block = 0; block * 512 < size; ++block) {
-    std::string mark = Mark(name, static_cast<int>(block));
-    bytes.replace(block * 512, std::min(mark.size(), size - block * 512), mark.substr(0, size - block * 512));
-  }
-  std::ofstream(path, std::ios::binary) << bytes;
-}
-
-// The sector the text starts, or -1.
-long SectorOf(const std::vector<uint8_t>& image, const std::string& text) {
-  auto at = std::search(image.begin(), image.end(), text.begin(), text.end());
-  return at == image.end() ? -1 : static_cast<long>((at - image.begin()) / 512);
-}
+using fixtures::Mark;
+using fixtures::SectorOf;
 
 struct MtoolsDisk {
   const char* format;
@@ -58,21 +29,12 @@ struct MtoolsDisk {
 class MtoolsDiskTest : public testing::TestWithParam<MtoolsDisk> {};
 
 TEST_P(MtoolsDiskTest, TellsLabelCountsAndTheOwnerOfEverySectorOfItsFiles) {
-  if (!Installed("mformat") || !Installed("mcopy") || !Installed("mmd")) GTEST_SKIP() << "mtools is not installed";
-  const std::string folder = e2e::MakeFolder();
-  WriteMarkedFile(folder + "/README.TXT", "README", 700);
-  WriteMarkedFile(folder + "/SETUP.EXE", "SETUP", 48 * 512);
-  WriteMarkedFile(folder + "/LEVEL1.DAT", "LEVEL1", 3000);
-  std::string format = GetParam().format;
-  auto made = e2e::RunIn(folder, "export MTOOLS_SKIP_CHECK=1; mformat -i d.img -C -f " + format +
-                                     " -v RESCUE :: && mmd -i d.img ::GAMES ::GAMES/DATA && "
-                                     "mcopy -i d.img README.TXT :: && mcopy -i d.img SETUP.EXE ::GAMES && "
-                                     "mcopy -i d.img LEVEL1.DAT ::GAMES/DATA");
-  ASSERT_EQ(made.exit_status, 0) << made.err;
-  std::ifstream file(folder + "/d.img", std::ios::binary);
+  if (!fixtures::MtoolsInstalled()) GTEST_SKIP() << "mtools is not installed";
+  std::string error;
+  auto bytes = fixtures::MakeMtoolsDisk(GetParam().format, &error);
+  ASSERT_TRUE(bytes) << error;
   FatImage image;
-  image.bytes.assign(std::istreambuf_iterator<char>(file), {});
-  std::filesystem::remove_all(folder);
+  image.bytes = std::move(*bytes);
 
   FatVolume volume = FatVolume::Read(image.Reader(), image.Sectors());
   ASSERT_TRUE(volume.readable());

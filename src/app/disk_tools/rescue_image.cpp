@@ -1,0 +1,146 @@
+#include "app/disk_tools/rescue_image.h"
+
+#include <sys/stat.h>
+
+#include <algorithm>
+
+#include "app/disk_tools/rescue_mapfile.h"
+#include "pc/disk/imagedisk_format.h"
+#include "pc/host/host_read.h"
+#include "pc/host/output_file.h"
+
+namespace app::disk_tools {
+
+namespace {
+
+bool Exists(const std::string& path) {
+  struct stat info {};
+  return lstat(path.c_str(), &info) == 0;
+}
+
+std::vector<std::string> Lines(std::string_view text) {
+  std::vector<std::string> lines;
+  while (!text.empty()) {
+    size_t end = text.find('\n');
+    std::string_view line = text.substr(0, end);
+    if (line.ends_with('\r')) line.remove_suffix(1);
+    lines.emplace_back(line);
+    text = end == std::string_view::npos ? std::string_view{} : text.substr(end + 1);
+  }
+  return lines;
+}
+
+bool Fail(std::string* why, const std::string& text) {
+  *why = text;
+  return false;
+}
+
+// The notes' state, checked against the disk now in the drive.
+std::optional<RescueState> StateOf(const std::vector<std::string>& notes, const RescueGeometry& geometry,
+                                   const std::string& path, std::string* why) {
+  std::string problem;
+  std::optional<RescueState> state = ParseRescueNotes(notes, &problem);
+  if (!state) return Fail(why, "\"" + path + "\" cannot be rescued onto: " + problem), std::nullopt;
+  if (!(state->geometry == geometry))
+    return Fail(why, "\"" + path + "\" is the rescue of a disk of another geometry"), std::nullopt;
+  return state;
+}
+
+std::optional<RescueState> LoadImageDisk(const std::string& path, const RescueGeometry& geometry, std::string* why) {
+  auto bytes = ReadHostFile(path, pc::HostReadRules{pc::kMostImageFileBytes, false}, why);
+  if (!bytes) return std::nullopt;
+  std::string problem;
+  std::optional<pc::DiskImage> disk = pc::ParseImd(*bytes, &problem);
+  if (!disk) return Fail(why, "\"" + path + "\" was not made by a rescue (no ImageDisk file)"), std::nullopt;
+  std::vector<std::string> lines = Lines(disk->comment);
+  std::optional<RescueState> state = StateOf(lines, geometry, path, why);
+  if (!state) return std::nullopt;
+  state->created = lines.front();
+  for (const auto& [where, track] : disk->tracks) {
+    if (where.cylinder >= geometry.cylinders || where.head >= geometry.sides) continue;
+    for (size_t i = 0; i < track.sectors.size(); ++i) {
+      const pc::DiskSector& field = track.sectors[i];
+      if (!field.readable || field.number < 1 || field.number > geometry.sectors || field.size_code != 2) continue;
+      auto data = track.SectorData(i);
+      RescueSector& sector = state->sectors[state->IndexOf(where.cylinder, where.head, field.number)];
+      std::copy(data.begin(), data.end(), sector.data.begin());
+    }
+  }
+  return state;
+}
+
+std::optional<RescueState> LoadRaw(const RescueImagePaths& paths, const RescueGeometry& geometry, std::string* why) {
+  if (!Exists(paths.mapfile))
+    return Fail(why, "\"" + paths.image + "\" was not made by a rescue (no mapfile \"" + paths.mapfile + "\")"),
+           std::nullopt;
+  auto text = ReadHostFile(paths.mapfile, pc::HostReadRules{}, why);
+  if (!text) return std::nullopt;
+  std::optional<MapfileNotes> found = ReadMapfileNotes({reinterpret_cast<const char*>(text->data()), text->size()});
+  if (!found) return Fail(why, "\"" + paths.mapfile + "\" was not written by a rescue"), std::nullopt;
+  std::optional<RescueState> state = StateOf(found->notes, geometry, paths.mapfile, why);
+  if (!state) return std::nullopt;
+  state->created = found->started;
+  auto bytes = ReadHostFile(paths.image, pc::HostReadRules{pc::kMostImageFileBytes, false}, why);
+  if (!bytes) return std::nullopt;
+  if (bytes->size() != size_t(geometry.SectorCount()) * kSectorBytes)
+    return Fail(why, "\"" + paths.image + "\" is not the size its mapfile tells"), std::nullopt;
+  for (size_t i = 0; i < state->sectors.size(); ++i)
+    std::copy_n(bytes->begin() + i * kSectorBytes, kSectorBytes, state->sectors[i].data.begin());
+  return state;
+}
+
+std::string RawBytes(const RescueState& state) {
+  std::string bytes;
+  bytes.reserve(state.sectors.size() * kSectorBytes);
+  for (const RescueSector& sector : state.sectors) bytes.append(sector.data.begin(), sector.data.end());
+  return bytes;
+}
+
+}  // namespace
+
+std::vector<uint8_t> RescueImdBytes(const RescueState& state) {
+  const RescueGeometry& g = state.geometry;
+  pc::DiskImage disk;
+  disk.comment = state.created + "\r\n";
+  for (const std::string& note : RescueNotes(state)) disk.comment += note + "\r\n";
+  for (int cylinder = 0; cylinder < g.cylinders; ++cylinder) {
+    for (int side = 0; side < g.sides; ++side) {
+      if (state.sectors[state.IndexOf(cylinder, side, 1)].status == RescueStatus::kUnformatted) continue;
+      pc::DiskTrack& track = disk.tracks[{cylinder, side}];
+      track.rate = g.rate;
+      for (int number = 1; number <= g.sectors; ++number) {
+        const RescueSector& sector = state.sectors[state.IndexOf(cylinder, side, number)];
+        pc::DiskSector field{static_cast<uint8_t>(cylinder), static_cast<uint8_t>(side), static_cast<uint8_t>(number)};
+        field.readable = sector.Readable() || sector.error_data;
+        field.crc_error = !sector.Readable() && sector.error_data;
+        auto data = track.AddSector(field);
+        std::copy(sector.data.begin(), sector.data.end(), data.begin());
+      }
+    }
+  }
+  return pc::SerializeImd(disk);
+}
+
+std::optional<RescueState> LoadRescueImage(const RescueImagePaths& paths, const RescueGeometry& geometry,
+                                           const std::string& created, std::string* why) {
+  if (!Exists(paths.image)) {
+    if (paths.form == RescueImageForm::kRaw && Exists(paths.mapfile))
+      return Fail(why, "\"" + paths.mapfile + "\" tells of an image \"" + paths.image + "\" that is gone"),
+             std::nullopt;
+    return RescueState::Fresh(geometry, created);
+  }
+  return paths.form == RescueImageForm::kImageDisk ? LoadImageDisk(paths.image, geometry, why)
+                                                   : LoadRaw(paths, geometry, why);
+}
+
+bool SaveRescueImage(const RescueState& state, const RescueImagePaths& paths, const std::string& now,
+                     std::string* why) {
+  if (paths.form == RescueImageForm::kImageDisk) {
+    std::vector<uint8_t> bytes = RescueImdBytes(state);
+    return pc::WriteOutputFile(paths.image, {reinterpret_cast<const char*>(bytes.data()), bytes.size()}, why);
+  }
+  return pc::WriteOutputFile(paths.image, RawBytes(state), why) &&
+         pc::WriteOutputFile(paths.mapfile, MapfileText(state, state.created, now), why);
+}
+
+}  // namespace app::disk_tools
