@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 
 #include "process_helpers.h"
 #include "support/disk_fixtures.h"
@@ -98,6 +99,20 @@ TEST_F(DiskReaderTest, AGivenShapeIsWalkedAndAPathWithNoDiskIsRefused) {
   fixtures::WriteImdImage(Path("blank.imd"), Format::k1440K, {.unformatted = {{0, 0}}});
   EXPECT_FALSE(DiskReader::Open(Path("blank.imd"), &error));
   EXPECT_EQ(error, "no sector 1 on cylinder 0, side 0 can be read");
+  EXPECT_FALSE(DiskReader::Open(Path("a.img") + ",new", &error)) << "a disk to read is one that is there";
+  EXPECT_NE(error.find("no ,new"), std::string::npos) << error;
+}
+
+// The operand is a drive's DISK: its faults are read through as a drive reads them.
+TEST_F(DiskReaderTest, TheOperandsWordsHoldAsForADrive) {
+  fixtures::WriteRawImage(Path("a,b.img"), Format::k1440K);
+  std::ofstream(Path("f.txt")) << "0/1/2 fails 1\n";
+  std::string error;
+  std::optional<DiskReader> reader = DiskReader::Open(Path("a,,b.img") + ",faults=" + Path("f.txt"), &error);
+  ASSERT_TRUE(reader) << error;
+  std::array<uint8_t, 512> data{};
+  EXPECT_EQ(reader->ReadSector(0, 1, 2, data), status::kCrcError);
+  EXPECT_EQ(reader->ReadSector(0, 1, 2, data), status::kOk);
 }
 
 }  // namespace

@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <array>
 
+#include "pc/disk/disk_argument.h"
 #include "pc/disk/disk_opener.h"
+#include "pc/host/printable.h"
 
 namespace app::disk_tools {
 
@@ -29,12 +31,18 @@ bool TrackRead::all_read() const {
 DiskReader::DiskReader(std::unique_ptr<pc::DiskMedium> medium, std::string form, bool five_inch)
     : medium_(std::move(medium)), form_(std::move(form)), five_inch_(five_inch) {}
 
-std::optional<DiskReader> DiskReader::Open(const std::string& path, std::string* error,
+std::optional<DiskReader> DiskReader::Open(const std::string& disk, std::string* error,
                                            std::optional<DiskShape> shape) {
-  pc::DiskSpec spec;
-  spec.path = path;
-  spec.write_protected = true;
-  std::optional<pc::OpenedDisk> opened = pc::OpenDisk(spec, std::nullopt, error);
+  std::optional<pc::DiskSpec> spec = pc::ParseDiskWords(disk, error);
+  if (!spec) return std::nullopt;
+  if (spec->new_disk || !spec->format.empty()) {
+    *error = pc::Quoted(disk) + ": a disk to read takes no ,new and no ,format=";
+    return std::nullopt;
+  }
+  spec->write_protected = true;
+  std::optional<bool> five_inch;
+  if (spec->kind != pc::DiskSpec::Kind::kFromDisk) five_inch = spec->kind == pc::DiskSpec::Kind::kInch525;
+  std::optional<pc::OpenedDisk> opened = pc::OpenDisk(*spec, five_inch, error);
   if (!opened) return std::nullopt;
   DiskReader reader(std::move(opened->medium), opened->form, opened->five_inch);
   if (shape) reader.SetShape(*shape);

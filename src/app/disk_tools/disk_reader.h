@@ -36,12 +36,13 @@ struct TrackRead {
 
 class DiskReader {
  public:
-  // Opens `path` read-only. The shape is the one given, else the one found: the rate and
+  // Opens the disk a tool's operand names, read-only: PATH[,ro][,kind=3.5|5.25][,faults=FILE]
+  // as a drive's DISK (,, for a comma in PATH). The shape is the one given, else the one found: the rate and
   // the sectors of cylinder 0 side 0, whether side 1 is there, and the cylinders the image
   // holds (a device or a raw file: 82 or 80 when the last of them reads, else 40). A tool
   // that knows better gives the shape. Nothing and why when the path
   // holds no disk or no first sector can be read.
-  static std::optional<DiskReader> Open(const std::string& path, std::string* error,
+  static std::optional<DiskReader> Open(const std::string& disk, std::string* error,
                                         std::optional<DiskShape> shape = std::nullopt);
   // A reader of a medium already open, for `form` in words ("raw image").
   DiskReader(std::unique_ptr<pc::DiskMedium> medium, std::string form, bool five_inch);
@@ -49,6 +50,8 @@ class DiskReader {
   const DiskShape& shape() const { return shape_; }
   const std::string& form() const { return form_; }
   bool five_inch() const { return five_inch_; }
+  // The drive back end itself, for a tool that moves runs of sectors at once.
+  pc::DiskMedium& medium() { return *medium_; }
 
   // One sector at the shape's rate: its BIOS status (disk_status).
   uint8_t ReadSector(int cylinder, int head, uint8_t number, std::span<uint8_t, pc::kBiosSectorBytes> data);
