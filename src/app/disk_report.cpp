@@ -1,5 +1,6 @@
 #include "app/disk_report.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <future>
 #include <iostream>
@@ -184,6 +185,20 @@ void WriteDrives(JsonWriter& json, const DiskRequestLog& log) {
   json.EndArray();
 }
 
+void WriteLeftOut(JsonWriter& json, const DiskTotals& totals) {
+  json.Key("tracks_with_sectors_left_out").BeginArray();
+  for (const CutTrack& track : totals.left_out) {
+    json.BeginObject(JsonWriter::Layout::kOneLine);
+    json.Key("drive").String(DriveName(track.drive));
+    json.Key("cylinder").Number(track.cylinder);
+    json.Key("side").Number(track.head);
+    json.Key("sectors_read").Number(track.sectors_read);
+    json.Key("track_sectors").Number(track.track_sectors);
+    json.EndObject();
+  }
+  json.EndArray();
+}
+
 void WriteTotals(JsonWriter& json, const DiskRequestLog& log) {
   DiskTotals totals = TallyDiskRequests(log);
   json.Key("totals").BeginObject();
@@ -222,6 +237,7 @@ void WriteTotals(JsonWriter& json, const DiskRequestLog& log) {
     json.EndObject();
   }
   json.EndArray();
+  WriteLeftOut(json, totals);
   json.EndObject();
 }
 
@@ -258,6 +274,9 @@ DiskTotals TallyDiskRequests(const DiskRequestLog& log) {
     const FailedTrack told{track.drive, track.disk, track.cylinder, track.head, &*story.last};
     if (story.Failed()) totals.failed.push_back(told);
     if (story.last->LeftOtherFormat()) totals.other_format.push_back(told);
+    if (story.SectorsLeftOut() > 0)
+      totals.left_out.push_back(
+          {track.drive, track.disk, track.cylinder, track.head, story.read_to, story.held_when_read});
   }
   totals.tracks_moved = counts.moved;
   totals.tracks_read = counts.read;
@@ -280,6 +299,7 @@ std::string DiskSummary(const DiskTotals& totals) {
   if (!totals.other_format.empty())
     out << totals.other_format.size() << " tracks hold more sectors than were written to them: the disk is of another format\n";
   for (const FailedTrack& track : totals.other_format) out << OtherFormatLine(track);
+  if (!totals.left_out.empty()) out << SectorsLeftOut(totals) << "\n";
   return out.str();
 }
 
@@ -289,6 +309,20 @@ std::string OtherFormatWarning(const DiskTotals& totals) {
          std::to_string(totals.other_format.size()) + " tracks hold more sectors than were written (" +
          std::to_string(*first.last->track_sectors) + " against " + std::to_string(first.last->count) +
          "); a new disk alone in the PC is 3.5-inch unless it is given kind=5.25";
+}
+
+std::string SectorsLeftOut(const DiskTotals& totals) {
+  if (totals.left_out.empty()) return "";
+  const auto most = std::max_element(totals.left_out.begin(), totals.left_out.end(), [](const auto& a, const auto& b) {
+    return a.track_sectors - a.sectors_read < b.track_sectors - b.sectors_read;
+  });
+  const bool all_alike = std::all_of(totals.left_out.begin(), totals.left_out.end(), [&](const CutTrack& track) {
+    return track.sectors_read == most->sectors_read && track.track_sectors == most->track_sectors;
+  });
+  return DriveName(most->drive) + " " + std::to_string(totals.left_out.size()) +
+         " tracks hold more sectors than were read: " + (all_alike ? "" : "up to ") +
+         std::to_string(most->track_sectors - most->sectors_read) + " sectors a track left out (" +
+         std::to_string(most->sectors_read) + " read of " + std::to_string(most->track_sectors) + ")";
 }
 
 void WriteDiskRequests(JsonWriter& json, const DiskRequestLog& log) {

@@ -15,6 +15,11 @@ struct FailedTrack {
   const pc::DiskRequest* last = nullptr;  // the failed request that ends the track's story
 };
 
+struct CutTrack {
+  int drive = 0, disk = 0, cylinder = 0, head = 0;
+  int sectors_read = 0, track_sectors = 0;
+};
+
 // A track's outcome is that of the last request that moved it (pc::TrackStory).
 struct DiskTotals {
   int requests = 0;
@@ -24,6 +29,9 @@ struct DiskTotals {
   // than it wrote (`last` is that write): data of one format on a disk of another, such as
   // a 1.2M disk's tracks on a 1.44M disk, which no image reader takes for the 1.2M disk.
   std::vector<FailedTrack> other_format;
+  // Tracks read that hold more sectors than the reads reached: a disk of a layout the copier
+  // does not copy, such as DMF, read as a 1.44M disk.
+  std::vector<CutTrack> left_out;
   int tracks_moved = 0;             // tracks with any request that moved them
 };
 
@@ -61,5 +69,9 @@ std::string DiskSummary(const DiskTotals& totals);
 // What a run says when tracks were written onto a disk of another format: which drive, how
 // many tracks, and how a new disk is given its kind.
 std::string OtherFormatWarning(const DiskTotals& totals);
+
+// What was left out of tracks that hold more sectors than were read: "A: 160 tracks hold
+// more sectors than were read: 3 sectors a track left out (18 read of 21)"; "" for none.
+std::string SectorsLeftOut(const DiskTotals& totals);
 
 }  // namespace app

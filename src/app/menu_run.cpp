@@ -86,6 +86,7 @@ void TellRun(pc::EmulatedPc& emulated_pc, const LaunchRequest& request, pc::RunR
   // The copier's own status says nothing of this, so the run does.
   const DiskTotals totals = TallyDiskRequests(emulated_pc.drives().log());
   if (!totals.other_format.empty()) std::cerr << name << ": " << OtherFormatWarning(totals) << "\n";
+  if (!totals.left_out.empty()) std::cerr << name << ": " << SectorsLeftOut(totals) << "\n";
 }
 
 }  // namespace

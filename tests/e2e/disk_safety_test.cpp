@@ -78,7 +78,8 @@ TEST_F(DiskSafetyTest, DisksThatAreNotThereOrNotDisksAreRefusedBeforeAnythingSta
       {"folder", "trackdup: --drive-a: \"folder\": not a diskette image"},
       {"odd.img",
        "trackdup: --drive-a: \"odd.img\": not a diskette image: it begins with no image form's signature, and its 1000 "
-       "bytes are no raw image's size, 368640 (360K), 737280 (720K), 1228800 (1.2M) or 1474560 bytes (1.44M)\n"},
+       "bytes are no raw image's size, 163840 (160K), 184320 (180K), 327680 (320K), 368640 (360K), 737280 (720K), "
+       "819200 (800K), 1228800 (1.2M), 1474560 (1.44M), 1720320 (1.68M), 1763328 (1.72M) or 2949120 bytes (2.88M)\n"},
       {"target.img", "trackdup: --drive-b: \"target.img\" is in use"},
       {damaged, "trackdup: --drive-a: \"" + damaged + "\": LibDsk failed on it"},
       {"target.img,nwe", "trackdup: --drive-a: unknown disk option \"nwe\""},

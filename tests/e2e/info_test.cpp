@@ -87,6 +87,7 @@ TEST_F(InfoTest, DamagedImageDiskShowsEachFault) {
             "  form:          ImageDisk image\n"
             "  kind:          3.5-inch\n"
             "  type:          1.4M\n"
+            "  layout:        1.44M\n"
             "  cylinders:     80\n"
             "  sides:         2\n"
             "  tracks:        18 sectors of 512 bytes, 500 kbps\n"

@@ -71,5 +71,37 @@ TEST(DiskRequestLog, TotalsAreTheSameWithoutTheRequestsKept) {
   }
 }
 
+// A read split at a DMA boundary ends in a single sector, which still counts as read; a
+// track only probed is no track copied; what was left out outlives the disk's stay.
+TEST(DiskRequestLog, TracksReadShortOfWhatTheyHoldAreTold) {
+  DiskRequestLog log;
+  log.DiskInserted(0, {"dmf.img", "raw image"});
+  const auto read = [&](int cylinder, uint8_t first, uint8_t count, uint8_t held) {
+    DiskRequest request = Request(0, kReadSectors, cylinder, 0, count, disk_status::kOk, held);
+    request.first_sector = first;
+    log.Record(request);
+  };
+  read(0, 1, 17, 18);
+  read(0, 18, 1, 18);  // the rest of a split read: the whole track
+  read(1, 1, 17, 21);
+  read(1, 18, 1, 21);
+  read(2, 1, 18, 21);
+  read(3, 21, 1, 21);  // a probe alone
+  log.Record(Request(0, kReadSectors, 4, 0, 18, disk_status::kOk));  // a medium that cannot tell
+  log.DiskInserted(0, {"next.img", "raw image"});
+  const app::DiskTotals totals = app::TallyDiskRequests(log);
+  ASSERT_EQ(totals.left_out.size(), 2u);
+  EXPECT_EQ(totals.left_out[0].cylinder, 1);
+  EXPECT_EQ(totals.left_out[1].cylinder, 2);
+  EXPECT_EQ(totals.left_out[1].sectors_read, 18);
+  EXPECT_EQ(totals.left_out[1].track_sectors, 21);
+  EXPECT_EQ(totals.tracks_read, 4);
+  EXPECT_EQ(app::SectorsLeftOut(totals),
+            "A: 2 tracks hold more sectors than were read: 3 sectors a track left out (18 read of 21)");
+  read(5, 1, 9, 10);
+  EXPECT_EQ(app::SectorsLeftOut(app::TallyDiskRequests(log)),
+            "A: 3 tracks hold more sectors than were read: up to 3 sectors a track left out (18 read of 21)");
+}
+
 }  // namespace
 }  // namespace pc

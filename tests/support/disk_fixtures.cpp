@@ -27,7 +27,8 @@ bool Contains(const std::vector<T>& list, const T& item) {
 // ImageDisk mode bytes 3, 4, 5: MFM at 500, 300, 250 kbps; 0, 1, 2 the same rates in FM.
 constexpr int kModeKbps[6] = {500, 300, 250, 500, 300, 250};
 
-uint8_t MfmMode(int kbps) { return kbps == 500 ? 3 : kbps == 300 ? 4 : 5; }
+// ImageDisk has no mode for 1 Mbps: a 2.88M disk's tracks are written as 500 kbps ones.
+uint8_t MfmMode(int kbps) { return kbps >= 500 ? 3 : kbps == 300 ? 4 : 5; }
 
 DSK_GEOMETRY LibDskGeometry(Format format) {
   DSK_GEOMETRY geometry{};
@@ -90,8 +91,9 @@ std::vector<uint8_t> PatternSector(int cylinder, int head, int sector) {
   return data;
 }
 
-void WriteRawImage(const std::string& path, Format format) {
-  Geometry g = GeometryOf(format);
+void WriteRawImage(const std::string& path, Format format) { WriteRawImage(path, GeometryOf(format)); }
+
+void WriteRawImage(const std::string& path, const Geometry& g) {
   std::vector<uint8_t> bytes;
   for (int c = 0; c < g.cylinders; ++c)
     for (int h = 0; h < g.heads; ++h)
@@ -103,7 +105,10 @@ void WriteRawImage(const std::string& path, Format format) {
 }
 
 void WriteImdImage(const std::string& path, Format format, const FixtureOptions& options) {
-  Geometry g = GeometryOf(format);
+  WriteImdImage(path, GeometryOf(format), options);
+}
+
+void WriteImdImage(const std::string& path, const Geometry& g, const FixtureOptions& options) {
   std::string header = "IMD 1.18: 01/01/2000 00:00:00\r\ntest fixture\r\n";
   std::vector<uint8_t> bytes(header.begin(), header.end());
   bytes.push_back(0x1A);

@@ -43,6 +43,9 @@ struct FixtureOptions {
 
 void WriteRawImage(const std::string& path, Format format);
 void WriteImdImage(const std::string& path, Format format, const FixtureOptions& options = {});
+// Of any geometry, such as the layouts the copier does not copy (DMF, 800K, 2.88M, 160K).
+void WriteRawImage(const std::string& path, const Geometry& geometry);
+void WriteImdImage(const std::string& path, const Geometry& geometry, const FixtureOptions& options = {});
 
 struct LoadedSector {
   std::vector<uint8_t> data;  // empty when the image has no data for it

@@ -79,7 +79,8 @@ bool DiskReader::SectorThere(int cylinder, int head, uint8_t number, pc::DataRat
 
 bool DiskReader::FindShape(std::string* error) {
   DiskShape shape;
-  const auto rates = {pc::DataRate::k500kbps, pc::DataRate::k300kbps};
+  // 1 Mbps last: a drive that cannot select it may read a double-density disk at it.
+  const auto rates = {pc::DataRate::k500kbps, pc::DataRate::k300kbps, pc::DataRate::k1000kbps};
   auto rate = std::find_if(rates.begin(), rates.end(), [&](pc::DataRate r) { return SectorThere(0, 0, 1, r); });
   if (rate == rates.end()) {
     *error = "no sector 1 on cylinder 0, side 0 can be read";
@@ -100,8 +101,8 @@ bool DiskReader::FindShape(std::string* error) {
 }
 
 int DiskReader::FindCylinders() {
-  // An image in memory tells its tracks; a device or a raw file is asked at the last
-  // cylinder of each size a diskette has.
+  // An image tells its tracks; a device is asked at the last cylinder of each size a
+  // diskette has.
   if (medium_->SectorsOnTrack(0, 0)) {
     int cylinders = 1;
     for (int cylinder = 1; cylinder < kMostCylinders; ++cylinder)

@@ -39,7 +39,7 @@ class DiskReader {
   // Opens the disk a tool's operand names, read-only: PATH[,ro][,kind=3.5|5.25][,faults=FILE]
   // as a drive's DISK (,, for a comma in PATH). The shape is the one given, else the one found: the rate and
   // the sectors of cylinder 0 side 0, whether side 1 is there, and the cylinders the image
-  // holds (a device or a raw file: 82 or 80 when the last of them reads, else 40). A tool
+  // holds (a device: 82 or 80 when the last of them reads, else 40). A tool
   // that knows better gives the shape. Nothing and why when the path
   // holds no disk or no first sector can be read.
   static std::optional<DiskReader> Open(const std::string& disk, std::string* error,

@@ -5,6 +5,7 @@
 #include <numeric>
 
 #include "app/sha256.h"
+#include "pc/disk/disk_layouts.h"
 #include "pc/disk/disk_medium.h"
 #include "pc/disk/raw_format.h"
 
@@ -16,6 +17,7 @@ int Kbps(pc::DataRate rate) {
   switch (rate) {
     case pc::DataRate::k300kbps: return 300;
     case pc::DataRate::k250kbps: return 250;
+    case pc::DataRate::k1000kbps: return 1000;
     default: return 500;
   }
 }
@@ -34,6 +36,16 @@ std::string TypeOf(const TrackShape& shape, bool five_inch) {
   if (!geometry) return "";
   if (geometry->sectors == 9) return geometry->cylinders == 40 ? "360K" : "720K";
   return geometry->sectors == 15 ? "1.2M" : "1.4M";
+}
+
+// The name of the layout of a disk whose tracks mostly have this shape, or "".
+std::string LayoutOf(const TrackShape& shape, int cylinders, int sides) {
+  if (shape.single_density || shape.sector_bytes != 512) return "";
+  const pc::DataRate rate = shape.kbps == 1000  ? pc::DataRate::k1000kbps
+                            : shape.kbps == 500 ? pc::DataRate::k500kbps
+                                                : pc::DataRate::k250kbps;
+  const pc::DiskLayout* layout = pc::LayoutOfShape(cylinders, sides, shape.sectors, rate);
+  return layout ? std::string(layout->name) : "";
 }
 
 // Sectors in the order of their numbers, as a raw image keeps them; those without data
@@ -78,6 +90,7 @@ ImageSummary SummariseDisk(const std::string& path, const pc::ImageFileContent& 
   for (const auto& [where, track] : disk.tracks) summary.sides = std::max(summary.sides, where.head + 1);
   summary.shape = MostCommonShape(disk);
   summary.type = TypeOf(summary.shape, image.five_inch);
+  summary.layout = LayoutOf(summary.shape, summary.cylinders, summary.sides);
   summary.file_bytes = image.file_bytes;
   Sha256 hash;
   for (int cylinder = 0; cylinder < summary.cylinders; ++cylinder) {
@@ -106,6 +119,7 @@ ImageSummary SummariseTdFile(const std::string& path, const TdFile& td, uint64_t
   summary.cylinders = td.cylinders;
   summary.sides = 2;
   summary.shape = {td.sectors, 512, td.type == "1.2M" || td.type == "1.4M" ? 500 : 250, false};
+  summary.layout = LayoutOf(summary.shape, summary.cylinders, summary.sides);
   summary.file_bytes = file_bytes;
   Sha256 hash;
   for (int cylinder = 0; cylinder < td.cylinders; ++cylinder) {

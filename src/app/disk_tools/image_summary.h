@@ -41,6 +41,7 @@ struct ImageSummary {
   std::string form_name;  // short: "raw", "imd", "edsk", "td", ...
   std::string kind;       // "3.5-inch" or "5.25-inch"
   std::string type;       // the copier's name of the format most tracks have, "" for none of the four
+  std::string layout;     // the known layout (pc/disk/disk_layouts.h) of the disk, "" for none
   int cylinders = 0, sides = 0;
   TrackShape shape;                     // of most tracks
   std::vector<ShapedTrack> differing;   // formatted tracks of another shape

@@ -64,6 +64,7 @@ void WriteTdJson(JsonWriter& json, const TdFile& td) {
 std::string InfoText(const ImageSummary& s) {
   std::string text = pc::Printable(s.path) + "\n" + Line("form", s.form) + Line("kind", s.kind) +
                      Line("type", s.type.empty() ? "none of 360K, 720K, 1.2M, 1.4M" : s.type) +
+                     Line("layout", s.layout.empty() ? "none known" : s.layout) +
                      Line("cylinders", std::to_string(s.cylinders)) + Line("sides", std::to_string(s.sides)) +
                      Line("tracks", s.shape.sectors == 0 ? "none formatted" : ShapeText(s.shape));
   for (const ShapedTrack& track : s.differing) text += Line("", "but " + Place(track.where) + ": " + ShapeText(track.shape));
@@ -89,6 +90,9 @@ void WriteInfoJson(JsonWriter& json, const ImageSummary& s) {
   json.Key("kind").String(s.kind).Key("type");
   if (s.type.empty()) json.Null();
   else json.String(s.type);
+  json.Key("layout");
+  if (s.layout.empty()) json.Null();
+  else json.String(s.layout);
   json.Key("cylinders").Number(s.cylinders).Key("sides").Number(s.sides);
   json.Key("tracks").BeginObject(JsonWriter::Layout::kOneLine);
   ShapeMembers(json, s.shape);

@@ -13,13 +13,19 @@ constexpr const char* kFirstNote = "trackdup rescue 1";
 constexpr const char kStatusLetters[] = "nbugf";  // in the order of RescueStatus
 
 int KbpsOf(pc::DataRate rate) {
-  return rate == pc::DataRate::k500kbps ? 500 : rate == pc::DataRate::k300kbps ? 300 : 250;
+  switch (rate) {
+    case pc::DataRate::k500kbps: return 500;
+    case pc::DataRate::k300kbps: return 300;
+    case pc::DataRate::k1000kbps: return 1000;
+    default: return 250;
+  }
 }
 
 std::optional<pc::DataRate> RateOf(int kbps) {
   if (kbps == 500) return pc::DataRate::k500kbps;
   if (kbps == 300) return pc::DataRate::k300kbps;
   if (kbps == 250) return pc::DataRate::k250kbps;
+  if (kbps == 1000) return pc::DataRate::k1000kbps;
   return std::nullopt;
 }
 

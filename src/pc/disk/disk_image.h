@@ -10,7 +10,8 @@
 
 namespace pc {
 
-enum class DataRate { k500kbps, k300kbps, k250kbps };
+// 1 Mbps is a 2.88M drive's rate: the emulated BIOS never selects it; the disk tools read at it.
+enum class DataRate { k500kbps, k300kbps, k250kbps, k1000kbps };
 
 struct DiskSector {
   // The address field, which need not match where the sector lies.

@@ -27,8 +27,10 @@ constexpr uint8_t kTimeOut = 0x80;
 constexpr size_t kBiosSectorBytes = 512;  // size code 2, the only size the BIOS asks for
 constexpr uint8_t kFormatFiller = 0xF6;
 
-// A double-density controller setting reads tracks at 250 and 300 kbps alike.
+// A double-density controller setting reads tracks at 250 and 300 kbps alike; 1 Mbps
+// tracks are read at 1 Mbps only.
 constexpr bool RateReadable(DataRate recorded, DataRate selected) {
+  if (recorded == DataRate::k1000kbps || selected == DataRate::k1000kbps) return recorded == selected;
   return (recorded == DataRate::k500kbps) == (selected == DataRate::k500kbps);
 }
 

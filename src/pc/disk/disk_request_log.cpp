@@ -1,5 +1,7 @@
 #include "pc/disk/disk_request_log.h"
 
+#include <algorithm>
+
 #include "pc/core/interrupt_numbers.h"
 #include "pc/disk/disk_medium.h"
 
@@ -20,6 +22,10 @@ bool DiskRequest::LeftOtherFormat() const {
 }
 
 void TrackStory::Add(const DiskRequest& request) {
+  if (request.function == int13::kReadSectors && request.status == disk_status::kOk && request.track_sectors) {
+    read_to = std::max(read_to, request.first_sector + request.sectors_done - 1);
+    held_when_read = *request.track_sectors;
+  }
   if (!request.MovesTrack()) return;
   last = request;
   if (request.status != disk_status::kOk) return;
@@ -30,6 +36,8 @@ void TrackStory::Add(const DiskRequest& request) {
 }
 
 bool TrackStory::Failed() const { return last && last->status != disk_status::kOk; }
+
+int TrackStory::SectorsLeftOut() const { return read && held_when_read > read_to ? held_when_read - read_to : 0; }
 
 void TrackCounts::Count(const TrackStory& story) {
   if (!story.last) return;
@@ -48,7 +56,7 @@ void DiskRequestLog::DiskLeft(int drive) {
   auto track = tracks_.lower_bound({drive, disk, INT32_MIN, INT32_MIN});
   while (track != tracks_.end() && track->first.drive == drive && track->first.disk == disk) {
     const TrackStory& story = track->second;
-    if (story.Failed() || (story.last && story.last->LeftOtherFormat())) {
+    if (story.Failed() || (story.last && story.last->LeftOtherFormat()) || story.SectorsLeftOut() > 0) {
       ++track;
       continue;
     }
@@ -71,7 +79,8 @@ void DiskRequestLog::DriveEmptied(int drive) {
 void DiskRequestLog::Record(DiskRequest request) {
   request.disk = request.drive <= 1 ? current_[request.drive] : -1;
   ++request_count_;
-  if (request.MovesTrack()) tracks_[{request.drive, request.disk, request.cylinder, request.head}].Add(request);
+  if (request.MovesTrack() || (request.OnTrack() && request.track_sectors))
+    tracks_[{request.drive, request.disk, request.cylinder, request.head}].Add(request);
   if (keep_requests_) requests_.push_back(request);
   for (const Observer& observer : observers_) observer(request);
 }

@@ -31,8 +31,9 @@ struct DiskRequest {
   uint8_t first_sector = 0;
   uint8_t status = 0;        // AH as returned
   uint8_t sectors_done = 0;  // AL as returned by a read, write or verify
-  // After a write that succeeded: the sectors the track holds, where the disk tells. More
-  // than a whole-track write gave it means data of one format on a disk of another.
+  // After a read or write that succeeded: the sectors the track holds, where the disk
+  // tells. More than a whole-track write gave it means data of one format on a disk of
+  // another; more than the reads of a track reached, sectors that were left out.
   std::optional<uint8_t> track_sectors;
 
   bool OnTrack() const;  // a read, write, verify or format: it names a cylinder and side
@@ -49,9 +50,14 @@ struct DiskRequest {
 struct TrackStory {
   std::optional<DiskRequest> last;  // nothing: no request moved it
   bool read = false, written = false, formatted = false, verified = false;
+  // The last sector the good reads of the track reached (one of a split read may be a
+  // single sector), and the sectors the track held then.
+  int read_to = 0, held_when_read = 0;
 
   void Add(const DiskRequest& request);
   bool Failed() const;
+  // The sectors past those read on a track that was read: what a copy of it left out.
+  int SectorsLeftOut() const;
 };
 
 // How many tracks some requests moved at all, and read, wrote, formatted and verified.
@@ -83,7 +89,8 @@ class DiskRequestLog {
   const std::vector<HeldDisk>& disks(int drive) const { return disks_[drive]; }
 
   // The stories of the tracks of the disks in the drives (and of no disk), and of those
-  // tracks of disks gone that failed or were left of another format, in the order of the key.
+  // tracks of disks gone that failed, were left of another format or had sectors left out,
+  // in the order of the key.
   const std::map<TrackOfDisk, TrackStory>& tracks() const { return tracks_; }
   // The tracks of the disks gone that ended well, which tracks() no longer holds.
   const TrackCounts& ended_well() const { return ended_well_; }

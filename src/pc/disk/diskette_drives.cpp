@@ -292,7 +292,8 @@ void DisketteDrives::Interrupt13(Registers& regs) {
   regs.set_carry(status != disk_status::kOk);
   request.status = status;
   request.sectors_done = request.OnTrack() ? regs.al() : 0;
-  if (request.function == int13::kWriteSectors && status == disk_status::kOk && drives_[request.drive]->disk_spec)
+  const bool moved = request.function == int13::kWriteSectors || request.function == int13::kReadSectors;
+  if (moved && status == disk_status::kOk && drives_[request.drive]->disk_spec)
     request.track_sectors = drives_[request.drive]->disk.medium->SectorsOnTrack(request.cylinder, request.head);
   log_.Record(request);
 }

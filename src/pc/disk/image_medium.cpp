@@ -57,7 +57,8 @@ bool ImageMedium::HoldInMemory() {
 }
 
 std::optional<int> ImageMedium::SectorsOnTrack(int cylinder, int head) {
-  if (on_file_) return std::nullopt;  // nothing written yet: the file's own geometry
+  if (on_file_)  // nothing written yet: the file's own geometry
+    return cylinder < raw_geometry_->cylinders && head < raw_geometry_->heads ? raw_geometry_->sectors : 0;
   const DiskTrack* track = disk_.Find(cylinder, head);
   return track ? static_cast<int>(track->sectors.size()) : 0;
 }

@@ -15,8 +15,9 @@ constexpr uint8_t kHasHeadMap = 0x40;
 // Mode byte: 0..2 FM at 500/300/250 kbps, 3..5 MFM at the same rates.
 constexpr DataRate kModeRates[3] = {DataRate::k500kbps, DataRate::k300kbps, DataRate::k250kbps};
 
+// ImageDisk has no mode for 1 Mbps: such a track is kept as one at 500 kbps.
 uint8_t ModeOf(const DiskTrack& track) {
-  uint8_t rate_index = static_cast<uint8_t>(track.rate);
+  uint8_t rate_index = track.rate == DataRate::k1000kbps ? 0 : static_cast<uint8_t>(track.rate);
   return static_cast<uint8_t>(track.frequency_modulation ? rate_index : rate_index + 3);
 }
 

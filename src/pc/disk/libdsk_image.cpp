@@ -36,6 +36,7 @@ DataRate RateOf(dsk_rate_t rate) {
   switch (rate) {
     case RATE_DD: return DataRate::k300kbps;
     case RATE_SD: return DataRate::k250kbps;
+    case RATE_ED: return DataRate::k1000kbps;
     default: return DataRate::k500kbps;
   }
 }
@@ -44,6 +45,7 @@ dsk_rate_t LibDskRate(DataRate rate) {
   switch (rate) {
     case DataRate::k300kbps: return RATE_DD;
     case DataRate::k250kbps: return RATE_SD;
+    case DataRate::k1000kbps: return RATE_ED;
     default: return RATE_HD;
   }
 }

@@ -4,16 +4,12 @@
 #include <array>
 #include <span>
 
+#include "pc/disk/disk_layouts.h"
+#include "pc/disk/disk_medium.h"
+
 namespace pc {
 
 namespace {
-
-constexpr std::array<RawGeometry, 4> kFormats = {{
-    {40, 2, 9, DataRate::k250kbps, true},     // 360K
-    {80, 2, 9, DataRate::k250kbps, false},    // 720K
-    {80, 2, 15, DataRate::k500kbps, true},    // 1.2M
-    {80, 2, 18, DataRate::k500kbps, false},   // 1.44M
-}};
 
 // The data field of the sector a raw file keeps at this place, if the track has it.
 std::optional<std::span<const uint8_t>> FindSector(const DiskTrack& track, int cylinder, int head, int number) {
@@ -36,34 +32,40 @@ std::string SizeLabel(size_t kilobytes) {
 }  // namespace
 
 std::optional<RawGeometry> RawGeometryForSize(size_t bytes) {
-  for (const auto& g : kFormats)
-    if (g.Bytes() == bytes) return g;
-  return std::nullopt;
+  const DiskLayout* layout = LayoutOfSize(bytes);
+  if (!layout) return std::nullopt;
+  return layout->geometry;
 }
 
 std::string RawSizesText() {
+  std::vector<size_t> sizes;
+  for (const DiskLayout& layout : DiskLayouts()) sizes.push_back(layout.geometry.Bytes());
+  std::sort(sizes.begin(), sizes.end());
   std::string text;
-  for (size_t i = 0; i < kFormats.size(); ++i) {
-    const bool last = i + 1 == kFormats.size();
-    text += (i == 0 ? "" : last ? " or " : ", ") + std::to_string(kFormats[i].Bytes()) + (last ? " bytes" : "") +
-            " (" + SizeLabel(kFormats[i].Bytes() / 1024) + ")";
+  for (size_t i = 0; i < sizes.size(); ++i) {
+    const bool last = i + 1 == sizes.size();
+    const size_t bytes = sizes[i];
+    text += (i == 0 ? "" : last ? " or " : ", ") + std::to_string(bytes) + (last ? " bytes" : "") + " (" +
+            SizeLabel(bytes / 1024) + ")";
   }
   return text;
 }
 
 std::optional<RawGeometry> RawGeometryForTrack(int sectors, DataRate rate, bool five_inch) {
   bool high = rate == DataRate::k500kbps;
-  for (const auto& g : kFormats)
-    if (g.sectors == sectors && (g.rate == DataRate::k500kbps) == high &&
+  for (const DiskLayout& layout : DiskLayouts()) {
+    const RawGeometry& g = layout.geometry;
+    if (layout.copier_type && g.sectors == sectors && (g.rate == DataRate::k500kbps) == high &&
         (sectors == 9 ? g.five_inch == five_inch : true))
       return g;
+  }
   return std::nullopt;
 }
 
 bool RawHoldsTrack(const DiskTrack& track, TrackAddress where, const RawGeometry& geometry) {
   if (where.cylinder >= geometry.cylinders || where.head >= geometry.heads || track.frequency_modulation ||
       static_cast<int>(track.sectors.size()) != geometry.sectors ||
-      (track.rate == DataRate::k500kbps) != (geometry.rate == DataRate::k500kbps))
+      !RateReadable(track.rate, geometry.rate))
     return false;
   std::vector<bool> seen(static_cast<size_t>(geometry.sectors) + 1, false);
   for (const DiskSector& s : track.sectors) {

@@ -14,16 +14,17 @@ namespace pc {
 struct RawGeometry {
   int cylinders = 0, heads = 2, sectors = 0;
   DataRate rate = DataRate::k500kbps;
-  bool five_inch = false;  // 360K and 1.2M are 5.25-inch formats
+  bool five_inch = false;  // 360K, 1.2M and the 40-cylinder layouts are 5.25-inch formats
   size_t Bytes() const { return size_t(cylinders) * heads * sectors * 512; }
   auto operator<=>(const RawGeometry&) const = default;
 };
 
-// The four PC formats by image size; nothing for any other size.
+// The geometry of the layout (disk_layouts.h) of an image of this size; nothing for any other size.
 std::optional<RawGeometry> RawGeometryForSize(size_t bytes);
-// Those sizes in words: "368640 (360K), ... or 1474560 bytes (1.44M)".
+// Those sizes in words, smallest first: "163840 (160K), ... or 2949120 bytes (2.88M)".
 std::string RawSizesText();
-// The geometry a track of this many sectors at this rate makes, in this kind of drive.
+// The geometry of the copier's type a track of this many sectors at this rate makes, in
+// this kind of drive: a new raw disk takes it from the first track the copier formats.
 std::optional<RawGeometry> RawGeometryForTrack(int sectors, DataRate rate, bool five_inch);
 
 // A raw image of this geometry can hold the track at `where`: its sectors 1..n of 512 bytes,
