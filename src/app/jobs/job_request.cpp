@@ -41,6 +41,8 @@ constexpr Option<Into> kTable[] = {
      .parse = SetType},
     {.name = "--verify", .help = "verify the tracks the copy has to format (copy and restore)",
      .parse = [](const std::string&, Into& job, std::string&) { return job.verify = true; }},
+    {.name = "--check", .help = "read the target back after the copy and compare it with the source (copy and restore)",
+     .parse = [](const std::string&, Into& job, std::string&) { return job.check = true; }},
     {.name = "--sides", .value = "S", .help = "double (default), 0 or 1 (copy only)", .parse = SetSides},
     {.name = "--format", .value = "FORM", .help = "the form of a new DST: raw, imd or a LibDsk form such as edsk (default:\n"
                                                      "as its extension says)",
@@ -57,6 +59,7 @@ bool CheckSettings(const JobRequest& job, std::string* error) {
   std::string& why = *error;
   if (job.kind == JobKind::kRestore && job.type_given) return Fail(why, "restore: the image file holds its type; drop --type");
   if (job.kind == JobKind::kSave && job.verify) return Fail(why, "save: an image file is never formatted; drop --verify");
+  if (job.kind == JobKind::kSave && job.check) return Fail(why, "save: check the image file with compare; drop --check");
   if (job.kind != JobKind::kCopy && job.sides_given) return Fail(why, word + ": an image file holds both sides; drop --sides");
   if (job.kind != JobKind::kCopy && job.range) return Fail(why, word + ": an image file holds the whole disk; drop --range");
   if (job.kind == JobKind::kSave && !job.format.empty()) return Fail(why, "save: the image file has a form of its own; drop --format");
