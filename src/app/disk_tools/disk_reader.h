@@ -45,7 +45,8 @@ class DiskReader {
   // holds no disk or no first sector can be read.
   static std::optional<DiskReader> Open(const std::string& disk, std::string* error,
                                         std::optional<DiskShape> shape = std::nullopt);
-  // The same for a DISK already read into its parts (format= and new are not for reading).
+  // The same for a DISK already read into its parts; its ,new and ,format= are dropped, as
+  // what is read is a disk that is there (a job's new target, once saved).
   static std::optional<DiskReader> Open(pc::DiskSpec disk, std::string* error,
                                         std::optional<DiskShape> shape = std::nullopt);
   // A reader of a medium already open, for `form` in words ("raw image").
