@@ -1,5 +1,6 @@
 #include "app/commands.h"
 
+#include "app/disk_tools/compare_command.h"
 #include "app/disk_tools/info_command.h"
 #include "app/jobs/init_command.h"
 #include "app/jobs/job_request.h"
@@ -23,6 +24,7 @@ constexpr Command kCommands[] = {
     {"save", "SRC FILE.TD", "[options]", Family::kCopier, jobs::JobUsage, Job<jobs::JobKind::kSave>},
     {"restore", "FILE.TD DST", "[options]", Family::kCopier, jobs::JobUsage, Job<jobs::JobKind::kRestore>},
     {"info", "IMAGE...", "[--json]", Family::kDiskTool, disk_tools::InfoUsage, disk_tools::RunInfo},
+    {"compare", "A B", "[--json]", Family::kDiskTool, disk_tools::CompareUsage, disk_tools::RunCompare},
     {"init", "", "[options]", Family::kCopier, jobs::InitUsage, jobs::RunInit},
 };
 

@@ -57,11 +57,6 @@ std::string OperationName(uint8_t function) {
   }
 }
 
-std::string DriveName(int drive) {
-  if (drive == 0 || drive == 1) return std::string(1, static_cast<char>('A' + drive)) + ":";
-  return "drive " + HexStatus(static_cast<uint8_t>(drive));
-}
-
 pc::TrackStory StoryOf(const std::vector<const DiskRequest*>& requests) {
   pc::TrackStory story;
   for (const DiskRequest* request : requests) story.Add(*request);
@@ -243,6 +238,11 @@ void WriteTotals(JsonWriter& json, const DiskRequestLog& log) {
 
 }  // namespace
 
+std::string DriveName(int drive) {
+  if (drive == 0 || drive == 1) return std::string(1, static_cast<char>('A' + drive)) + ":";
+  return "drive " + HexStatus(static_cast<uint8_t>(drive));
+}
+
 std::string HexStatus(uint8_t status) {
   char text[4];
   std::snprintf(text, sizeof text, "%02X", status);
@@ -289,13 +289,15 @@ DiskTotals TallyDiskRequests(const DiskRequestLog& log) {
 std::string DiskSummary(const DiskTotals& totals) {
   std::ostringstream out;
   out << "read " << totals.tracks_read << ", written " << totals.tracks_written << ", formatted "
-      << totals.tracks_formatted << ", verified " << totals.tracks_verified << ", failed " << totals.failed.size()
-      << " tracks\n";
+      << totals.tracks_formatted << ", verified " << totals.tracks_verified << ", failed "
+      << totals.failed.size() + totals.differing.size() << " tracks\n";
   for (const FailedTrack& track : totals.failed) {
     out << "  " << DriveName(track.drive) << " " << track.cylinder << "/" << track.head << ": "
         << HexStatus(track.last->status) << " " << DiskStatusName(track.last->status) << " ("
         << OperationName(track.last->function) << ")\n";
   }
+  for (const FailedTrack& track : totals.differing)
+    out << "  " << DriveName(track.drive) << " " << track.cylinder << "/" << track.head << ": differs from the source\n";
   if (!totals.other_format.empty())
     out << totals.other_format.size() << " tracks hold more sectors than were written to them: the disk is of another format\n";
   for (const FailedTrack& track : totals.other_format) out << OtherFormatLine(track);

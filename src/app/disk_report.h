@@ -33,10 +33,15 @@ struct DiskTotals {
   // does not copy, such as DMF, read as a 1.44M disk.
   std::vector<CutTrack> left_out;
   int tracks_moved = 0;             // tracks with any request that moved them
+  // Tracks that a check after the copy read back other than the source (`last` is null).
+  std::vector<FailedTrack> differing;
 };
 
 // Costs the same whether the log keeps its requests or not.
 DiskTotals TallyDiskRequests(const pc::DiskRequestLog& log);
+
+// "A:", "B:" (the drive of a request's DL).
+std::string DriveName(int drive);
 
 // "CRC error", "sector not found", ... for a BIOS status code.
 std::string DiskStatusName(uint8_t status);
@@ -63,7 +68,7 @@ bool WriteDiskReport(const std::string& path, const pc::DiskRequestLog& log, con
                      const std::string& refused = "");
 
 // "read 159, written 160, formatted 0, verified 0, failed 1 tracks" and a line for each
-// failed track, "  A: 5/1: 10h CRC error (read)".
+// failed track, "  A: 5/1: 10h CRC error (read)", or "  B: 3/1: differs from the source".
 std::string DiskSummary(const DiskTotals& totals);
 
 // What a run says when tracks were written onto a disk of another format: which drive, how

@@ -12,6 +12,7 @@ namespace app {
 enum ExitStatus : int {
   kExitOk = 0,
   kExitJobFailed = 1,     // a job: a track failed or the copier stopped with a message
+  kExitDisksDiffer = 1,   // compare: the two disks differ
   kExitBadArguments = 2,  // a bad option, disk or file; or the program broke the PC
   kExitScriptFailed = 3,
   kExitDiskNotSaved = 4,  // a changed disk did not reach its file; outweighs every other

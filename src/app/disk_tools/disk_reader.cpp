@@ -39,10 +39,16 @@ std::optional<DiskReader> DiskReader::Open(const std::string& disk, std::string*
     *error = pc::Quoted(disk) + ": a disk to read takes no ,new and no ,format=";
     return std::nullopt;
   }
-  spec->write_protected = true;
+  return Open(*spec, error, shape);
+}
+
+std::optional<DiskReader> DiskReader::Open(pc::DiskSpec disk, std::string* error, std::optional<DiskShape> shape) {
+  disk.write_protected = true;
+  disk.new_disk = false;
+  disk.format.clear();
   std::optional<bool> five_inch;
-  if (spec->kind != pc::DiskSpec::Kind::kFromDisk) five_inch = spec->kind == pc::DiskSpec::Kind::kInch525;
-  std::optional<pc::OpenedDisk> opened = pc::OpenDisk(*spec, five_inch, error);
+  if (disk.kind != pc::DiskSpec::Kind::kFromDisk) five_inch = disk.kind == pc::DiskSpec::Kind::kInch525;
+  std::optional<pc::OpenedDisk> opened = pc::OpenDisk(disk, five_inch, error);
   if (!opened) return std::nullopt;
   DiskReader reader(std::move(opened->medium), opened->form, opened->five_inch);
   if (shape) reader.SetShape(*shape);

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "pc/disk/disk_argument.h"
 #include "pc/disk/disk_medium.h"
 
 namespace app::disk_tools {
@@ -43,6 +44,10 @@ class DiskReader {
   // that knows better gives the shape. Nothing and why when the path
   // holds no disk or no first sector can be read.
   static std::optional<DiskReader> Open(const std::string& disk, std::string* error,
+                                        std::optional<DiskShape> shape = std::nullopt);
+  // The same for a DISK already read into its parts; its ,new and ,format= are dropped, as
+  // what is read is a disk that is there (a job's new target, once saved).
+  static std::optional<DiskReader> Open(pc::DiskSpec disk, std::string* error,
                                         std::optional<DiskShape> shape = std::nullopt);
   // A reader of a medium already open, for `form` in words ("raw image").
   DiskReader(std::unique_ptr<pc::DiskMedium> medium, std::string form, bool five_inch);

@@ -28,15 +28,6 @@ TrackShape ShapeOf(const pc::DiskTrack& track) {
   return shape;
 }
 
-// The copier's name of the PC format a track of this shape belongs to, or "".
-std::string TypeOf(const TrackShape& shape, bool five_inch) {
-  if (shape.single_density || shape.sector_bytes != 512) return "";
-  const pc::DataRate rate = shape.kbps == 500 ? pc::DataRate::k500kbps : pc::DataRate::k250kbps;
-  std::optional<pc::RawGeometry> geometry = pc::RawGeometryForTrack(shape.sectors, rate, five_inch);
-  if (!geometry) return "";
-  if (geometry->sectors == 9) return geometry->cylinders == 40 ? "360K" : "720K";
-  return geometry->sectors == 15 ? "1.2M" : "1.4M";
-}
 
 // The name of the layout of a disk whose tracks mostly have this shape, or "".
 std::string LayoutOf(const TrackShape& shape, int cylinders, int sides) {
@@ -78,6 +69,15 @@ TrackShape MostCommonShape(const pc::DiskImage& disk) {
 }
 
 }  // namespace
+
+std::string TypeOf(const TrackShape& shape, bool five_inch) {
+  if (shape.single_density || shape.sector_bytes != 512) return "";
+  const pc::DataRate rate = shape.kbps == 500 ? pc::DataRate::k500kbps : pc::DataRate::k250kbps;
+  std::optional<pc::RawGeometry> geometry = pc::RawGeometryForTrack(shape.sectors, rate, five_inch);
+  if (!geometry) return "";
+  if (geometry->sectors == 9) return geometry->cylinders == 40 ? "360K" : "720K";
+  return geometry->sectors == 15 ? "1.2M" : "1.4M";
+}
 
 ImageSummary SummariseDisk(const std::string& path, const pc::ImageFileContent& image) {
   const pc::DiskImage& disk = image.disk;

@@ -55,6 +55,9 @@ struct ImageSummary {
   std::optional<TdFile> td;  // the header of a TD file
 };
 
+// The copier's name of the PC format a track of this shape belongs to ("1.4M"), or "".
+std::string TypeOf(const TrackShape& shape, bool five_inch);
+
 // Of a disk image that a drive could hold.
 ImageSummary SummariseDisk(const std::string& path, const pc::ImageFileContent& image);
 // Of an image file written by the copier (its records within `td`).

@@ -59,6 +59,7 @@ pc::DiskSpec SourceDisk(const JobRequest& job) {
   disk.path = job.source;
   disk.write_protected = true;
   disk.kind = job.source_kind;
+  disk.faults = job.source_faults;
   return disk;
 }
 
@@ -70,6 +71,7 @@ pc::DiskSpec TargetDisk(const JobRequest& job, const std::string& path, const st
   disk.path = path;
   disk.write_protected = job.target_read_only;
   disk.kind = job.target_kind;
+  disk.faults = job.target_faults;
   disk.new_disk = !IsDevice(path) && !Exists(path);
   if (!disk.new_disk) {
     if (!job.format.empty()) throw JobRefused{"--format: " + Quoted(path) + " exists, and keeps the form it has"};

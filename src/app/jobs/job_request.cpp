@@ -41,6 +41,8 @@ constexpr Option<Into> kTable[] = {
      .parse = SetType},
     {.name = "--verify", .help = "verify the tracks the copy has to format (copy and restore)",
      .parse = [](const std::string&, Into& job, std::string&) { return job.verify = true; }},
+    {.name = "--check", .help = "read the target back after the copy and compare it with the source (copy and restore)",
+     .parse = [](const std::string&, Into& job, std::string&) { return job.check = true; }},
     {.name = "--sides", .value = "S", .help = "double (default), 0 or 1 (copy only)", .parse = SetSides},
     {.name = "--format", .value = "FORM", .help = "the form of a new DST: raw, imd or a LibDsk form such as edsk (default:\n"
                                                      "as its extension says)",
@@ -57,6 +59,7 @@ bool CheckSettings(const JobRequest& job, std::string* error) {
   std::string& why = *error;
   if (job.kind == JobKind::kRestore && job.type_given) return Fail(why, "restore: the image file holds its type; drop --type");
   if (job.kind == JobKind::kSave && job.verify) return Fail(why, "save: an image file is never formatted; drop --verify");
+  if (job.kind == JobKind::kSave && job.check) return Fail(why, "save: check the image file with compare; drop --check");
   if (job.kind != JobKind::kCopy && job.sides_given) return Fail(why, word + ": an image file holds both sides; drop --sides");
   if (job.kind != JobKind::kCopy && job.range) return Fail(why, word + ": an image file holds the whole disk; drop --range");
   if (job.kind == JobKind::kSave && !job.format.empty()) return Fail(why, "save: the image file has a form of its own; drop --format");
@@ -78,12 +81,12 @@ std::optional<pc::DiskSpec> JobDisk(const std::string& text, const std::string& 
   std::string error;
   std::optional<pc::DiskSpec> disk = pc::ParseDiskWords(text, &error);
   const bool options = disk && (disk->write_protected || disk->kind != pc::DiskSpec::Kind::kFromDisk ||
-                                !disk->format.empty() || disk->new_disk);
+                                !disk->format.empty() || !disk->faults.empty() || disk->new_disk);
   if (!disk) why = role + ": " + error;
   else if (disk->new_disk)
     why = role + ": a job makes a DST that does not exist as a new disk itself; drop ,new";
   else if (image_file && options)
-    why = role + ": " + pc::Quoted(disk->path) + " is an image file, not a disk: it takes no ,ro, ,kind= or ,format=";
+    why = role + ": " + pc::Quoted(disk->path) + " is an image file, not a disk: it takes no ,ro, ,kind=, ,format= or ,faults=";
   else if (role == "SRC" && !disk->format.empty())
     why = "SRC: format= is the form of a new DST";
   else
@@ -104,6 +107,8 @@ bool ReadJobDisks(const std::vector<std::string>& paths, JobRequest& job, std::s
   job.source_kind = source->kind;
   job.target_kind = target->kind;
   job.target_read_only = target->write_protected;
+  job.source_faults = source->faults;
+  job.target_faults = target->faults;
   if (!target->format.empty()) job.format = target->format;
   return true;
 }
@@ -150,8 +155,9 @@ std::string JobUsage(CommandTable table) {
          "\n"
          "Runs one copy unattended: the copier itself, with keys pressed for it and a TRDUP.CFG\n"
          "of its own (the one in the current folder is neither read nor changed).\n"
-         "  SRC, DST      disk images or floppy devices, PATH[,ro][,kind=3.5|5.25][,format=FORM] as for\n"
-         "                --drive-a (,, for a comma); a DST that does not exist is a new blank disk\n" +
+         "  SRC, DST      disk images or floppy devices, PATH[,ro][,kind=3.5|5.25][,format=FORM]\n"
+         "                [,faults=FILE] as for --drive-a (,, for a comma); a DST that does not\n"
+         "                exist is a new blank disk\n" +
          HelpLines(WordsOf(kJobOptions)) + "and those of a run (see trackdup --help) but the drives, folders and keys:\n" +
          SynopsisLines("  ", WordsOf(kRunOptions, true), "") +
          "--dump-screen writes the screen as the copy left it, before leaving clears it.\n"

@@ -7,6 +7,7 @@
 
 #include "app/disk_report.h"
 #include "app/exit_status.h"
+#include "app/jobs/check_copy.h"
 #include "app/jobs/config_file.h"
 #include "app/jobs/job_files.h"
 #include "app/jobs/job_plan.h"
@@ -129,9 +130,10 @@ std::string BadInImage(const Plan& plan) {
          " tracks as bad when the disk was saved, written as they were read: " + tracks;
 }
 
-// The job as asked and as it went; `log` is null for a job refused before it started.
+// The job as asked and as it went; `log` is null for a job refused before it started, and
+// `check` for one that checked nothing.
 void WriteJobDescription(JsonWriter& json, const JobRequest& job, const Plan& plan, const pc::DiskRequestLog* log,
-                         int exit_status, const std::vector<std::string>& messages) {
+                         int exit_status, const std::vector<std::string>& messages, const CopyCheck* check) {
   json.Key("job").BeginObject(JsonWriter::Layout::kOneLine);
   json.Key("command").String(job.word);
   json.Key("source").String(job.source);
@@ -156,6 +158,7 @@ void WriteJobDescription(JsonWriter& json, const JobRequest& job, const Plan& pl
   json.Key("messages").BeginArray();
   for (const std::string& message : messages) json.String(message);
   json.EndArray();
+  WriteCopyCheck(json, check);
   json.EndObject();
 }
 
@@ -168,6 +171,16 @@ void TellStops(const std::string& stopped, const std::vector<std::string>& messa
   if (!bad_in_image.empty()) std::cerr << program_name << ": " << bad_in_image << "\n";
 }
 
+// The check a job was asked for, once its disks are saved: the target read back against
+// what the copy read, the disk in drive A or the image file a restore wrote from.
+std::optional<CopyCheck> CheckIfAsked(const JobRequest& job, const Plan& plan, pc::EmulatedPc& emulated_pc,
+                                      const WrittenTracks& written, const DiskTotals& totals) {
+  if (!job.check || !emulated_pc.drives().all_saved() || pc::StopSignal()) return std::nullopt;
+  const bool restore = job.kind == JobKind::kRestore;
+  const pc::DiskSpec source = restore ? pc::DiskSpec{.path = job.source} : *plan.drive_a;
+  return CheckCopy(source, restore ? *plan.drive_a : *plan.drive_b, written, totals.failed);
+}
+
 // The run on the PC, from its start to what it says of it: the status.
 int RunCopier(const JobRequest& job, const Plan& plan, const std::string& c_folder,
               const pc::EmulatedPc::Program& program, const std::string& program_name) {
@@ -176,9 +189,11 @@ int RunCopier(const JobRequest& job, const Plan& plan, const std::string& c_fold
   watch.Hook(options);
   const bool show_progress = !options.terminal && !job.quiet;
   std::string error;
+  WrittenTracks written;  // of the target's drive: B: for a copy, A: for a restore; outlives the PC
   auto emulated_pc = StartPc(std::move(options), !job.pc.report_path.empty(), &error);
   if (!emulated_pc) throw JobRefused{error};
   watch.Watch(*emulated_pc);
+  if (job.check) written.Watch(emulated_pc->drives().log(), job.kind == JobKind::kRestore ? 0 : 1);
   const pc::DiskRequestLog& log = emulated_pc->drives().log();
   ProgressLine progress(std::cerr, isatty(STDERR_FILENO) != 0, plan.total_tracks);
   if (show_progress && !plan.new_disk_form.empty())
@@ -191,15 +206,19 @@ int RunCopier(const JobRequest& job, const Plan& plan, const std::string& c_fold
   if (show_progress) progress.Finish();
   if (result.script_failed) watch.Keep(emulated_pc->video());
 
-  const DiskTotals totals = TallyDiskRequests(log);
-  const std::string stopped = WhyStopped(watch, result, totals, emulated_pc->drives().all_saved());
+  DiskTotals totals = TallyDiskRequests(log);
+  std::string stopped = WhyStopped(watch, result, totals, emulated_pc->drives().all_saved());
+  const std::optional<CopyCheck> check = CheckIfAsked(job, plan, *emulated_pc, written, totals);
+  if (check) totals.differing = check->differing;
+  if (check && stopped.empty()) stopped = check->error;
   const std::string bad_in_image = BadInImage(plan);
   TellStops(stopped, watch.messages(), bad_in_image, program_name);
-  const int status = stopped.empty() && totals.failed.empty() && bad_in_image.empty() ? kExitOk : kExitJobFailed;
+  const bool all_came = totals.failed.empty() && totals.differing.empty() && bad_in_image.empty();
+  const int status = stopped.empty() && all_came ? kExitOk : kExitJobFailed;
   // The job writes the dumps of the screen its watch kept; a summary stands in for no report.
   std::vector<RunOutput> outputs = DumpOutputs(job.pc.pc_options, watch.screen(), watch.colours());
   outputs.push_back(ReportOutput(job.pc.report_path, &log, [&](JsonWriter& json, int end_status) {
-    WriteJobDescription(json, job, plan, &log, end_status, watch.messages());
+    WriteJobDescription(json, job, plan, &log, end_status, watch.messages(), check ? &*check : nullptr);
   }));
   const auto summary = [&](const std::string&, int) {
     return static_cast<bool>(std::cout << DiskSummary(totals) << std::flush);
@@ -221,7 +240,7 @@ int RunJob(const JobRequest& job, const pc::EmulatedPc::Program& program, const 
     return RunCopier(job, plan, c_folder.path(), program, program_name);
   } catch (const JobRefused& refused) {
     // A refusal is the record's answer too: the report says why nothing was copied.
-    const auto head = [&](JsonWriter& json, int status) { WriteJobDescription(json, job, plan, nullptr, status, {}); };
+    const auto head = [&](JsonWriter& json, int status) { WriteJobDescription(json, job, plan, nullptr, status, {}, nullptr); };
     const RunOutput report = ReportOutput(job.pc.report_path, nullptr, head, refused.why);
     return EndRun({nullptr, kExitBadArguments, refused.why}, {&report, 1}, program_name);
   }

@@ -1,0 +1,103 @@
+#include "app/disk_tools/compare_command.h"
+
+#include <iostream>
+
+#include "app/disk_tools/compare_output.h"
+#include "app/exit_status.h"
+#include "app/options/option.h"
+#include "pc/host/printable.h"
+
+namespace app::disk_tools {
+
+namespace {
+
+struct CompareRequest {
+  bool json = false, help = false;
+};
+
+constexpr Option<CompareRequest> kTable[] = {
+    {.name = "--json", .help = "one JSON object: the disks, the sectors that differ and the files they fall in",
+     .parse = [](const std::string&, CompareRequest& into, std::string&) { return into.json = true; }},
+    {.name = "--help", .short_name = "-h", .help = "this text",
+     .parse = [](const std::string&, CompareRequest& into, std::string&) { return into.help = true; }},
+};
+constexpr std::span<const Option<CompareRequest>> kCompareOptions = kTable;
+
+// What A's file system holds where the disks differ, read from A's sectors as compared.
+std::optional<std::vector<Damage>> FilesOf(const DiskComparison& comparison, const DiskShape& shape,
+                                           const std::vector<ComparedTrack>& a_tracks) {
+  const std::vector<SectorPlace> differences = comparison.Differences();
+  if (differences.empty()) return std::nullopt;
+  const auto sectors = static_cast<uint32_t>(shape.sectors);
+  const SectorReader read = [&](uint32_t logical) -> std::optional<Sector> {
+    const ComparedTrack& track = a_tracks[logical / sectors];
+    const uint32_t index = logical % sectors;
+    if (track.read.status[index] != pc::disk_status::kOk || track.missing[index]) return std::nullopt;
+    Sector sector;
+    std::copy_n(track.read.data.begin() + index * kSectorBytes, kSectorBytes, sector.begin());
+    return sector;
+  };
+  const FatVolume volume = FatVolume::Read(read, static_cast<uint32_t>(a_tracks.size()) * sectors);
+  if (!volume.readable()) return std::nullopt;
+  std::vector<uint32_t> logical;
+  for (const SectorPlace& place : differences)
+    logical.push_back(static_cast<uint32_t>((place.cylinder * shape.heads + place.head) * shape.sectors + place.sector - 1));
+  return DamageOf(volume, logical, {});
+}
+
+}  // namespace
+
+std::string CompareUsage(CommandTable table) {
+  const auto compare = [](const Command& command) { return command.usage == CompareUsage; };
+  return CommandSynopsis(table, "usage: ", "", compare) +
+         "\n"
+         "Compares two disks sector by sector in track order: images of any form (raw, ImageDisk,\n"
+         "a LibDsk format, a file that save wrote) or floppy devices, each PATH[,kind=3.5|5.25]\n"
+         "[,faults=FILE] as for --drive-a. Tells their formats (disks of two formats differ at\n"
+         "once), the sectors whose data differs, those only one disk has, those unreadable on\n"
+         "either (unreadable on both is no difference), the first " + std::to_string(kListedSectors) +
+         " of each as CYLINDER/SIDE/SECTOR,\n"
+         "and the files of A's FAT file system the differences fall in.\n" +
+         HelpLines(WordsOf(kCompareOptions)) +
+         "Exit status: 0 the disks are the same; 1 they differ; 2 one could not be read, or bad\n"
+         "arguments.\n";
+}
+
+int RunCompare(const std::vector<std::string>& args, const ProgramToRun& program, CommandTable table) {
+  CompareRequest request;
+  OptionFinder find = [&](std::string_view word, std::string&) -> std::optional<FoundOption> {
+    if (const Option<CompareRequest>* option = FindOption(kCompareOptions, word)) return Bind(*option, request);
+    return std::nullopt;
+  };
+  std::vector<std::string> operands;
+  std::string error;
+  const std::string prefix = program.name + ": " + args[0] + ": ";
+  if (!ReadArguments({args.begin() + 1, args.end()}, find, operands, error) || (!request.help && operands.size() != 2)) {
+    if (error.empty()) error = "takes " + std::string(CommandNamed(table, args[0])->operands) + " (see --help)";
+    std::cerr << prefix << pc::Printable(error) << "\n";
+    return kExitBadArguments;
+  }
+  if (request.help) {
+    std::cout << CompareUsage(table);
+    return kExitOk;
+  }
+  std::optional<ComparedDisk> a = ComparedDisk::Open(operands[0], &error);
+  std::optional<ComparedDisk> b = a ? ComparedDisk::Open(operands[1], &error) : std::nullopt;
+  if (!b) {
+    std::cerr << prefix << (a ? "B: " : "A: ") << pc::Printable(error) << "\n";
+    return kExitBadArguments;
+  }
+  std::vector<ComparedTrack> a_tracks;
+  CompareResult result{operands[0], operands[1], &*a, &*b, CompareDisks(*a, *b, &a_tracks), std::nullopt};
+  result.files = FilesOf(result.comparison, a->shape(), a_tracks);
+  if (request.json) {
+    JsonWriter json;
+    WriteCompareJson(json, result);
+    std::cout << json.text();
+  } else {
+    std::cout << CompareText(result);
+  }
+  return result.comparison.same() ? kExitOk : kExitDisksDiffer;
+}
+
+}  // namespace app::disk_tools
