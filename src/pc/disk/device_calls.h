@@ -2,10 +2,14 @@
 // or a transfer at a byte offset. Each call costs the drive a controller command or more,
 // so the calls are what a back end spends and what its tests and benchmark count.
 #pragma once
+#include <chrono>
 #include <cstdint>
 #include <span>
 
 namespace pc {
+
+// How long a call to a host drive is waited for before the driver is taken for hung.
+constexpr std::chrono::seconds kDeviceTimeLimit{30};
 
 class DeviceCalls {
  public:

@@ -5,12 +5,8 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <condition_variable>
 #include <cstdlib>
 #include <cstring>
-#include <functional>
-#include <mutex>
-#include <thread>
 
 namespace pc {
 
@@ -23,103 +19,82 @@ struct AlignedFree {
   void operator()(uint8_t* p) const { std::free(p); }
 };
 
-std::unique_ptr<uint8_t[], AlignedFree> AlignedBuffer(size_t bytes) {
+// Owned by the call, not by its caller: a call that hangs keeps writing into its own buffer.
+std::shared_ptr<uint8_t[]> AlignedBuffer(size_t bytes) {
   size_t rounded = (bytes + kAlignment - 1) / kAlignment * kAlignment;
-  return std::unique_ptr<uint8_t[], AlignedFree>(
-      static_cast<uint8_t*>(std::aligned_alloc(kAlignment, rounded ? rounded : kAlignment)));
+  return std::shared_ptr<uint8_t[]>(static_cast<uint8_t*>(std::aligned_alloc(kAlignment, rounded ? rounded : kAlignment)),
+                                    AlignedFree{});
+}
+
+long ResultOf(long result) { return result < 0 ? -errno : result; }
+
+int OpenNow(const std::string& path, int flags) {
+  int fd = open(path.c_str(), flags | O_DIRECT | O_CLOEXEC);
+  // Files on tmpfs and a few drivers take no direct transfers; the cache is then in between.
+  if (fd < 0 && errno == EINVAL) fd = open(path.c_str(), flags | O_CLOEXEC);
+  return fd;
 }
 
 }  // namespace
 
-// What a call needs, owned by the call: a call that never returns keeps writing into its
-// own buffer, not into the caller's.
-struct LinuxDevice::Call {
-  std::function<long(uint8_t* buffer)> work;
-  std::unique_ptr<uint8_t[], AlignedFree> buffer;
-  std::mutex mutex;
-  std::condition_variable finished;
-  bool done = false;
-  long result = 0;
-};
-
 std::unique_ptr<LinuxDevice> LinuxDevice::Open(const std::string& path, int flags, int* error,
-                                               std::chrono::milliseconds timeout) {
-  int fd = open(path.c_str(), flags | O_DIRECT | O_CLOEXEC);
-  // Files on tmpfs and a few drivers take no direct transfers; the cache is then in between.
-  if (fd < 0 && errno == EINVAL) fd = open(path.c_str(), flags | O_CLOEXEC);
+                                               std::chrono::milliseconds time_limit) {
+  auto worker = std::make_unique<DeviceWorker>(time_limit);
+  long fd = worker->Run([path, flags] { return ResultOf(OpenNow(path, flags)); });
+  if (worker->hung()) worker->Abandon([](long late) { if (late >= 0) close(static_cast<int>(late)); });
   if (fd < 0) {
-    *error = -errno;
+    *error = static_cast<int>(fd);
     return nullptr;
   }
   struct stat info {};
-  fstat(fd, &info);
-  return std::unique_ptr<LinuxDevice>(new LinuxDevice(fd, info, timeout));
+  fstat(static_cast<int>(fd), &info);
+  return std::unique_ptr<LinuxDevice>(new LinuxDevice(std::move(worker), static_cast<int>(fd), info));
 }
 
-LinuxDevice::LinuxDevice(int fd, const struct stat& info, std::chrono::milliseconds timeout)
-    : fd_(fd), info_(info), timeout_(timeout) {}
+LinuxDevice::LinuxDevice(std::unique_ptr<DeviceWorker> worker, int fd, const struct stat& info)
+    : worker_(std::move(worker)), fd_(fd), info_(info) {}
 
 LinuxDevice::~LinuxDevice() {
-  if (!hung_) close(fd_);
+  // The descriptor of a call that hung is closed once that call comes back.
+  if (worker_->hung()) {
+    worker_->Abandon([fd = fd_](long) { close(fd); });
+  } else {
+    close(fd_);
+  }
 }
 
-long LinuxDevice::Run(const std::shared_ptr<Call>& call) {
+long LinuxDevice::Run(std::function<long()> call) {
   ++calls_;
-  if (hung_) return -ETIMEDOUT;
-  std::thread([call] {
-    long result = call->work(call->buffer.get());
-    if (result < 0) result = -errno;
-    std::lock_guard lock(call->mutex);
-    call->result = result;
-    call->done = true;
-    call->finished.notify_all();
-  }).detach();
-  std::unique_lock lock(call->mutex);
-  if (!call->finished.wait_for(lock, timeout_, [&] { return call->done; })) {
-    hung_ = true;
-    return -ETIMEDOUT;
-  }
-  return call->result;
+  return worker_->Run(std::move(call));
 }
 
 int LinuxDevice::Control(unsigned long request, void* argument) {
-  auto call = std::make_shared<Call>();
   size_t bytes = argument ? _IOC_SIZE(request) : 0;
-  call->buffer = AlignedBuffer(bytes);
-  if (bytes) std::memcpy(call->buffer.get(), argument, bytes);
-  int fd = fd_;
+  std::shared_ptr<uint8_t[]> buffer = AlignedBuffer(bytes);
+  if (bytes) std::memcpy(buffer.get(), argument, bytes);
   bool with_argument = argument != nullptr;
-  call->work = [fd, request, with_argument](uint8_t* buffer) -> long {
-    return ioctl(fd, request, with_argument ? buffer : nullptr);
-  };
-  long result = Run(call);
-  if (result >= 0 && bytes) std::memcpy(argument, call->buffer.get(), bytes);
+  long result = Run([fd = fd_, request, with_argument, buffer] {
+    return ResultOf(ioctl(fd, request, with_argument ? buffer.get() : nullptr));
+  });
+  if (result >= 0 && bytes) std::memcpy(argument, buffer.get(), bytes);
   return result < 0 ? static_cast<int>(result) : 0;
 }
 
 long LinuxDevice::ReadAt(uint64_t offset, std::span<uint8_t> data) {
-  auto call = std::make_shared<Call>();
-  call->buffer = AlignedBuffer(data.size());
-  int fd = fd_;
-  size_t size = data.size();
-  call->work = [fd, offset, size](uint8_t* buffer) -> long {
-    return pread(fd, buffer, size, static_cast<off_t>(offset));
-  };
-  long result = Run(call);
-  if (result > 0) std::memcpy(data.data(), call->buffer.get(), static_cast<size_t>(result));
+  std::shared_ptr<uint8_t[]> buffer = AlignedBuffer(data.size());
+  long result = Run([fd = fd_, offset, size = data.size(), buffer] {
+    return ResultOf(pread(fd, buffer.get(), size, static_cast<off_t>(offset)));
+  });
+  if (result > 0) std::memcpy(data.data(), buffer.get(), static_cast<size_t>(result));
   return result;
 }
 
 long LinuxDevice::WriteAt(uint64_t offset, std::span<const uint8_t> data) {
-  auto call = std::make_shared<Call>();
-  call->buffer = AlignedBuffer(data.size());
-  std::memcpy(call->buffer.get(), data.data(), data.size());
-  int fd = fd_;
-  size_t size = data.size();
-  call->work = [fd, offset, size](uint8_t* buffer) -> long {
-    return pwrite(fd, buffer, size, static_cast<off_t>(offset));
-  };
-  return Run(call);
+  std::shared_ptr<uint8_t[]> buffer = AlignedBuffer(data.size());
+  std::memcpy(buffer.get(), data.data(), data.size());
+  return Run([fd = fd_, offset, size = data.size(), buffer] {
+    return ResultOf(pwrite(fd, buffer.get(), size, static_cast<off_t>(offset)));
+  });
 }
 
 }  // namespace pc

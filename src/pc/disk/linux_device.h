@@ -1,6 +1,7 @@
-// A host block device (or, for the benchmark, a file) opened for DeviceCalls. Every call
-// runs on a thread of its own and is waited for only so long: a driver that hangs makes
-// that call and every later one fail with ETIMEDOUT instead of hanging the program.
+// A host block device (or, for the benchmark, a file) opened for DeviceCalls. Its calls,
+// open(2) first, are made by one worker thread and waited for only so long: a driver that
+// hangs makes that call and every later one fail with ETIMEDOUT instead of hanging the
+// program.
 #pragma once
 #include <sys/stat.h>
 
@@ -9,6 +10,7 @@
 #include <string>
 
 #include "pc/disk/device_calls.h"
+#include "pc/disk/device_worker.h"
 
 namespace pc {
 
@@ -16,7 +18,7 @@ class LinuxDevice : public DeviceCalls {
  public:
   // open(2)'s flags (O_DIRECT is added where the device takes it); -errno when it fails.
   static std::unique_ptr<LinuxDevice> Open(const std::string& path, int flags, int* error,
-                                           std::chrono::milliseconds timeout = std::chrono::seconds(30));
+                                           std::chrono::milliseconds time_limit = kDeviceTimeLimit);
   ~LinuxDevice() override;
   LinuxDevice(const LinuxDevice&) = delete;
   LinuxDevice& operator=(const LinuxDevice&) = delete;
@@ -29,14 +31,12 @@ class LinuxDevice : public DeviceCalls {
   uint64_t calls() const { return calls_; }  // every call made, for the benchmark
 
  private:
-  struct Call;
-  LinuxDevice(int fd, const struct stat& info, std::chrono::milliseconds timeout);
-  long Run(const std::shared_ptr<Call>& call);
+  LinuxDevice(std::unique_ptr<DeviceWorker> worker, int fd, const struct stat& info);
+  long Run(std::function<long()> call);
 
+  std::unique_ptr<DeviceWorker> worker_;
   int fd_;
   struct stat info_;
-  std::chrono::milliseconds timeout_;
-  bool hung_ = false;  // a call never came back: the descriptor stays with it
   uint64_t calls_ = 0;
 };
 
