@@ -1,82 +1,65 @@
-// The thread that makes a host device's calls: results as the calls give them, a call that
-// hangs told as a time-out, and what such a call opened closed once it comes back.
-#include "pc/disk/device_worker.h"
+// A host device through its worker process: bytes moved at their offsets, errors as the
+// calls give them, and an open that hangs told as a time-out without the program waiting.
+#include "pc/disk/linux_device.h"
 
 #include <gtest/gtest.h>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <filesystem>
 #include <fstream>
-#include <future>
-#include <thread>
+#include <linux/fs.h>
 #include <vector>
-
-#include "pc/disk/linux_device.h"
 
 namespace {
 
 using namespace std::chrono_literals;
 
-TEST(DeviceWorkerTest, EveryCallIsMadeOnTheSameThreadAndGivesItsResult) {
-  pc::DeviceWorker worker(10s);
-  std::vector<std::thread::id> threads;
-  for (long i = 0; i < 5; ++i) {
-    EXPECT_EQ(worker.Run([&, i] {
-      threads.push_back(std::this_thread::get_id());
-      return i == 3 ? -EIO : i;
-    }),
-              i == 3 ? -EIO : i);
-  }
-  ASSERT_EQ(threads.size(), 5u);
-  for (std::thread::id id : threads) EXPECT_EQ(id, threads.front());
-  EXPECT_NE(threads.front(), std::this_thread::get_id());
-  EXPECT_FALSE(worker.hung());
+std::string TempPath(const std::string& name) {
+  return (std::filesystem::temp_directory_path() / ("trackdup_device_" + std::to_string(getpid()) + "_" + name)).string();
 }
 
-TEST(DeviceWorkerTest, ACallThatHangsIsATimeOutAndSoIsEveryLaterOne) {
-  std::promise<void> release;
-  std::shared_future<void> released = release.get_future().share();
-  std::promise<long> cleaned;
-  {
-    pc::DeviceWorker worker(20ms);
-    EXPECT_EQ(worker.Run([released] {
-      released.wait();
-      return 7L;
-    }),
-              -ETIMEDOUT);
-    EXPECT_TRUE(worker.hung());
-    bool made = false;
-    EXPECT_EQ(worker.Run([&] {
-      made = true;
-      return 0L;
-    }),
-              -ETIMEDOUT);
-    EXPECT_FALSE(made);
-    worker.Abandon([&](long late) { cleaned.set_value(late); });
-  }
-  // The call comes back after its worker was given up: its result is cleaned up.
-  release.set_value();
-  EXPECT_EQ(cleaned.get_future().get(), 7);
-}
-
-TEST(DeviceWorkerTest, ADeviceMovesBytesAtItsOffsets) {
-  const std::string path = (std::filesystem::temp_directory_path() / ("trackdup_device_" + std::to_string(getpid()))).string();
-  { std::ofstream(path, std::ios::binary) << std::string(8192, 'a'); }
+TEST(LinuxDeviceTest, MovesBytesAtTheirOffsetsAndGivesTheCallsErrors) {
+  const std::string path = TempPath("disk.img");
+  { std::ofstream(path, std::ios::binary) << std::string(200'000, 'a'); }
   int error = 0;
   auto device = pc::LinuxDevice::Open(path, O_RDWR, &error);
   ASSERT_TRUE(device) << error;
-  std::vector<uint8_t> written(512, 'b'), read(512);
-  EXPECT_EQ(device->WriteAt(1024, written), 512);
-  EXPECT_EQ(device->ReadAt(1024, read), 512);
+  // More than the worker's buffer takes at once, too.
+  std::vector<uint8_t> written(150'016, 'b'), read(150'016);
+  for (size_t i = 0; i < written.size(); ++i) written[i] = uint8_t(i * 7);
+  EXPECT_EQ(device->WriteAt(4096, written), long(written.size()));
+  EXPECT_EQ(device->ReadAt(4096, read), long(read.size()));
   EXPECT_EQ(read, written);
-  EXPECT_EQ(device->ReadAt(8192, read), 0);
-  EXPECT_EQ(device->calls(), 3u);
+  std::vector<uint8_t> sector(512);
+  EXPECT_EQ(device->ReadAt(200'192, sector), 0);  // past the end
+  EXPECT_EQ(device->Control(BLKGETSIZE64, &error), -ENOTTY);  // a file is no block device
+  EXPECT_EQ(device->calls(), 4u);
   device.reset();
   std::filesystem::remove(path);
   EXPECT_FALSE(pc::LinuxDevice::Open(path, O_RDWR, &error));
   EXPECT_EQ(error, -ENOENT);
+}
+
+TEST(LinuxDeviceTest, AnOpenThatHangsIsATimeOutAndTheWorkerGoesWhenItComesBack) {
+  // A FIFO's open waits for the other end, as a driver's open may wait for a drive.
+  const std::string path = TempPath("fifo");
+  ASSERT_EQ(mkfifo(path.c_str(), 0600), 0);
+  int error = 0;
+  EXPECT_FALSE(pc::LinuxDevice::Open(path, O_RDONLY, &error, 50ms));
+  EXPECT_EQ(error, -ETIMEDOUT);
+  // The worker is in its open (or about to be, on a busy machine): the other end opens once
+  // it waits there, and the worker, its program's end gone, closes it again.
+  int writer = -1;
+  for (int tries = 0; writer < 0 && tries < 1000; ++tries) {
+    writer = open(path.c_str(), O_WRONLY | O_NONBLOCK);
+    if (writer < 0) usleep(10'000);
+  }
+  ASSERT_GE(writer, 0) << "the worker never waited in its open";
+  close(writer);
+  std::filesystem::remove(path);
 }
 
 }  // namespace

@@ -383,6 +383,36 @@ TEST(FloppyDeviceMediumTest, ADiskChangedDuringTheRunEndsItWithTheDrivesName) {
   }
 }
 
+TEST(FloppyDeviceMediumTest, ADiskThatTakesNoWritingAtTheOtherDensityEndsTheRunAtItsFirstTrack) {
+  // A 720K disk in a 1.44M drive: the driver says the format at high density went through,
+  // but the write after it fails, as a double-density disk does.
+  fixtures::FakeFloppy drive(4, k720K);
+  auto medium = OpenFloppy(drive);
+  std::vector<uint8_t> track(18 * 512, 0x77);
+  size_t done = 0;
+  EXPECT_EQ(medium->WriteSectors(0, 0, 1, DataRate::k500kbps, track, &done), 0x04);
+  EXPECT_EQ(medium->gone_reason(), "");  // a disk to be formatted first, so far
+  EXPECT_EQ(medium->FormatTrack(0, 0, DataRate::k500kbps, StandardTrack(0, 0, 18)), 0x00);
+  EXPECT_EQ(medium->WriteSectors(0, 0, 1, DataRate::k500kbps, track, &done), 0x80);
+  EXPECT_EQ(medium->gone_reason(),
+            "\"/dev/fd1\": the disk in the drive takes no writing at high density; the driver found it a "
+            "double-density disk. From then on the drive took it for a disk taken out");
+  size_t calls = drive.calls.size();
+  EXPECT_EQ(medium->FormatTrack(0, 1, DataRate::k500kbps, StandardTrack(0, 1, 18)), 0x80);
+  EXPECT_EQ(drive.calls.size(), calls);
+}
+
+TEST(FloppyDeviceMediumTest, TheDisksOwnDensityIsWrittenAfterAFailureAtTheOther) {
+  fixtures::FakeFloppy drive(4, k720K);
+  auto medium = OpenFloppy(drive);
+  std::vector<uint8_t> track(9 * 512, 0x77);
+  size_t done = 0;
+  EXPECT_EQ(medium->WriteSectors(0, 0, 1, DataRate::k500kbps, track, &done), 0x04);
+  EXPECT_EQ(medium->WriteSectors(0, 0, 1, DataRate::k250kbps, track, &done), 0x00);
+  EXPECT_EQ(std::vector<uint8_t>(drive.disk.begin(), drive.disk.begin() + 9 * 512), track);
+  EXPECT_EQ(medium->gone_reason(), "");
+}
+
 TEST(FloppyDeviceMediumTest, TheDriversOwnRetriesAreCutToOneTryWhileTheMediumLives) {
   fixtures::FakeFloppy drive(4, k1440K);
   {

@@ -1,33 +1,47 @@
-// The one thread that makes a host device's system calls, one at a time, each waited for
-// only so long: a driver that hangs (a call left in D state, open(2) included) costs the
-// program that call's time limit, and not a thread a call.
+// The helper process that holds a host device open and makes its system calls, one at a
+// time, each waited for only so long. A process rather than a thread a call: one worker a
+// device, and one left in a call that hung (a driver in D state, open(2) included) keeps
+// neither the program nor its exit waiting; it ends once the call comes back.
 #pragma once
+#include <sys/types.h>
+
 #include <chrono>
-#include <functional>
+#include <cstdint>
 #include <memory>
+#include <span>
+#include <string>
 
 namespace pc {
 
 class DeviceWorker {
  public:
-  explicit DeviceWorker(std::chrono::milliseconds time_limit);
-  // Stops the thread; one still in a call that hung is left to finish it, then runs the
-  // cleanup given to Abandon.
+  // Starts the worker, which opens `path` with open(2)'s `flags`; nothing and -errno when
+  // it could not (-ETIMEDOUT: the open did not come back in time).
+  static std::unique_ptr<DeviceWorker> Open(const std::string& path, int flags, std::chrono::milliseconds time_limit,
+                                            int* error);
   ~DeviceWorker();
   DeviceWorker(const DeviceWorker&) = delete;
   DeviceWorker& operator=(const DeviceWorker&) = delete;
 
-  // The call's result (-errno for a failure, as it gives it), or -ETIMEDOUT when it did not
-  // come back in time; then every later call is -ETIMEDOUT at once. The call owns what it
-  // writes into, since it may go on after the caller stopped waiting.
-  long Run(std::function<long()> call);
+  // As ioctl(2), pread(2) and pwrite(2) give them, -errno for a failure; -ETIMEDOUT when the
+  // call did not come back in time, and for every call after it at once.
+  long Control(unsigned long request, std::span<uint8_t> argument, bool with_argument);
+  long ReadAt(uint64_t offset, std::span<uint8_t> data);
+  long WriteAt(uint64_t offset, std::span<const uint8_t> data);
+  // Leaves the request (an argument of 64 bytes at most) for the worker to make once its
+  // call in hand, if any, comes back; no call is waited for from then on.
+  void Leave(unsigned long request, std::span<const uint8_t> argument, bool with_argument);
   bool hung() const { return hung_; }
-  // What to do with the result of the call that hung once it comes back (close what it opened).
-  void Abandon(std::function<void(long result)> cleanup);
+
+  struct Request;  // what the worker is asked, one at a time
 
  private:
-  struct State;
-  std::shared_ptr<State> state_;
+  DeviceWorker(int socket, void* shared, std::chrono::milliseconds time_limit);
+  // Sends the request (its bytes already in the shared buffer) and waits for its result.
+  long Call(const Request& request);
+
+  int socket_;
+  uint8_t* shared_;  // the transfer buffer both processes see, page-aligned for O_DIRECT
   std::chrono::milliseconds time_limit_;
   bool hung_ = false;
 };

@@ -11,6 +11,12 @@ namespace pc {
 
 namespace {
 
+// What is put back after a call that hung goes with the request.
+static_assert(sizeof(floppy_struct) <= DeviceCalls::kLaterArgumentBytes);
+static_assert(sizeof(floppy_max_errors) <= DeviceCalls::kLaterArgumentBytes);
+
+std::string DensityName(DataRate rate) { return rate == DataRate::k500kbps ? "high" : "double"; }
+
 std::string DriverSilence() {
   return "the floppy driver did not answer in " + std::to_string(kDeviceTimeLimit.count()) +
          " s (a disk it cannot read in this drive, or a drive that hangs)";
@@ -77,28 +83,27 @@ void FloppyDeviceMedium::CutDriverRetries() {
 
 void FloppyDeviceMedium::PutParametersBack() {
   if (!parameters_changed_ && !max_errors_before_ && !timed_out_) return;
-  // A descriptor whose call hung answers nothing any more: a fresh one, which waits for no
-  // disk, puts the driver right.
-  std::unique_ptr<DeviceCalls> fresh;
-  if (timed_out_) {
-    int ignored = 0;
-    fresh = opener_(O_RDWR | O_NONBLOCK, &ignored);
-    if (!fresh) fresh = opener_(O_RDONLY | O_NONBLOCK, &ignored);
-    if (!fresh) return;
-  }
-  DeviceCalls& device = fresh ? *fresh : *device_;
+  // After a call that hung, the driver takes the requests when it answers again, and the
+  // program does not wait for that.
+  auto control = [this](unsigned long request, void* argument) {
+    if (timed_out_) {
+      device_->ControlLater(request, argument);
+    } else {
+      device_->Control(request, argument);
+    }
+  };
   if (max_errors_before_) {
     floppy_max_errors before = *max_errors_before_;
-    device.Control(FDSETMAXERRS, &before);
+    control(FDSETMAXERRS, &before);
   }
   if (!parameters_changed_ && !timed_out_) return;
   // Parameters the driver found itself are found again, for the next disk too.
   if (!before_ || keep_before_ == 0) {
-    device.Control(FDCLRPRM, nullptr);
+    control(FDCLRPRM, nullptr);
     return;
   }
   floppy_struct parameters = *before_;
-  device.Control(keep_before_ < 0 ? FDDEFPRM : FDSETPRM, &parameters);
+  control(keep_before_ < 0 ? FDDEFPRM : FDSETPRM, &parameters);
 }
 
 bool FloppyDeviceMedium::Reopen() {
@@ -121,6 +126,8 @@ bool FloppyDeviceMedium::Reopen() {
   floppy_struct found{};
   recorded_rate_.reset();
   if (device_->Control(FDGETPRM, &found) == 0) recorded_rate_ = GeometryOf(found).rate;
+  found_rate_ = recorded_rate_;
+  took_data_ = false;
   return true;
 }
 
@@ -168,6 +175,18 @@ uint8_t FloppyDeviceMedium::Moved(uint8_t status, size_t done) {
   return status;
 }
 
+uint8_t FloppyDeviceMedium::AfterWriteFailure(uint8_t status, DataRate rate) {
+  // A disk of the other density that takes no track at this one (a driver may well say a
+  // format went through that left nothing on the disk) takes none of the others either:
+  // the run ends at its first track instead of failing every one.
+  if (status == disk_status::kTimeOut || status == disk_status::kWriteProtected || took_data_ || !found_rate_ ||
+      RateReadable(*found_rate_, rate) || !formatted_at_other_density_)
+    return status;
+  return Gone(Quoted(path_) + ": the disk in the drive takes no writing at " + DensityName(rate) +
+              " density; the driver found it a " + DensityName(*found_rate_) +
+              "-density disk. From then on the drive took it for a disk taken out");
+}
+
 SaveOutcome FloppyDeviceMedium::Save(std::string*) {
   in_use_ = false;
   return SaveOutcome::kSaved;
@@ -181,10 +200,12 @@ uint8_t FloppyDeviceMedium::Move(const TrackRun& run, DataRate rate, bool writin
   RawGeometry geometry;
   if (uint8_t status = Prepare(rate, false, &geometry); status != disk_status::kOk) return status;
   if (writing && write_protected_) return disk_status::kWriteProtected;
-  return Moved(MoveTrackRun(
-                   geometry, run, transfer, [this] { Reset(); },
-                   [this, writing](int error) { return AfterFailure(error, writing); }, done),
-               *done);
+  uint8_t status = MoveTrackRun(
+      geometry, run, transfer, [this] { Reset(); }, [this, writing](int error) { return AfterFailure(error, writing); },
+      done);
+  if (writing && *done > 0) took_data_ = true;
+  if (writing && status != disk_status::kOk) status = AfterWriteFailure(status, rate);
+  return Moved(status, *done);
 }
 
 uint8_t FloppyDeviceMedium::FormatTrack(int cylinder, int head, DataRate rate, std::span<const SectorAddress> sectors) {
@@ -196,7 +217,9 @@ uint8_t FloppyDeviceMedium::FormatTrack(int cylinder, int head, DataRate rate, s
     return disk_status::kBadCommand;
   format_descr track{0, static_cast<unsigned int>(head), static_cast<unsigned int>(cylinder)};
   int result = device_->Control(FDFMTTRK, &track);
-  if (result != 0) return AfterFailure(-result, true);
+  bool other_density = found_rate_ && !RateReadable(*found_rate_, rate);
+  formatted_at_other_density_ |= other_density;
+  if (result != 0) return AfterWriteFailure(AfterFailure(-result, true), rate);
   recorded_rate_ = rate;
   return Moved(disk_status::kOk, 0);
 }

@@ -54,6 +54,9 @@ class FloppyDeviceMedium : public RunMedium {
   uint8_t TimedOut();  // a call did not come back: gone, and the driver is put right at the end
   // The status of a request that moved `done` sectors with `status`.
   uint8_t Moved(uint8_t status, size_t done);
+  // A write or format at `rate` failed with `status`: 80h and the reason when the disk
+  // refuses that density, else `status`.
+  uint8_t AfterWriteFailure(uint8_t status, DataRate rate);
   void Reset();
   // One try a request in the driver: the run's own retries, and their pace, are what counts.
   void CutDriverRetries();
@@ -65,7 +68,10 @@ class FloppyDeviceMedium : public RunMedium {
   FloppyDriveKind kind_;
   bool empty_ = false;
   bool write_protected_ = false;
-  std::optional<DataRate> recorded_rate_;  // the density the driver found the disk in, if it did
+  std::optional<DataRate> recorded_rate_;  // the density the disk is in now, as found or formatted
+  std::optional<DataRate> found_rate_;     // as the driver found it when the disk went in
+  bool took_data_ = false;                 // a write moved sectors onto this disk
+  bool formatted_at_other_density_ = false;  // a format at the other density than found was tried
   std::optional<floppy_struct> set_;     // what the driver has from this medium now
   bool parameters_changed_ = false;      // FDSETPRM was given at least once
   std::optional<floppy_struct> before_;  // the driver's own before the first
