@@ -128,6 +128,7 @@ bool FloppyDeviceMedium::Reopen() {
   if (device_->Control(FDGETPRM, &found) == 0) recorded_rate_ = GeometryOf(found).rate;
   found_rate_ = recorded_rate_;
   took_data_ = false;
+  formatted_at_other_density_ = false;
   return true;
 }
 
