@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -51,15 +52,26 @@ TEST(LinuxDeviceTest, AnOpenThatHangsIsATimeOutAndTheWorkerGoesWhenItComesBack) 
   EXPECT_FALSE(pc::LinuxDevice::Open(path, O_RDONLY, &error, 50ms));
   EXPECT_EQ(error, -ETIMEDOUT);
   // The worker is in its open (or about to be, on a busy machine): the other end opens once
-  // it waits there, and the worker, its program's end gone, closes it again.
+  // it waits there, and the worker, its program's end gone, closes the FIFO and ends, which
+  // a write tells (EPIPE: no reader left).
   int writer = -1;
   for (int tries = 0; writer < 0 && tries < 1000; ++tries) {
     writer = open(path.c_str(), O_WRONLY | O_NONBLOCK);
     if (writer < 0) usleep(10'000);
   }
   ASSERT_GE(writer, 0) << "the worker never waited in its open";
+  struct sigaction ignore {}, before {};
+  ignore.sa_handler = SIG_IGN;
+  sigaction(SIGPIPE, &ignore, &before);
+  bool reader_left = false;
+  for (int tries = 0; !reader_left && tries < 1000; ++tries) {
+    reader_left = write(writer, "x", 1) < 0 && errno == EPIPE;
+    if (!reader_left) usleep(10'000);
+  }
+  sigaction(SIGPIPE, &before, nullptr);
   close(writer);
   std::filesystem::remove(path);
+  EXPECT_TRUE(reader_left) << "the worker did not end";
 }
 
 }  // namespace
