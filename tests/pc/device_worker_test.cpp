@@ -36,7 +36,8 @@ TEST(LinuxDeviceTest, MovesBytesAtTheirOffsetsAndGivesTheCallsErrors) {
   EXPECT_EQ(read, written);
   std::vector<uint8_t> sector(512);
   EXPECT_EQ(device->ReadAt(200'192, sector), 0);  // past the end
-  EXPECT_EQ(device->Control(BLKGETSIZE64, &error), -ENOTTY);  // a file is no block device
+  uint64_t size = 0;
+  EXPECT_EQ(device->Control(BLKGETSIZE64, &size), -ENOTTY);  // a file is no block device
   EXPECT_EQ(device->calls(), 4u);
   device.reset();
   std::filesystem::remove(path);
