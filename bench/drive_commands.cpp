@@ -58,7 +58,7 @@ int main() {
   if (!device) return std::fprintf(stderr, "%s: cannot be opened\n", file.c_str()), 1;
   pc::LinuxDevice& calls = *device;
   pc::RawGeometry geometry = *pc::RawGeometryForSize(1'474'560);
-  pc::BlockDeviceMedium medium(std::move(device), geometry);
+  pc::BlockDeviceMedium medium(file, std::move(device), geometry);
   Counts counts = PerTrack(medium, geometry, [&] { return calls.calls(); });
   std::printf("block device, 1474560-byte disk     %8.3f %8.3f\n", counts.read, counts.write);
   std::filesystem::remove(file);

@@ -256,6 +256,7 @@ std::string DiskStatusName(uint8_t status) {
     case disk_status::kAddressMarkNotFound: return "address mark not found";
     case disk_status::kWriteProtected: return "write-protected";
     case disk_status::kSectorNotFound: return "sector not found";
+    case disk_status::kDiskChanged: return "disk changed";
     case disk_status::kCrcError: return "CRC error";
     case disk_status::kControllerFailure: return "controller failure";
     case disk_status::kSeekFailed: return "seek failed";

@@ -2,7 +2,11 @@
 // sectors with its retries, and both media on drives held in memory.
 #include <gtest/gtest.h>
 
+#include <linux/fs.h>
+
+#include <algorithm>
 #include <cerrno>
+#include <optional>
 #include <vector>
 
 #include "pc/disk/block_device_medium.h"
@@ -135,22 +139,56 @@ TEST(SectorRunTest, SectorsBeyondTheTrackAreNotFound) {
 // A block device over a memory image: a FakeFloppy's disk, read by offsets only.
 class MemoryDevice : public pc::DeviceCalls {
  public:
+  // How an unplugged device answers, as the kernel takes it down.
+  enum class Removal { kNone, kNoDevice, kErrorsAndNoSize, kEmptyReadsAndNoSize };
+
   explicit MemoryDevice(fixtures::FakeFloppy& drive) : drive_(drive) {}
-  int Control(unsigned long, void*) override { return -ENOTTY; }
+  int Control(unsigned long request, void* argument) override {
+    if (request != BLKGETSIZE64) return -ENOTTY;
+    if (removal == Removal::kNoDevice) return -ENODEV;
+    *static_cast<uint64_t*>(argument) = removal == Removal::kNone ? drive_.disk.size() : 0;
+    return 0;
+  }
   long ReadAt(uint64_t offset, std::span<uint8_t> data) override {
     ++calls;
+    if (std::optional<long> failure = Failure(offset, data.size())) return *failure;
     std::copy_n(drive_.disk.begin() + long(offset), data.size(), data.begin());
     return long(data.size());
   }
   long WriteAt(uint64_t offset, std::span<const uint8_t> data) override {
     ++calls;
+    if (std::optional<long> failure = Failure(offset, data.size())) return *failure;
     std::copy(data.begin(), data.end(), drive_.disk.begin() + long(offset));
     return long(data.size());
   }
   static inline int calls = 0;
+  static inline Removal removal = Removal::kNone;
+  static inline std::optional<uint64_t> bad_offset;  // a sector that fails while the device stays
+
+ private:
+  // What a transfer returns instead of moving its bytes, if it fails.
+  std::optional<long> Failure(uint64_t offset, size_t bytes) const {
+    if (bad_offset && offset <= *bad_offset && *bad_offset < offset + bytes) return -EIO;
+    switch (removal) {
+      case Removal::kNone: return std::nullopt;
+      case Removal::kNoDevice: return -ENODEV;
+      case Removal::kErrorsAndNoSize: return -EIO;
+      case Removal::kEmptyReadsAndNoSize: return 0;  // as a transfer at the end of a device of no size
+    }
+    return std::nullopt;
+  }
 
  private:
   fixtures::FakeFloppy& drive_;
+};
+
+// A fresh MemoryDevice's state for each test.
+struct MemoryDeviceTest : ::testing::Test {
+  void SetUp() override {
+    MemoryDevice::calls = 0;
+    MemoryDevice::removal = MemoryDevice::Removal::kNone;
+    MemoryDevice::bad_offset.reset();
+  }
 };
 
 std::vector<pc::SectorAddress> StandardTrack(int cylinder, int head, int sectors) {
@@ -160,10 +198,11 @@ std::vector<pc::SectorAddress> StandardTrack(int cylinder, int head, int sectors
   return fields;
 }
 
-TEST(BlockDeviceMediumTest, ReadsAndWritesATrackByItsPlaceInOneCall) {
+using BlockDeviceMediumTest = MemoryDeviceTest;
+
+TEST_F(BlockDeviceMediumTest, ReadsAndWritesATrackByItsPlaceInOneCall) {
   fixtures::FakeFloppy disk(4, k720K);
-  pc::BlockDeviceMedium medium(std::make_unique<MemoryDevice>(disk), k720K);
-  MemoryDevice::calls = 0;
+  pc::BlockDeviceMedium medium("/dev/sdd", std::make_unique<MemoryDevice>(disk), k720K);
   std::vector<uint8_t> track(9 * 512);
   size_t done = 0;
   EXPECT_EQ(medium.ReadSectors(41, 1, 1, DataRate::k250kbps, track, &done), 0x00);
@@ -176,9 +215,9 @@ TEST(BlockDeviceMediumTest, ReadsAndWritesATrackByItsPlaceInOneCall) {
   EXPECT_EQ(medium.ReadSectors(0, 0, 1, DataRate::k500kbps, track, &done), 0x04);
 }
 
-TEST(BlockDeviceMediumTest, FormatsOnlyTheTrackOfItsOwnFormat) {
+TEST_F(BlockDeviceMediumTest, FormatsOnlyTheTrackOfItsOwnFormat) {
   fixtures::FakeFloppy disk(4, k1440K);
-  pc::BlockDeviceMedium medium(std::make_unique<MemoryDevice>(disk), k1440K);
+  pc::BlockDeviceMedium medium("/dev/sdd", std::make_unique<MemoryDevice>(disk), k1440K);
   EXPECT_EQ(medium.FormatTrack(2, 1, DataRate::k500kbps, StandardTrack(2, 1, 18)), 0x00);
   size_t at = (2 * 2 + 1) * 18 * 512;
   EXPECT_EQ(std::vector<uint8_t>(disk.disk.begin() + long(at), disk.disk.begin() + long(at + 18 * 512)),
@@ -191,6 +230,43 @@ TEST(BlockDeviceMediumTest, FormatsOnlyTheTrackOfItsOwnFormat) {
   renumbered[0].cylinder = 7;
   EXPECT_EQ(medium.FormatTrack(3, 0, DataRate::k500kbps, renumbered), 0x01);
   EXPECT_EQ(disk.disk, before);
+}
+
+TEST_F(BlockDeviceMediumTest, ADeviceUnpluggedIsToldAsGoneAndIsNeitherReadNorWrittenAgain) {
+  for (MemoryDevice::Removal removal : {MemoryDevice::Removal::kNoDevice, MemoryDevice::Removal::kErrorsAndNoSize,
+                                        MemoryDevice::Removal::kEmptyReadsAndNoSize}) {
+    MemoryDevice::removal = MemoryDevice::Removal::kNone;
+    fixtures::FakeFloppy disk(4, k1440K);
+    pc::BlockDeviceMedium medium("/dev/sdd", std::make_unique<MemoryDevice>(disk), k1440K);
+    std::vector<uint8_t> track(18 * 512);
+    size_t done = 0;
+    ASSERT_EQ(medium.ReadSectors(0, 0, 1, DataRate::k500kbps, track, &done), 0x00);
+    EXPECT_EQ(medium.gone_reason(), "");
+    MemoryDevice::removal = removal;
+    EXPECT_EQ(medium.ReadSectors(0, 1, 1, DataRate::k500kbps, track, &done), 0x80) << int(removal);
+    EXPECT_EQ(done, 0u);
+    EXPECT_EQ(medium.gone_reason().rfind("\"/dev/sdd\" went away during the run", 0), 0u) << medium.gone_reason();
+    // Plugged in again, it is still taken for gone: the disk in it may be another.
+    MemoryDevice::removal = MemoryDevice::Removal::kNone;
+    int calls = MemoryDevice::calls;
+    std::vector<uint8_t> before = disk.disk;
+    EXPECT_EQ(medium.ReadSectors(0, 1, 1, DataRate::k500kbps, track, &done), 0x80);
+    EXPECT_EQ(medium.WriteSectors(0, 1, 1, DataRate::k500kbps, track, &done), 0x80);
+    EXPECT_EQ(medium.FormatTrack(1, 0, DataRate::k500kbps, StandardTrack(1, 0, 18)), 0x80);
+    EXPECT_EQ(MemoryDevice::calls, calls);
+    EXPECT_EQ(disk.disk, before);
+  }
+}
+
+TEST_F(BlockDeviceMediumTest, ABadSectorOfADeviceStillThereIsNoDeviceGone) {
+  fixtures::FakeFloppy disk(4, k1440K);
+  pc::BlockDeviceMedium medium("/dev/sdd", std::make_unique<MemoryDevice>(disk), k1440K);
+  MemoryDevice::bad_offset = (2 * 2 + 0) * 18 * 512 + 6 * 512;  // 2/0, sector 7
+  std::vector<uint8_t> track(18 * 512);
+  size_t done = 0;
+  EXPECT_EQ(medium.ReadSectors(2, 0, 1, DataRate::k500kbps, track, &done), 0x04);
+  EXPECT_EQ(medium.gone_reason(), "");
+  EXPECT_EQ(medium.ReadSectors(3, 0, 1, DataRate::k500kbps, track, &done), 0x00);
 }
 
 std::unique_ptr<pc::FloppyDeviceMedium> OpenFloppy(fixtures::FakeFloppy& drive) {
@@ -266,10 +342,131 @@ TEST(FloppyDeviceMediumTest, AnEmptyDriveIsNotReadyAndADiskPutInIsToldOnce) {
   EXPECT_EQ(medium->ReadSectors(0, 0, 1, DataRate::k500kbps, sector, &done), 0x06);
   EXPECT_EQ(medium->ReadSectors(0, 0, 1, DataRate::k500kbps, sector, &done), 0x00);
   EXPECT_EQ(sector, fixtures::PatternSector(0, 0, 1));
-  // Another disk: the driver fails the transfer and tells the change.
+  // Another disk once a person was asked (the program waited for a key): a new disk, told once.
+  std::string message;
+  EXPECT_EQ(medium->Save(&message), pc::SaveOutcome::kSaved);
   drive.changed = true;
   EXPECT_EQ(medium->ReadSectors(0, 0, 1, DataRate::k500kbps, sector, &done), 0x06);
   EXPECT_EQ(medium->ReadSectors(0, 0, 1, DataRate::k500kbps, sector, &done), 0x00);
+  EXPECT_EQ(medium->gone_reason(), "");
+}
+
+TEST(FloppyDeviceMediumTest, ADiskChangedDuringTheRunEndsItWithTheDrivesName) {
+  // The change is seen at a read and at a write, after a read and after a write: each time
+  // the drive reads as empty from then on, and the disk in it now is not touched.
+  for (bool first_writes : {false, true}) {
+    for (bool then_writes : {false, true}) {
+      fixtures::FakeFloppy drive(4, k1440K);
+      auto medium = OpenFloppy(drive);
+      std::vector<uint8_t> track(18 * 512, 0x3C);
+      size_t done = 0;
+      if (first_writes) {
+        ASSERT_EQ(medium->WriteSectors(0, 0, 1, DataRate::k500kbps, track, &done), 0x00);
+      } else {
+        ASSERT_EQ(medium->ReadSectors(0, 0, 1, DataRate::k500kbps, track, &done), 0x00);
+      }
+      drive.changed = true;
+      std::vector<uint8_t> other_disk = drive.disk;
+      auto next = [&] {
+        return then_writes ? medium->WriteSectors(1, 0, 1, DataRate::k500kbps, track, &done)
+                           : medium->ReadSectors(1, 0, 1, DataRate::k500kbps, track, &done);
+      };
+      EXPECT_EQ(next(), 0x80);
+      EXPECT_EQ(medium->gone_reason().rfind("\"/dev/fd1\": the disk was changed or taken out during the run", 0), 0u)
+          << medium->gone_reason();
+      size_t calls = drive.calls.size();
+      EXPECT_EQ(next(), 0x80);
+      EXPECT_EQ(medium->FormatTrack(2, 0, DataRate::k500kbps, StandardTrack(2, 0, 18)), 0x80);
+      EXPECT_EQ(drive.calls.size(), calls);  // nothing more is asked of the drive
+      EXPECT_EQ(drive.disk, other_disk);
+    }
+  }
+}
+
+TEST(FloppyDeviceMediumTest, ADiskThatTakesNoWritingAtTheOtherDensityEndsTheRunAtItsFirstTrack) {
+  // A 720K disk in a 1.44M drive: the driver says the format at high density went through,
+  // but the write after it fails, as a double-density disk does.
+  fixtures::FakeFloppy drive(4, k720K);
+  auto medium = OpenFloppy(drive);
+  std::vector<uint8_t> track(18 * 512, 0x77);
+  size_t done = 0;
+  EXPECT_EQ(medium->WriteSectors(0, 0, 1, DataRate::k500kbps, track, &done), 0x04);
+  EXPECT_EQ(medium->gone_reason(), "");  // a disk to be formatted first, so far
+  EXPECT_EQ(medium->FormatTrack(0, 0, DataRate::k500kbps, StandardTrack(0, 0, 18)), 0x00);
+  EXPECT_EQ(medium->WriteSectors(0, 0, 1, DataRate::k500kbps, track, &done), 0x80);
+  EXPECT_EQ(medium->gone_reason(),
+            "\"/dev/fd1\": the disk in the drive takes no writing at high density; the driver found it a "
+            "double-density disk. From then on the drive took it for a disk taken out");
+  size_t calls = drive.calls.size();
+  EXPECT_EQ(medium->FormatTrack(0, 1, DataRate::k500kbps, StandardTrack(0, 1, 18)), 0x80);
+  EXPECT_EQ(drive.calls.size(), calls);
+}
+
+TEST(FloppyDeviceMediumTest, TheDisksOwnDensityIsWrittenAfterAFailureAtTheOther) {
+  fixtures::FakeFloppy drive(4, k720K);
+  auto medium = OpenFloppy(drive);
+  std::vector<uint8_t> track(9 * 512, 0x77);
+  size_t done = 0;
+  EXPECT_EQ(medium->WriteSectors(0, 0, 1, DataRate::k500kbps, track, &done), 0x04);
+  EXPECT_EQ(medium->WriteSectors(0, 0, 1, DataRate::k250kbps, track, &done), 0x00);
+  EXPECT_EQ(std::vector<uint8_t>(drive.disk.begin(), drive.disk.begin() + 9 * 512), track);
+  EXPECT_EQ(medium->gone_reason(), "");
+}
+
+TEST(FloppyDeviceMediumTest, TheDriversOwnRetriesAreCutToOneTryWhileTheMediumLives) {
+  fixtures::FakeFloppy drive(4, k1440K);
+  {
+    auto medium = OpenFloppy(drive);
+    EXPECT_EQ(drive.max_errors.abort, 0u);
+    EXPECT_EQ(drive.max_errors.reset, 0u);
+    EXPECT_EQ(drive.max_errors.recal, 0u);
+    EXPECT_EQ(drive.max_errors.reporting, 2u);  // the console's messages stay as they were
+    // Cut before the open that makes the driver look for the disk's format.
+    auto cut = std::find_if(drive.calls.begin(), drive.calls.end(), [](auto& c) { return c.request == FDSETMAXERRS; });
+    auto probe = std::find_if(drive.calls.begin(), drive.calls.end(),
+                              [](auto& c) { return c.request == fixtures::FakeFloppy::kOpenForDisk; });
+    ASSERT_NE(probe, drive.calls.end());
+    EXPECT_LT(cut - drive.calls.begin(), probe - drive.calls.begin());
+  }
+  EXPECT_EQ(drive.max_errors.abort, 3u);
+  EXPECT_EQ(drive.max_errors.reset, 2u);
+  EXPECT_EQ(drive.max_errors.recal, 0u);
+}
+
+TEST(FloppyDeviceMediumTest, ADriverThatStopsAnsweringIsToldSoAndPutRightAtTheEnd) {
+  fixtures::FakeFloppy drive(4, k1440K);
+  drive.keep_data = 0;
+  {
+    auto medium = OpenFloppy(drive);
+    std::vector<uint8_t> track(18 * 512);
+    size_t done = 0;
+    ASSERT_EQ(medium->ReadSectors(0, 0, 1, DataRate::k500kbps, track, &done), 0x00);
+    drive.hangs = true;
+    EXPECT_EQ(medium->ReadSectors(0, 1, 1, DataRate::k500kbps, track, &done), 0x80);
+    EXPECT_EQ(medium->gone_reason(),
+              "\"/dev/fd1\": the floppy driver did not answer in 30 s (a disk it cannot read in this drive, or a drive "
+              "that hangs)");
+    EXPECT_EQ(medium->gone_reason().find("no disk"), std::string::npos);
+    drive.hangs = false;  // the call that hung comes back at last
+    drive.calls.clear();
+    EXPECT_EQ(medium->WriteSectors(0, 1, 1, DataRate::k500kbps, track, &done), 0x80);
+    EXPECT_TRUE(drive.calls.empty());
+  }
+  // The driver finds the next disk's format itself again, and retries as before.
+  EXPECT_EQ(drive.CountOf(FDCLRPRM), 1u);
+  EXPECT_FALSE(drive.parameters);
+  EXPECT_EQ(drive.max_errors.abort, 3u);
+}
+
+TEST(FloppyDeviceMediumTest, AnOpenThatHangsIsToldAsTheDriversTimeOut) {
+  fixtures::FakeFloppy drive(4, k1440K);
+  drive.hangs = true;
+  std::string error;
+  auto medium = pc::FloppyDeviceMedium::Open(
+      "/dev/fd0", [&](int flags, int* failure) { return drive.Open(flags, failure); }, &error);
+  EXPECT_FALSE(medium);
+  EXPECT_EQ(error, "\"/dev/fd0\": the floppy driver did not answer in 30 s (a disk it cannot read in this drive, or a "
+                   "drive that hangs)");
 }
 
 TEST(FloppyDeviceMediumTest, AProtectedDiskIsWriteProtectedAndStaysAsItWas) {

@@ -28,6 +28,8 @@ blank() { head -c $(( $1 * 1024 )) /dev/zero > "$2"; }
 
 # No 360K disk: QEMU's controller does not step twice a track as a 1.2M drive does for one.
 for kb in 1440 1200 720; do make_disk $kb "$work/src$kb.img"; done
+make_disk 1440 "$work/other1440.img"
+blank 1440 "$work/blank1440.img"
 failures=0
 fail() { echo "FAIL $case: $*"; failures=$((failures + 1)); }
 same() { cmp -s "$1" "$2" || fail "$(basename "$1") differs from $(basename "$2")"; }
@@ -37,6 +39,20 @@ told() { grep -q -- "$1" "$work/$case.log" || fail "the guest did not tell: $1";
 # floppy drives read the same way before and after (a full read makes the driver find the
 # disk's format; /sys then tells the size it set).
 job() { echo "trackdup $* --screen none > /tmp/out 2>&1; echo \"RC $1 \$?\"; sed 's/^/OUT /' /tmp/out"; }
+# A job run in the background, stopped once DEVICE has moved SECTORS (FIELD 3 of its
+# /sys/block stat: read, 7: written) while the host does what the case asked at MARKER,
+# then let go on.
+job_until() {  # DEVICE FIELD SECTORS MARKER JOB ARGS...
+  local device=$1 field=$2 sectors=$3 marker=$4
+  shift 4
+  echo "trackdup $* --screen none > /tmp/out 2>&1 &"
+  echo "pid=\$!; acted=no"
+  echo "while kill -0 \$pid 2>/dev/null; do"
+  echo "  moved=\$(awk '{ print \$$field }' /sys/block/$device/stat)"
+  echo "  if [ \"\${moved:-0}\" -ge $sectors ]; then kill -STOP \$pid; echo $marker; sleep 3; kill -CONT \$pid; acted=yes; break; fi"
+  echo "done"
+  echo "wait \$pid; echo \"RC $1 \$? acted \$acted\"; sed 's/^/OUT /' /tmp/out"
+}
 kernel_size() { echo "dd if=/dev/$1 of=/dev/null bs=512 2>/dev/null; echo \"SIZE $1 $2 \$(cat /sys/block/$1/size)\""; }
 
 boot() {  # CASE SCRIPT QEMU-OPTIONS...
@@ -116,7 +132,6 @@ protected_case() {
 check_protected() {
   case=protected
   told "RC copy 1"; told "protect"
-  blank 1440 "$work/blank1440.img"
   same "$work/protected.fd1.img" "$work/blank1440.img"
   same "$work/protected.fd0.img" "$work/src1440.img"
 }
@@ -156,6 +171,98 @@ check_usb() {
   same "$work/usb.fd1.img" "$work/src720.img"
 }
 
+# A disk changed in a drive while a copy reads it or writes it, and a USB disk unplugged
+# while it is read: the job ends (exit 1) naming the drive, nothing of the new disk is
+# read or written, and a target whose source went is left as it was.
+changed_case() {  # NAME FIELD DRIVE_INDEX
+  local name=$1 field=$2 index=$3 device=fd$3
+  cp "$work/src1440.img" "$work/$name.fd0.img"
+  blank 1440 "$work/$name.fd1.img"
+  cp "$work/other1440.img" "$work/$name.new.img"
+  job_until $device $field 600 CHANGE-NOW copy /dev/fd0 /dev/fd1 > "$work/$name.sh"
+  printf 'CHANGE-NOW\tchange floppy%s %s raw\n' $index "$work/$name.new.img" > "$work/$name.actions"
+  GUEST_ACTIONS="$work/$name.actions" boot $name "$work/$name.sh" \
+    $(floppies 144 "$work/$name.fd0.img" 144 "$work/$name.fd1.img")
+}
+check_changed() {  # NAME DRIVE
+  case=$1
+  told "RC copy 1 acted yes"; told "$2\": the disk was changed or taken out during the run"
+  same "$work/$1.new.img" "$work/other1440.img"
+  same "$work/$1.fd0.img" "$work/src1440.img"
+}
+unplugged_case() {
+  cp "$work/src1440.img" "$work/unplugged.sda.img"
+  blank 1440 "$work/unplugged.fd1.img"
+  {
+    echo "for i in \$(seq 50); do [ -b /dev/sda ] && break; sleep 0.2; done"
+    job_until sda 3 600 UNPLUG-NOW copy /dev/sda /dev/fd1
+  } > "$work/unplugged.sh"
+  printf 'UNPLUG-NOW\tdevice_del stick\n' > "$work/unplugged.actions"
+  GUEST_ACTIONS="$work/unplugged.actions" boot unplugged "$work/unplugged.sh" \
+    $(floppies 144 "" 144 "$work/unplugged.fd1.img") \
+    -device usb-ehci,id=ehci -drive if=none,id=stickdisk,format=raw,file="$work/unplugged.sda.img" \
+    -device usb-storage,bus=ehci.0,drive=stickdisk,removable=on,id=stick
+}
+check_unplugged() {
+  case=unplugged
+  told "RC copy 1 acted yes"; told '"/dev/sda" went away during the run'
+  same "$work/unplugged.fd1.img" "$work/blank1440.img"
+  same "$work/unplugged.sda.img" "$work/src1440.img"
+}
+
+# A 720K disk as the target of a 1.44M copy: QEMU says the format at high density went
+# through, the write after it fails. The job ends at the first track, saying why, and the
+# disk keeps what it held.
+density_case() {
+  cp "$work/src1440.img" "$work/density.fd0.img"
+  cp "$work/src720.img" "$work/density.fd1.img"
+  job copy /dev/fd0 /dev/fd1 > "$work/density.sh"
+  boot density "$work/density.sh" $(floppies 144 "$work/density.fd0.img" 144 "$work/density.fd1.img")
+}
+check_density() {
+  case=density
+  told "RC copy 1"; told '"/dev/fd1": the disk in the drive takes no writing at high density'
+  told "written 0, formatted 1"
+  same "$work/density.fd1.img" "$work/src720.img"
+}
+
+# A 360K disk in a 1.2M drive: QEMU's controller does not step twice a track, and the
+# driver's open, looking for the disk's format, never comes back. The job is refused with
+# the driver's time-out instead of hanging with it.
+hung_case() {
+  mformat -C -i "$work/hung.fd0.img" -f 360 -v TRACKDUP ::
+  job copy /dev/fd0 /tmp/out.img > "$work/hung.sh"
+  boot hung "$work/hung.sh" $(floppies 120 "$work/hung.fd0.img" 120 "")
+}
+check_hung() {
+  case=hung
+  told "RC copy 2"; told '"/dev/fd0": the floppy driver did not answer in 30 s'
+}
+
+# The pace of a copy between two drives against dd reading the one and writing the other,
+# told, not judged: the guest's clock is that of an emulated machine sharing this one.
+pace_case() {
+  cp "$work/src1440.img" "$work/pace.fd0.img"
+  blank 1440 "$work/pace.fd1.img"
+  {
+    echo 'uptime() { cut -d" " -f1 /proc/uptime; }'
+    echo 'a=$(uptime); dd if=/dev/fd0 of=/tmp/d.img bs=18432 iflag=direct 2>/dev/null'
+    echo 'dd if=/tmp/d.img of=/dev/fd1 bs=18432 oflag=direct 2>/dev/null; b=$(uptime)'
+    job copy /dev/fd0 /dev/fd1
+    echo 'c=$(uptime); echo "PACE $a $b $c"'
+  } > "$work/pace.sh"
+  boot pace "$work/pace.sh" $(floppies 144 "$work/pace.fd0.img" 144 "$work/pace.fd1.img")
+}
+check_pace() {
+  case=pace
+  told "RC copy 0"
+  same "$work/pace.fd1.img" "$work/src1440.img"
+  local pace
+  pace=$(sed -n 's/^PACE //p' "$work/pace.log" | tr -d '\r' |
+    awk 'NF == 3 { printf "dd %.2f s, copy %.2f s: %.2f x dd", $2 - $1, $3 - $2, ($3 - $2) / ($2 - $1) }')
+  [ -n "$pace" ] && echo "pace in the guest: $pace" || fail "no pace told"
+}
+
 # The guests run side by side, eight at a time (the processors CTest gives the test): each
 # is one emulated processor.
 cases=(
@@ -164,6 +271,7 @@ cases=(
   "copy_case copy120ab 120 1200 fd0 fd1" "copy_case copy120ba 120 1200 fd1 fd0"
   "image_case image144 144 1440" "image_case image120 120 1200" "image_case image720 144 720"
   protected_case empty_case usb_case
+  "changed_case readchange 3 0" "changed_case writechange 7 1" unplugged_case hung_case density_case pace_case
 )
 running=0
 for c in "${cases[@]}"; do
@@ -178,6 +286,8 @@ check_copy copy720ab 720 fd0 fd1; check_copy copy720ba 720 fd1 fd0
 check_copy copy120ab 1200 fd0 fd1; check_copy copy120ba 1200 fd1 fd0
 check_image image144 1440; check_image image120 1200; check_image image720 720
 check_protected; check_empty; check_usb
+check_changed readchange /dev/fd0; same "$work/readchange.fd1.img" "$work/blank1440.img"
+check_changed writechange /dev/fd1; check_unplugged; check_hung; check_density; check_pace
 
 if [ $failures -gt 0 ]; then
   for log in "$work"/*.log; do echo "=== $(basename "$log")"; grep -v '^\s*$' "$log" | tail -40; done

@@ -21,7 +21,10 @@ class FakeFloppyDevice : public pc::DeviceCalls {
 
   int Control(unsigned long request, void* argument) override {
     drive_.calls.push_back({request, 0, {}});
+    if (drive_.hangs) return -ETIMEDOUT;
     switch (request) {
+      case FDGETMAXERRS: *static_cast<floppy_max_errors*>(argument) = drive_.max_errors; return 0;
+      case FDSETMAXERRS: drive_.max_errors = *static_cast<floppy_max_errors*>(argument); return 0;
       case FDGETDRVPRM: static_cast<floppy_drive_params*>(argument)->cmos = static_cast<char>(drive_.cmos); return 0;
       case FDGETDRVSTAT:
       case FDPOLLDRVSTAT: {
@@ -50,6 +53,7 @@ class FakeFloppyDevice : public pc::DeviceCalls {
   }
   long ReadAt(uint64_t offset, std::span<uint8_t> data) override {
     drive_.calls.push_back({FakeFloppy::kRead, offset, {}});
+    if (drive_.hangs) return -ETIMEDOUT;
     long error = Check(offset, data.size());
     if (error) return error;
     std::memcpy(data.data(), drive_.disk.data() + offset, data.size());
@@ -57,6 +61,7 @@ class FakeFloppyDevice : public pc::DeviceCalls {
   }
   long WriteAt(uint64_t offset, std::span<const uint8_t> data) override {
     drive_.calls.push_back({FakeFloppy::kWrite, offset, {}});
+    if (drive_.hangs) return -ETIMEDOUT;
     if (!writable_) return -EBADF;
     if (!drive_.writable) return -EIO;
     long error = Check(offset, data.size());
@@ -102,6 +107,11 @@ FakeFloppy::FakeFloppy(int cmos_type, const pc::RawGeometry& geometry) : cmos(cm
 
 std::unique_ptr<pc::DeviceCalls> FakeFloppy::Open(int flags, int* error) {
   bool waits_for_disk = !(flags & O_NONBLOCK);
+  if (waits_for_disk) calls.push_back({kOpenForDisk, 0, {}});
+  if (hangs) {
+    *error = -ETIMEDOUT;
+    return nullptr;
+  }
   bool for_writing = (flags & O_ACCMODE) != O_RDONLY;
   if (waits_for_disk && !present) {
     *error = -ENXIO;

@@ -1,6 +1,7 @@
 // A drive of the Linux floppy driver held in memory, answering DeviceCalls as the driver
 // does: the parameter set given decides which sector an offset reaches, a disk of the other
-// density is not read (EAGAIN), no disk fails the open (ENXIO) and every transfer (EIO). Every
+// density is not read (EAGAIN), no disk fails the open (ENXIO) and every transfer (EIO), a
+// hung driver every call (ETIMEDOUT, as the time limit makes it). Every
 // call is kept, so a test can tell what the back end asked and a benchmark count it.
 #pragma once
 #include <linux/fd.h>
@@ -16,16 +17,18 @@ namespace fixtures {
 
 struct FakeFloppy {
   struct Call {
-    unsigned long request = 0;  // 0 for a read, 1 for a write
+    unsigned long request = 0;  // 0 for a read, 1 for a write, 2 for an open that waits for the disk
     uint64_t offset = 0;
     floppy_struct parameters{};  // what FDSETPRM and FDDEFPRM gave
   };
-  static constexpr unsigned long kRead = 0, kWrite = 1;
+  static constexpr unsigned long kRead = 0, kWrite = 1, kOpenForDisk = 2;
 
   int cmos = 4;                   // the drive's CMOS type: 4 is 1.44M
   pc::RawGeometry disk_geometry;  // the disk's own format
   std::vector<uint8_t> disk;      // its sectors in order
   bool present = true, writable = true, changed = false;
+  bool hangs = false;  // every call, open included, times out as a driver that stopped answering
+  floppy_max_errors max_errors{3, 1, 2, 0, 2};  // the driver's defaults
   std::optional<floppy_struct> parameters;  // the driver's now
   int keep_data = 0;
   std::vector<Call> calls;

@@ -1,9 +1,11 @@
 // A block device of a diskette's size (a USB floppy drive, a loop device): the sectors of
 // the standard format its size gives, in order, read and written by their place. Such a
 // drive formats only whole disks, in its own format, so a track is "formatted" by filling
-// that format's sectors; any other layout is refused.
+// that format's sectors; any other layout is refused. A device that goes away (unplugged,
+// its disk taken out) reads as no disk from then on, with the reason.
 #pragma once
 #include <memory>
+#include <string>
 
 #include "pc/disk/raw_format.h"
 #include "pc/disk/run_medium.h"
@@ -12,7 +14,7 @@ namespace pc {
 
 class BlockDeviceMedium : public RunMedium {
  public:
-  BlockDeviceMedium(std::unique_ptr<DeviceCalls> device, const RawGeometry& geometry);
+  BlockDeviceMedium(std::string path, std::unique_ptr<DeviceCalls> device, const RawGeometry& geometry);
 
   uint8_t FormatTrack(int cylinder, int head, DataRate rate, std::span<const SectorAddress> sectors) override;
 
@@ -22,6 +24,10 @@ class BlockDeviceMedium : public RunMedium {
                size_t* done) override;
 
  private:
+  // A call failed with `error`: the status, or 80h when the device is no longer the one opened.
+  uint8_t AfterFailure(int error);
+
+  std::string path_;
   std::unique_ptr<DeviceCalls> device_;
   RawGeometry geometry_;
 };

@@ -72,6 +72,10 @@ class DiskMedium {
   // The disk's file changed on the host while it was being read, so the medium reads as no
   // disk from then on (time-out) rather than give tracks of two disks.
   virtual bool changed_while_read() const { return false; }
+  // A drive of the host whose disk was changed or taken out during the run, whose device
+  // went away, or whose driver stopped answering reads as no disk from then on too; this
+  // tells why, in a sentence after the drive's letter ("" while it serves).
+  virtual std::string gone_reason() const { return {}; }
 };
 
 }  // namespace pc

@@ -55,7 +55,7 @@ struct DisketteDrives::Drive {
   OpenedDisk disk;
   bool written = false;      // something was written or formatted since the disk went in
   bool save_failed = false;  // the last save did not reach the host
-  bool told_changed_while_read = false;
+  bool told_gone = false;
   bool high_density = true;
   int head_cylinder = 0;
 
@@ -155,7 +155,7 @@ bool DisketteDrives::Load(int drive, const DiskSpec& disk_spec, std::string* err
   d.disk = std::move(*disk);
   d.disk_spec = disk_spec;
   d.written = false;
-  d.told_changed_while_read = false;
+  d.told_gone = false;
   log_.DiskInserted(drive, {disk_spec.path, d.disk.form, d.disk.five_inch, d.write_protected()});
   return true;
 }
@@ -236,13 +236,17 @@ void DisketteDrives::Shutdown() {
 
 void DisketteDrives::Report(const std::string& message) { reports_.push_back(message); }
 
-void DisketteDrives::TellChangedWhileRead(int drive) {
+void DisketteDrives::TellGone(int drive) {
   Drive& d = *drives_[drive];
-  if (!d.disk_spec || d.told_changed_while_read || !d.disk.medium->changed_while_read()) return;
-  d.told_changed_while_read = true;
-  Report(std::string(1, Letter(drive)) + ": " + Quoted(d.disk_spec->path) +
-         " was changed on the host while it was read; from then on the drive took it for a disk taken out,"
-         " so that nothing read from it mixes two disks");
+  if (!d.disk_spec || d.told_gone) return;
+  std::string gone = d.disk.medium->gone_reason();
+  if (d.disk.medium->changed_while_read())
+    gone = Quoted(d.disk_spec->path) +
+           " was changed on the host while it was read; from then on the drive took it for a disk taken out,"
+           " so that nothing read from it mixes two disks";
+  if (gone.empty()) return;
+  d.told_gone = true;
+  Report(std::string(1, Letter(drive)) + ": " + gone);
 }
 
 std::string DisketteDrives::Describe(int drive) const {
@@ -287,7 +291,7 @@ void DisketteDrives::Interrupt13(Registers& regs) {
   request.head = regs.dh();
   request.first_sector = regs.cl() & 0x3F;
   uint8_t status = Serve(regs);
-  if (status == disk_status::kTimeOut && request.drive < 2) TellChangedWhileRead(request.drive);
+  if (status == disk_status::kTimeOut && request.drive < 2) TellGone(request.drive);
   regs.set_ah(status);
   regs.set_carry(status != disk_status::kOk);
   request.status = status;

@@ -77,8 +77,9 @@ class DisketteDrives {
   bool Eject(int drive, std::string* error);
   void Drop(int drive);
   void Report(const std::string& message);
-  // Tells once that the disk's file changed on the host under a read (it now reads as gone).
-  void TellChangedWhileRead(int drive);
+  // Tells once why the disk now reads as gone: its file changed on the host under a read, or
+  // a host drive lost its disk, its device or its driver.
+  void TellGone(int drive);
   uint8_t Serve(Registers& regs);  // the status for AH
   uint8_t Format(Drive& drive, int cylinder, int head, uint8_t count, uint32_t table);
   void SpendTrackTime(Drive& drive, int cylinder);

@@ -33,6 +33,11 @@ std::optional<OpenedDisk> OpenFloppyDrive(const std::string& path, std::string* 
   };
   std::unique_ptr<FloppyDeviceMedium> medium = FloppyDeviceMedium::Open(path, opener, error);
   if (!medium) return std::nullopt;
+  // A driver that hung already serves no run.
+  if (!medium->gone_reason().empty()) {
+    *error = medium->gone_reason();
+    return std::nullopt;
+  }
   std::string form = DriveKindName(medium->kind()) + " floppy drive";
   if (medium->empty()) form += ", no disk in it yet";
   bool five_inch = IsFiveInch(medium->kind());
@@ -66,8 +71,8 @@ std::optional<OpenedDisk> OpenBlockDevice(const std::string& path, std::string* 
   int device_read_only = 0;
   if (device->Control(BLKROGET, &device_read_only) == 0 && device_read_only) read_only = true;
   std::string form = "block device holding a " + FormatName(*geometry) + " diskette";
-  return OpenedDisk{std::make_unique<BlockDeviceMedium>(std::move(device), *geometry), geometry->five_inch, read_only,
-                    form};
+  return OpenedDisk{std::make_unique<BlockDeviceMedium>(path, std::move(device), *geometry), geometry->five_inch,
+                    read_only, form};
 }
 
 }  // namespace

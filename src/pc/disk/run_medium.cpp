@@ -32,4 +32,9 @@ uint8_t RunMedium::WriteSectors(int cylinder, int head, uint8_t first, DataRate 
               done);
 }
 
+uint8_t RunMedium::Gone(const std::string& reason) {
+  if (gone_.empty()) gone_ = reason;
+  return disk_status::kTimeOut;
+}
+
 }  // namespace pc

@@ -19,12 +19,19 @@ class RunMedium : public DiskMedium {
                        size_t* done) final;
   // Every write reaches the device at once: nothing waits to be saved.
   SaveOutcome Save(std::string*) override { return SaveOutcome::kSaved; }
+  std::string gone_reason() const final { return gone_; }
 
  protected:
   virtual DeviceCalls& device() = 0;
   // Moves the run at `rate` with `transfer`, which reads or writes the device.
   virtual uint8_t Move(const TrackRun& run, DataRate rate, bool writing, const SectorTransfer& transfer,
                        size_t* done) = 0;
+  // From now on the medium reads as no disk, for this reason (the first one given stays): 80h.
+  uint8_t Gone(const std::string& reason);
+  bool gone() const { return !gone_.empty(); }
+
+ private:
+  std::string gone_;
 };
 
 }  // namespace pc

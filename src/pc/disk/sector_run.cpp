@@ -8,8 +8,11 @@ namespace pc {
 
 namespace {
 
-// No disk, a protected disk or a driver that stopped answering: trying again changes nothing.
-bool WorthRetrying(int error) { return error != ENXIO && error != ENOMEDIUM && error != EROFS && error != ETIMEDOUT; }
+// No disk, no device, a protected disk or a driver that stopped answering: trying again
+// changes nothing.
+bool WorthRetrying(int error) {
+  return error != ENXIO && error != ENODEV && error != ENOMEDIUM && error != EROFS && error != ETIMEDOUT;
+}
 
 int ErrorOf(long moved) { return moved < 0 ? static_cast<int>(-moved) : EIO; }
 
