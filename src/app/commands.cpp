@@ -1,6 +1,7 @@
 #include "app/commands.h"
 
 #include "app/disk_tools/info_command.h"
+#include "app/disk_tools/rescue_command.h"
 #include "app/jobs/init_command.h"
 #include "app/jobs/job_request.h"
 #include "app/jobs/job_run.h"
@@ -23,6 +24,7 @@ constexpr Command kCommands[] = {
     {"save", "SRC FILE.TD", "[options]", Family::kCopier, jobs::JobUsage, Job<jobs::JobKind::kSave>},
     {"restore", "FILE.TD DST", "[options]", Family::kCopier, jobs::JobUsage, Job<jobs::JobKind::kRestore>},
     {"info", "IMAGE...", "[--json]", Family::kDiskTool, disk_tools::InfoUsage, disk_tools::RunInfo},
+    {"rescue", "SRC IMAGE", "[options]", Family::kDiskTool, disk_tools::RescueUsage, disk_tools::RunRescueCommand},
     {"init", "", "[options]", Family::kCopier, jobs::InitUsage, jobs::RunInit},
 };
 

@@ -26,6 +26,7 @@ struct RescueOptions {
   std::time_t started = 0;              // the time written in a fresh image's header
   std::function<std::time_t()> clock;   // for the mapfile's current time; std::time when empty
   std::function<bool()> stop;           // asked before each track: true stops after a checkpoint
+  std::function<void(const RescueState&)> progress;  // told before each track of work
 };
 
 struct RescueRun {
@@ -39,6 +40,6 @@ struct RescueRun {
   int checkpoints = 0;
 };
 
-RescueRun RunRescue(pc::DiskMedium& disk, const RescueGeometry& geometry, const RescueOptions& options);
+RescueRun RunRescue(pc::DiskMedium& disk, const DiskShape& geometry, const RescueOptions& options);
 
 }  // namespace app::disk_tools
