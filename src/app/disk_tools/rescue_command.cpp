@@ -111,6 +111,7 @@ void WriteRescueHead(JsonWriter& json, const std::vector<std::string>& operands,
   json.Key("passes").Number(request.passes).Key("exit_status").Number(status);
   json.Key("end").String(rescued ? EndWord(rescued->run.end) : "refused");
   if (rescued) {
+    json.Key("track_reads").Number(rescued->run.track_reads).Key("sector_reads").Number(rescued->run.sector_reads);
     json.Key("found");
     WriteRescueJson(json, rescued->result);
   }
