@@ -147,6 +147,11 @@ TEST_F(RescueCommandTest, AFileNoRescueMadeIsRefusedAndLeftAsItIs) {
     EXPECT_EQ(PcHarness::ReadFile(Path(image)), before);
   }
   EXPECT_FALSE(fs::exists(Path("other.img.map")));
+  // An output over the image would undo the rescue.
+  auto over = Run(kBinary + "rescue src.img r.imd --map r.imd");
+  EXPECT_EQ(over.exit_status, 2);
+  EXPECT_NE(over.err.find("IMAGE and --map are the same file"), std::string::npos) << over.err;
+  EXPECT_FALSE(fs::exists(Path("r.imd")));
 }
 
 TEST_F(RescueCommandTest, ARawImagesMapfileReadsBackInDdrescuelog) {

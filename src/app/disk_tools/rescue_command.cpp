@@ -159,7 +159,7 @@ int Rescue(const RescueRequest& request, const std::vector<std::string>& operand
     std::cerr << program_name << ": stopped; " << pc::Printable(pc::Quoted(paths.image))
               << " holds what was read: the same command line goes on from there\n";
   if (!request.quiet) std::cout << RescueSummary(rescued->result) << std::flush;
-  const std::string title = operands[0] + " (" + std::to_string(reader->shape().cylinders) + " cylinders, " +
+  const std::string title = source->path + " (" + std::to_string(reader->shape().cylinders) + " cylinders, " +
                             std::to_string(reader->shape().heads) + " sides, " + std::to_string(reader->shape().sectors) +
                             " sectors)";
   outputs.push_back({"--map", request.map, [&](const std::string& path, int) {
