@@ -141,6 +141,7 @@ int Rescue(const RescueRequest& request, const std::vector<std::string>& operand
   RescueProgress progress(std::cerr, isatty(STDERR_FILENO) != 0, request.passes);
   RescueOptions options;
   options.passes = request.passes;
+  options.checkpoint_wait = std::chrono::seconds(1);
   options.image = paths;
   options.started = std::time(nullptr);
   options.stop = [] { return pc::StopSignal() != 0; };

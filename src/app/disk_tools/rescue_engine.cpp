@@ -78,6 +78,7 @@ class Rescuer {
   RescueRun& run_;
   RescueState& state_;
   const DiskShape& g_;
+  std::chrono::steady_clock::time_point last_checkpoint_ = std::chrono::steady_clock::now();
 };
 
 bool Rescuer::SameDisk() {
@@ -180,6 +181,7 @@ bool Rescuer::Checkpoint() {
     return false;
   }
   ++run_.checkpoints;
+  last_checkpoint_ = std::chrono::steady_clock::now();
   return true;
 }
 
@@ -195,7 +197,8 @@ void Rescuer::Run() {
         if (Checkpoint()) run_.end = RescueRun::End::kStopped;
         return;
       }
-      if (Work(state_.next_track) && ++since_checkpoint >= options_.checkpoint_tracks) {
+      if (Work(state_.next_track) && ++since_checkpoint >= options_.checkpoint_tracks &&
+          std::chrono::steady_clock::now() - last_checkpoint_ >= options_.checkpoint_wait) {
         state_.next_track += 1;
         if (!Checkpoint()) return;
         state_.next_track -= 1;
@@ -204,6 +207,14 @@ void Rescuer::Run() {
     }
     ++state_.pass;
     state_.next_track = 0;
+    // With nothing left to try again the passes to come have no work: the end's checkpoint
+    // is the pass's too.
+    if (std::none_of(state_.sectors.begin(), state_.sectors.end(), [](const RescueSector& sector) {
+          return sector.status == RescueStatus::kBad || sector.status == RescueStatus::kUnconfirmed;
+        })) {
+      state_.pass = passes + 1;
+      break;
+    }
     if (since_checkpoint > 0 && !Checkpoint()) return;
     since_checkpoint = 0;
   }
