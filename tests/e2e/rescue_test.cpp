@@ -53,6 +53,9 @@ TEST_F(RescueCommandTest, ACleanDiskIsReadInOnePassAsTheCopyReadsIt) {
   EXPECT_EQ(Jq("r.json", ".rescue | [.end, .track_reads, .sector_reads, (.found.sectors | length)] | @tsv"),
             "done\t160\t0\t0\n");
   EXPECT_EQ(SchemaErrors("r.json"), "");
+  // On standard output the report is all there is.
+  auto to_stdout = Run(kBinary + "rescue src.img r.imd --report - | jq -r .rescue.end");
+  EXPECT_EQ(to_stdout.out, "done\n") << to_stdout.err;
 }
 
 // A sector that fails its first N reads is read at pass N+1, and confirmed by the next

@@ -159,7 +159,8 @@ int Rescue(const RescueRequest& request, const std::vector<std::string>& operand
   if (run.end == RescueRun::End::kStopped)
     std::cerr << program_name << ": stopped; " << pc::Printable(pc::Quoted(paths.image))
               << " holds what was read: the same command line goes on from there\n";
-  if (!request.quiet) std::cout << RescueSummary(rescued->result) << std::flush;
+  // A report on standard output stands in for the summary there.
+  if (!request.quiet && request.report != kStandardOutput) std::cout << RescueSummary(rescued->result) << std::flush;
   const std::string title = source->path + " (" + std::to_string(reader->shape().cylinders) + " cylinders, " +
                             std::to_string(reader->shape().heads) + " sides, " + std::to_string(reader->shape().sectors) +
                             " sectors)";
