@@ -1,10 +1,10 @@
 #!/usr/bin/env bash
 # Measures a headless 1.44 MB disk-to-disk copy (a raw image in A: onto a new raw disk in B:,
 # instant drives, typed by a script) against dsktrans and dd on the same image, the copy job
-# onto a new and onto an existing image against dd, with a report and without, `info`
-# against sha256sum, a start-up with and without a disk, a save to a TD file, the in-process
-# copy (Google Benchmark), the peak RSS of a copy and of a hundred at the menu, and the
-# terminal's bytes per frame, and prints a table.
+# onto a new and onto an existing image against dd, with a report and without, a rescue of a
+# clean disk against the copy job, `info` against sha256sum, a start-up with and without a
+# disk, a save to a TD file, the in-process copy (Google Benchmark), the peak RSS of a copy
+# and of a hundred at the menu, and the terminal's bytes per frame, and prints a table.
 #   scripts/bench.sh [PAIRS, default 21]
 # Whole processes are timed in interleaved pairs (the two commands run one after the other,
 # the order swapped every pair) and each figure is the median and the min of the pair-by-pair
@@ -61,6 +61,8 @@ copy_job_report() { rm -f job.img && "$trackdup" copy source.img job.img --scree
 # and replaced at the end.
 copy_job_existing() { "$trackdup" copy source.img existing.img --screen none 2>/dev/null >/dev/null; }
 copy_job_existing_report() { "$trackdup" copy source.img existing.img --screen none --report job.json 2>/dev/null >/dev/null; }
+# A rescue of a clean disk: one pass, a request a track, onto a fresh ImageDisk image.
+rescue_clean() { rm -f rescue.imd && "$trackdup" rescue source.img rescue.imd -q; }
 info_image() { "$trackdup" info source.img >/dev/null; }
 sha256sum_image() { sha256sum source.img >/dev/null; }
 save() { rm -f save/FLOPPY.TD && (cd save && "${headless[@]}" --script ../save.txt --drive-a ../source.img); }
@@ -83,6 +85,8 @@ cp existing.img dd_existing.img
 copy_job_existing && cmp -s source.img existing.img || fail "the copy job onto an existing image differs from the source"
 [ "$("$trackdup" info source.img | sed -n 's/^  sha256: *\([0-9a-f]*\).*/\1/p')" = \
   "$(sha256sum source.img | cut -c1-64)" ] || fail "info's digest is not sha256sum's"
+rescue_clean && [ "$("$trackdup" info --json rescue.imd | jq -r '.images[0].sha256')" = \
+  "$(sha256sum source.img | cut -c1-64)" ] || fail "the rescue of a clean disk differs from the source"
 dsktrans_copy && cmp -s source.img dsktrans.img || fail "dsktrans's copy differs from the source"
 dd_copy && cmp -s source.img dd.img || fail "dd's copy differs from the source"
 save || fail "the save to a TD file failed"
@@ -126,6 +130,7 @@ row "copy job --report / without, new target" "<= 1.3" "$(ratio copy_job_report 
 row "copy job --report / without, existing" "<= 1.3" "$(ratio copy_job_existing_report copy_job_existing)"
 row "copy job, new / dd bs=9216 conv=fsync" "<= 1.3" "$(ratio copy_job dd_synced_copy)"
 row "copy job, existing / the same dd" "<= 1.5" "$(ratio copy_job_existing dd_synced_existing)"
+row "rescue of a clean disk / copy job, new" "<= 1.2" "$(ratio rescue_clean copy_job)"
 row "start-up with a 1.44M disk / without" "<= 1.5" "$(ratio start_with_disk start_without_disk)"
 row "save to a TD file / dd bs=9216" "" "$(ratio save dd_copy)"
 

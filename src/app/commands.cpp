@@ -2,6 +2,7 @@
 
 #include "app/disk_tools/compare_command.h"
 #include "app/disk_tools/info_command.h"
+#include "app/disk_tools/rescue_command.h"
 #include "app/jobs/init_command.h"
 #include "app/jobs/job_request.h"
 #include "app/jobs/job_run.h"
@@ -25,6 +26,7 @@ constexpr Command kCommands[] = {
     {"restore", "FILE.TD DST", "[options]", Family::kCopier, jobs::JobUsage, Job<jobs::JobKind::kRestore>},
     {"info", "IMAGE...", "[--json]", Family::kDiskTool, disk_tools::InfoUsage, disk_tools::RunInfo},
     {"compare", "A B", "[--json]", Family::kDiskTool, disk_tools::CompareUsage, disk_tools::RunCompare},
+    {"rescue", "SRC IMAGE", "[options]", Family::kDiskTool, disk_tools::RescueUsage, disk_tools::RunRescueCommand},
     {"init", "", "[options]", Family::kCopier, jobs::InitUsage, jobs::RunInit},
 };
 

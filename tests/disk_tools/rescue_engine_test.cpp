@@ -20,7 +20,7 @@
 namespace {
 
 using namespace app::disk_tools;
-constexpr RescueGeometry k360K{40, 2, 9, pc::DataRate::k250kbps};
+constexpr DiskShape k360K{40, 2, 9, pc::DataRate::k250kbps};
 constexpr std::time_t kStarted = 1798800000;
 
 // A sound disk of the geometry, its sectors in memory in raw order; `unformatted` tracks
@@ -31,7 +31,7 @@ class MemoryDisk : public pc::DiskMedium {
       : bytes_(std::move(bytes)), unformatted_(std::move(unformatted)) {}
   uint8_t ReadSector(int cylinder, int head, uint8_t number, pc::DataRate,
                      std::span<uint8_t, pc::kBiosSectorBytes> data) override {
-    const int track = cylinder * k360K.sides + head;
+    const int track = cylinder * k360K.heads + head;
     if (unformatted_.count(track)) return pc::disk_status::kAddressMarkNotFound;
     if (cylinder >= k360K.cylinders || number < 1 || number > k360K.sectors) return pc::disk_status::kSectorNotFound;
     std::copy_n(bytes_.begin() + (size_t(track) * k360K.sectors + number - 1) * 512, 512, data.begin());
@@ -45,7 +45,7 @@ class MemoryDisk : public pc::DiskMedium {
   }
   pc::SaveOutcome Save(std::string*) override { return pc::SaveOutcome::kSaved; }
   std::optional<int> SectorsOnTrack(int cylinder, int head) override {
-    return unformatted_.count(cylinder * k360K.sides + head) ? 0 : k360K.sectors;
+    return unformatted_.count(cylinder * k360K.heads + head) ? 0 : k360K.sectors;
   }
 
  private:
@@ -59,12 +59,12 @@ class CountingDisk : public pc::DiskMedium {
   explicit CountingDisk(std::unique_ptr<pc::DiskMedium> disk) : disk_(std::move(disk)) {}
   uint8_t ReadSector(int cylinder, int head, uint8_t number, pc::DataRate rate,
                      std::span<uint8_t, pc::kBiosSectorBytes> data) override {
-    ++sector_reads[(cylinder * k360K.sides + head) * k360K.sectors + number - 1];
+    ++sector_reads[(cylinder * k360K.heads + head) * k360K.sectors + number - 1];
     return disk_->ReadSector(cylinder, head, number, rate, data);
   }
   uint8_t ReadSectors(int cylinder, int head, uint8_t first, pc::DataRate rate, std::span<uint8_t> data,
                       size_t* done) override {
-    ++track_reads[cylinder * k360K.sides + head];
+    ++track_reads[cylinder * k360K.heads + head];
     return disk_->ReadSectors(cylinder, head, first, rate, data, done);
   }
   uint8_t WriteSector(int c, int h, uint8_t n, pc::DataRate r, std::span<const uint8_t, pc::kBiosSectorBytes> d) override {
@@ -85,7 +85,7 @@ class CountingDisk : public pc::DiskMedium {
 std::vector<uint8_t> PatternDisk(int salt = 0) {
   std::vector<uint8_t> bytes;
   for (int c = 0; c < k360K.cylinders; ++c)
-    for (int h = 0; h < k360K.sides; ++h)
+    for (int h = 0; h < k360K.heads; ++h)
       for (int s = 1; s <= k360K.sectors; ++s) {
         std::vector<uint8_t> sector = fixtures::PatternSector(c + salt, h, s);
         bytes.insert(bytes.end(), sector.begin(), sector.end());
@@ -124,7 +124,7 @@ class RescueTest : public testing::Test {
   std::string folder_;
 };
 
-int Index(int cylinder, int head, int number) { return (cylinder * k360K.sides + head) * k360K.sectors + number - 1; }
+int Index(int cylinder, int head, int number) { return (cylinder * k360K.heads + head) * k360K.sectors + number - 1; }
 
 Sector SourceSector(const std::vector<uint8_t>& bytes, int index) {
   Sector sector;
@@ -326,7 +326,7 @@ TEST_F(RescueTest, RefusesAnImageItDidNotMakeOrOfAnotherDisk) {
 
   struct Refusal {
     const char* name;
-    RescueGeometry geometry;
+    DiskShape geometry;
     const char* says;
   };
   const Refusal refusals[] = {{"foreign.imd", k360K, "was not made by a rescue"},

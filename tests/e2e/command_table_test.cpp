@@ -47,7 +47,8 @@ TEST(CommandTable, EachWordIsOneRowWhoseRunAndUsageAgree) {
 TEST(CommandTable, TheSynopsisJoinsRowsThatShareTheirOptions) {
   EXPECT_EQ(app::CommandSynopsis(app::Commands(), "> ", ". "),
             "> trackdup copy SRC DST | save SRC FILE.TD | restore FILE.TD DST | init   [options]\n"
-            ". trackdup info IMAGE... | compare A B   [--json]\n");
+            ". trackdup info IMAGE... | compare A B   [--json]\n"
+            ". trackdup rescue SRC IMAGE [options]\n");
   using Family = app::Command::Family;
   const app::Command rows[] = {
       {"", "[PROGRAM ARGS]", "", Family::kCopier, nullptr, nullptr},

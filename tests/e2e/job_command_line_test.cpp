@@ -39,12 +39,12 @@ TEST_F(JobCommandLineTest, AMistypedJobIsRefusedWithTheNearestJob) {
     std::string args, says;
   };
   const Case cases[] = {
-      {"cpoy src.img new.img", "\"cpoy\" is no job; the jobs are copy, save, restore, info, compare or init (did you mean copy?)"},
+      {"cpoy src.img new.img", "\"cpoy\" is no job; the jobs are copy, save, restore, info, compare, rescue or init (did you mean copy?)"},
       {"sav src.img new.td", "(did you mean save?)"},
       {"restor new.td new.img", "(did you mean restore?)"},
       {"Copy src.img new.img", "(did you mean copy?)"},
       {"COPY src.img new.img", "(did you mean copy?)"},
-      {"xyzzy", "\"xyzzy\" is no job; the jobs are copy, save, restore, info, compare or init; the program's own arguments "
+      {"xyzzy", "\"xyzzy\" is no job; the jobs are copy, save, restore, info, compare, rescue or init; the program's own arguments "
                 "go after --, as in trackdup -- xyzzy"},
   };
   for (const Case& c : cases) {

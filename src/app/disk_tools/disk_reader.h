@@ -12,17 +12,11 @@
 #include <string>
 #include <vector>
 
+#include "app/disk_tools/disk_shape.h"
 #include "pc/disk/disk_argument.h"
 #include "pc/disk/disk_medium.h"
 
 namespace app::disk_tools {
-
-// The cylinders, sides and sectors (numbered from 1) the tool walks, and the rate they are read at.
-struct DiskShape {
-  int cylinders = 0, heads = 2, sectors = 0;
-  pc::DataRate rate = pc::DataRate::k500kbps;
-  auto operator<=>(const DiskShape&) const = default;
-};
 
 // Calls `visit` for each track of the shape: cylinder by cylinder, side 0 before side 1.
 void ForEachTrack(const DiskShape& shape, const std::function<void(int cylinder, int head)>& visit);

@@ -77,7 +77,8 @@ class Rescuer {
   const RescueOptions& options_;
   RescueRun& run_;
   RescueState& state_;
-  const RescueGeometry& g_;
+  const DiskShape& g_;
+  std::chrono::steady_clock::time_point last_checkpoint_ = std::chrono::steady_clock::now();
 };
 
 bool Rescuer::SameDisk() {
@@ -86,7 +87,7 @@ bool Rescuer::SameDisk() {
     int track = identity.index / g_.sectors;
     Sector data{};
     ++run_.identity_reads;
-    if (disk_.ReadSector(track / g_.sides, track % g_.sides, static_cast<uint8_t>(identity.index % g_.sectors + 1),
+    if (disk_.ReadSector(track / g_.heads, track % g_.heads, static_cast<uint8_t>(identity.index % g_.sectors + 1),
                          g_.rate, data) != pc::disk_status::kOk)
       continue;
     ++(SectorDigest(data) == identity.digest ? same : other);
@@ -160,7 +161,7 @@ bool Rescuer::RetryTrack(int cylinder, int side) {
 }
 
 bool Rescuer::Work(int track) {
-  const int cylinder = track / g_.sides, side = track % g_.sides;
+  const int cylinder = track / g_.heads, side = track % g_.heads;
   if (state_.pass > 1) return RetryTrack(cylinder, side);
   FirstPassTrack(cylinder, side);
   return true;
@@ -180,21 +181,24 @@ bool Rescuer::Checkpoint() {
     return false;
   }
   ++run_.checkpoints;
+  last_checkpoint_ = std::chrono::steady_clock::now();
   return true;
 }
 
 void Rescuer::Run() {
-  const int tracks = g_.cylinders * g_.sides;
+  const int tracks = g_.cylinders * g_.heads;
   int since_checkpoint = 0;
   const int passes = std::max(1, options_.passes);
   if (state_.finished && state_.pass <= passes) state_.finished = false;
   while (state_.pass <= passes) {
     for (; state_.next_track < tracks; ++state_.next_track) {
+      if (options_.progress) options_.progress(state_);
       if (options_.stop && options_.stop()) {
         if (Checkpoint()) run_.end = RescueRun::End::kStopped;
         return;
       }
-      if (Work(state_.next_track) && ++since_checkpoint >= options_.checkpoint_tracks) {
+      if (Work(state_.next_track) && ++since_checkpoint >= options_.checkpoint_tracks &&
+          std::chrono::steady_clock::now() - last_checkpoint_ >= options_.checkpoint_wait) {
         state_.next_track += 1;
         if (!Checkpoint()) return;
         state_.next_track -= 1;
@@ -203,6 +207,14 @@ void Rescuer::Run() {
     }
     ++state_.pass;
     state_.next_track = 0;
+    // With nothing left to try again the passes to come have no work: the end's checkpoint
+    // is the pass's too.
+    if (std::none_of(state_.sectors.begin(), state_.sectors.end(), [](const RescueSector& sector) {
+          return sector.status == RescueStatus::kBad || sector.status == RescueStatus::kUnconfirmed;
+        })) {
+      state_.pass = passes + 1;
+      break;
+    }
     if (since_checkpoint > 0 && !Checkpoint()) return;
     since_checkpoint = 0;
   }
@@ -214,7 +226,7 @@ void Rescuer::Run() {
 
 }  // namespace
 
-RescueRun RunRescue(pc::DiskMedium& disk, const RescueGeometry& geometry, const RescueOptions& options) {
+RescueRun RunRescue(pc::DiskMedium& disk, const DiskShape& geometry, const RescueOptions& options) {
   RescueRun run;
   const bool imd = options.image.form == RescueImageForm::kImageDisk;
   const std::string created = LocalTime(options.started, imd ? "IMD 1.18: %d/%m/%Y %H:%M:%S" : "%Y-%m-%d %H:%M:%S");

@@ -6,6 +6,7 @@
 // weak; the value read most often is kept. The state is saved whole at checkpoints and at
 // the end; a rescue onto the image of an earlier one reads only what that left unread.
 #pragma once
+#include <chrono>
 #include <ctime>
 #include <functional>
 #include <string>
@@ -22,10 +23,14 @@ inline constexpr int kDefaultRescuePasses = 4;
 struct RescueOptions {
   int passes = kDefaultRescuePasses;
   int checkpoint_tracks = 10;  // a checkpoint after this many tracks of work, and after each pass
+  // ... once this long has passed since the last: an image file reads ten tracks in far less
+  // time than a save of the image takes, a drive in far more.
+  std::chrono::milliseconds checkpoint_wait{0};
   RescueImagePaths image;
   std::time_t started = 0;              // the time written in a fresh image's header
   std::function<std::time_t()> clock;   // for the mapfile's current time; std::time when empty
   std::function<bool()> stop;           // asked before each track: true stops after a checkpoint
+  std::function<void(const RescueState&)> progress;  // told before each track of work
 };
 
 struct RescueRun {
@@ -39,6 +44,6 @@ struct RescueRun {
   int checkpoints = 0;
 };
 
-RescueRun RunRescue(pc::DiskMedium& disk, const RescueGeometry& geometry, const RescueOptions& options);
+RescueRun RunRescue(pc::DiskMedium& disk, const DiskShape& geometry, const RescueOptions& options);
 
 }  // namespace app::disk_tools

@@ -36,7 +36,7 @@ bool Fail(std::string* why, const std::string& text) {
 }
 
 // The notes' state, checked against the disk now in the drive.
-std::optional<RescueState> StateOf(const std::vector<std::string>& notes, const RescueGeometry& geometry,
+std::optional<RescueState> StateOf(const std::vector<std::string>& notes, const DiskShape& geometry,
                                    const std::string& path, std::string* why) {
   std::string problem;
   std::optional<RescueState> state = ParseRescueNotes(notes, &problem);
@@ -46,7 +46,7 @@ std::optional<RescueState> StateOf(const std::vector<std::string>& notes, const 
   return state;
 }
 
-std::optional<RescueState> LoadImageDisk(const std::string& path, const RescueGeometry& geometry, std::string* why) {
+std::optional<RescueState> LoadImageDisk(const std::string& path, const DiskShape& geometry, std::string* why) {
   auto bytes = ReadHostFile(path, pc::HostReadRules{pc::kMostImageFileBytes, false}, why);
   if (!bytes) return std::nullopt;
   std::string problem;
@@ -57,7 +57,7 @@ std::optional<RescueState> LoadImageDisk(const std::string& path, const RescueGe
   if (!state) return std::nullopt;
   state->created = lines.front();
   for (const auto& [where, track] : disk->tracks) {
-    if (where.cylinder >= geometry.cylinders || where.head >= geometry.sides) continue;
+    if (where.cylinder >= geometry.cylinders || where.head >= geometry.heads) continue;
     for (size_t i = 0; i < track.sectors.size(); ++i) {
       const pc::DiskSector& field = track.sectors[i];
       if (!field.readable || field.number < 1 || field.number > geometry.sectors || field.size_code != 2) continue;
@@ -69,7 +69,7 @@ std::optional<RescueState> LoadImageDisk(const std::string& path, const RescueGe
   return state;
 }
 
-std::optional<RescueState> LoadRaw(const RescueImagePaths& paths, const RescueGeometry& geometry, std::string* why) {
+std::optional<RescueState> LoadRaw(const RescueImagePaths& paths, const DiskShape& geometry, std::string* why) {
   if (!Exists(paths.mapfile))
     return Fail(why, "\"" + paths.image + "\" was not made by a rescue (no mapfile \"" + paths.mapfile + "\")"),
            std::nullopt;
@@ -99,12 +99,12 @@ std::string RawBytes(const RescueState& state) {
 }  // namespace
 
 std::vector<uint8_t> RescueImdBytes(const RescueState& state) {
-  const RescueGeometry& g = state.geometry;
+  const DiskShape& g = state.geometry;
   pc::DiskImage disk;
   disk.comment = state.created + "\r\n";
   for (const std::string& note : RescueNotes(state)) disk.comment += note + "\r\n";
   for (int cylinder = 0; cylinder < g.cylinders; ++cylinder) {
-    for (int side = 0; side < g.sides; ++side) {
+    for (int side = 0; side < g.heads; ++side) {
       if (state.sectors[state.IndexOf(cylinder, side, 1)].status == RescueStatus::kUnformatted) continue;
       pc::DiskTrack& track = disk.tracks[{cylinder, side}];
       track.rate = g.rate;
@@ -121,7 +121,7 @@ std::vector<uint8_t> RescueImdBytes(const RescueState& state) {
   return pc::SerializeImd(disk);
 }
 
-std::optional<RescueState> LoadRescueImage(const RescueImagePaths& paths, const RescueGeometry& geometry,
+std::optional<RescueState> LoadRescueImage(const RescueImagePaths& paths, const DiskShape& geometry,
                                            const std::string& created, std::string* why) {
   if (!Exists(paths.image)) {
     if (paths.form == RescueImageForm::kRaw && Exists(paths.mapfile))

@@ -20,7 +20,7 @@ struct RescueImagePaths {
 // The state an earlier rescue left in the files, with its data, or a fresh state when the
 // image does not exist (`created` then begins it). Nothing and why when the image was not
 // made by a rescue, or holds a disk of another geometry, or cannot be read.
-std::optional<RescueState> LoadRescueImage(const RescueImagePaths& paths, const RescueGeometry& geometry,
+std::optional<RescueState> LoadRescueImage(const RescueImagePaths& paths, const DiskShape& geometry,
                                            const std::string& created, std::string* why);
 
 // Writes the state whole; for a raw image the image first, so that a kill between the two

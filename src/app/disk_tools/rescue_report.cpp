@@ -39,14 +39,14 @@ void WriteTotals(JsonWriter& json, const RescueTotals& totals) {
 }
 
 void WriteSectors(JsonWriter& json, const RescueState& state) {
-  const RescueGeometry& g = state.geometry;
+  const DiskShape& g = state.geometry;
   json.Key("sectors").BeginArray();
   for (int index = 0; index < static_cast<int>(state.sectors.size()); ++index) {
     const RescueSector& sector = state.sectors[index];
     if (sector.status == RescueStatus::kGood && sector.failures == 0 && !sector.Weak()) continue;
     const int track = index / g.sectors;
     json.BeginObject(JsonWriter::Layout::kOneLine);
-    json.Key("cylinder").Number(track / g.sides).Key("side").Number(track % g.sides);
+    json.Key("cylinder").Number(track / g.heads).Key("side").Number(track % g.heads);
     json.Key("sector").Number(index % g.sectors + 1);
     json.Key("status").String(StatusName(sector.status));
     json.Key("tries").Number(sector.tries);
@@ -141,9 +141,9 @@ void WriteRescueJson(JsonWriter& json, const RescueResult& result) {
 }
 
 SectorMap RescueSectorMap(const RescueState& state, const std::string& title) {
-  const RescueGeometry& g = state.geometry;
-  SectorMap map{title, g.cylinders, g.sides, {}};
-  for (int track = 0; track < g.cylinders * g.sides; ++track) {
+  const DiskShape& g = state.geometry;
+  SectorMap map{title, g.cylinders, g.heads, {}};
+  for (int track = 0; track < g.cylinders * g.heads; ++track) {
     MapTrack cells;
     cells.formatted = state.sectors[track * g.sectors].status != RescueStatus::kUnformatted;
     for (int n = 0; n < g.sectors && cells.formatted; ++n)

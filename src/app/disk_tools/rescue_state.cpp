@@ -41,10 +41,10 @@ bool TrackReadAtFirstPass(const RescueState& state, int index) {
 
 std::string SectorNote(const RescueState& state, int index) {
   const RescueSector& sector = state.sectors[index];
-  const RescueGeometry& g = state.geometry;
+  const DiskShape& g = state.geometry;
   int track = index / g.sectors;
   std::ostringstream note;
-  note << "sector " << track / g.sides << '/' << track % g.sides << '/' << index % g.sectors + 1 << ' '
+  note << "sector " << track / g.heads << '/' << track % g.heads << '/' << index % g.sectors + 1 << ' '
        << kStatusLetters[static_cast<int>(sector.status)] << ' ' << sector.tries << ' ' << sector.failures << ' '
        << sector.pass << ' ' << int{sector.last_error} << ' ' << (sector.error_data ? 1 : 0) << ' '
        << sector.kept_reads;
@@ -64,10 +64,10 @@ bool ParseSectorNote(std::istringstream& in, RescueState* state) {
   RescueSector sector;
   in >> cylinder >> slash1 >> side >> slash2 >> number >> letter >> sector.tries >> sector.failures >>
       sector.pass >> last_error >> error_data >> sector.kept_reads;
-  const RescueGeometry& g = state->geometry;
+  const DiskShape& g = state->geometry;
   const char* found = letter ? std::char_traits<char>::find(kStatusLetters, 5, letter) : nullptr;
   if (!in || slash1 != '/' || slash2 != '/' || !found || cylinder < 0 || cylinder >= g.cylinders || side < 0 ||
-      side >= g.sides || number < 1 || number > g.sectors || last_error < 0 || last_error > 255)
+      side >= g.heads || number < 1 || number > g.sectors || last_error < 0 || last_error > 255)
     return false;
   sector.status = static_cast<RescueStatus>(found - kStatusLetters);
   sector.last_error = static_cast<uint8_t>(last_error);
@@ -84,7 +84,7 @@ bool ParseSectorNote(std::istringstream& in, RescueState* state) {
 
 }  // namespace
 
-RescueState RescueState::Fresh(const RescueGeometry& geometry, std::string created) {
+RescueState RescueState::Fresh(const DiskShape& geometry, std::string created) {
   RescueState state;
   state.geometry = geometry;
   state.created = std::move(created);
@@ -99,9 +99,9 @@ std::string SectorDigest(const Sector& data) {
 }
 
 std::vector<std::string> RescueNotes(const RescueState& state) {
-  const RescueGeometry& g = state.geometry;
+  const DiskShape& g = state.geometry;
   std::vector<std::string> notes = {kFirstNote};
-  notes.push_back("geometry " + std::to_string(g.cylinders) + ' ' + std::to_string(g.sides) + ' ' +
+  notes.push_back("geometry " + std::to_string(g.cylinders) + ' ' + std::to_string(g.heads) + ' ' +
                   std::to_string(g.sectors) + ' ' + std::to_string(KbpsOf(g.rate)));
   notes.push_back("position " + std::to_string(state.pass) + ' ' + std::to_string(state.next_track) + ' ' +
                   (state.finished ? '1' : '0'));
@@ -126,10 +126,10 @@ std::optional<RescueState> ParseRescueNotes(const std::vector<std::string>& line
     bool good = true;
     if (word == "geometry") {
       int kbps = 0;
-      in >> state.geometry.cylinders >> state.geometry.sides >> state.geometry.sectors >> kbps;
+      in >> state.geometry.cylinders >> state.geometry.heads >> state.geometry.sectors >> kbps;
       auto rate = RateOf(kbps);
       good = in && rate && state.geometry.cylinders > 0 && state.geometry.cylinders <= 100 &&
-             state.geometry.sides >= 1 && state.geometry.sides <= 2 && state.geometry.sectors > 0 &&
+             state.geometry.heads >= 1 && state.geometry.heads <= 2 && state.geometry.sectors > 0 &&
              state.geometry.sectors <= 64;
       if (good) state.geometry.rate = *rate, state.sectors.resize(state.geometry.SectorCount());
       have_geometry = good;

@@ -8,17 +8,11 @@
 #include <utility>
 #include <vector>
 
+#include "app/disk_tools/disk_shape.h"
 #include "app/disk_tools/fat_volume.h"
 #include "pc/disk/disk_image.h"
 
 namespace app::disk_tools {
-
-struct RescueGeometry {
-  int cylinders = 80, sides = 2, sectors = 18;  // sectors a track, numbered from 1
-  pc::DataRate rate = pc::DataRate::k500kbps;
-  int SectorCount() const { return cylinders * sides * sectors; }
-  bool operator==(const RescueGeometry&) const = default;
-};
 
 enum class RescueStatus {
   kNotTried,
@@ -51,17 +45,17 @@ struct IdentitySector {
 };
 
 struct RescueState {
-  RescueGeometry geometry;
+  DiskShape geometry;
   std::string created;  // the image's first header line, kept so checkpoints only differ in state
   int pass = 1;         // the pass under way (past the last: done)
-  int next_track = 0;   // cylinder * sides + side of the next track that pass reaches
+  int next_track = 0;   // cylinder * heads + side of the next track that pass reaches
   bool finished = false;  // every pass asked for was made
   std::vector<IdentitySector> identity;
-  std::vector<RescueSector> sectors;  // (cylinder * sides + side) * sectors + number - 1
+  std::vector<RescueSector> sectors;  // (cylinder * heads + side) * sectors + number - 1
 
-  static RescueState Fresh(const RescueGeometry& geometry, std::string created);
+  static RescueState Fresh(const DiskShape& geometry, std::string created);
   int IndexOf(int cylinder, int side, int number) const {
-    return (cylinder * geometry.sides + side) * geometry.sectors + number - 1;
+    return (cylinder * geometry.heads + side) * geometry.sectors + number - 1;
   }
 };
 

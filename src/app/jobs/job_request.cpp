@@ -49,6 +49,9 @@ constexpr Option<Into> kTable[] = {
      .parse = [](const std::string& v, Into& job, std::string&) { return !(job.format = v).empty(); }},
     {.name = "--quiet", .short_name = "-q", .help = "no progress line and no summary: the exit status and errors only",
      .parse = [](const std::string&, Into& job, std::string&) { return job.quiet = true; }},
+    {.name = "--map", .value = "FILE.svg", .help = "a picture of the source's sectors as the copy read them (restore: the\n"
+                                                   "target's as it wrote them)",
+     .parse = [](const std::string& v, Into& job, std::string& why) { return CanWriteFile(job.map = v, why); }},
     {.name = "--range", .value = "FIRST-LAST", .help = "the cylinders FIRST-LAST, such as 0-39 (copy only, with --type)", .parse = SetRange},
 };
 

@@ -14,10 +14,12 @@
 #include "app/jobs/job_refused.h"
 #include "app/jobs/job_script.h"
 #include "app/jobs/progress_line.h"
+#include "app/jobs/request_map.h"
 #include "app/jobs/type_copied.h"
 #include "app/options/option_values.h"
 #include "app/run_checks.h"
 #include "app/run_end.h"
+#include "pc/host/output_file.h"
 #include "pc/host/printable.h"
 #include "pc/host/stop_signals.h"
 #include "shell/copier_contract.h"
@@ -200,6 +202,8 @@ int RunCopier(const JobRequest& job, const Plan& plan, const std::string& c_fold
     std::cerr << program_name << ": " << pc::Printable(Quoted(job.target)) << " is a new disk, made as " << plan.new_disk_form << "\n";
   if (show_progress)
     emulated_pc->drives().log().Observe([&](const pc::DiskRequest& request) { progress.Note(request); });
+  RequestMapper mapper(0);  // drive A: the source of a copy or save, the target of a restore
+  if (!job.map.empty()) emulated_pc->drives().log().Observe([&](const pc::DiskRequest& request) { mapper.Note(request); });
 
   pc::RunResult result = emulated_pc->Run(program, {});
   emulated_pc->Shutdown();
@@ -223,6 +227,11 @@ int RunCopier(const JobRequest& job, const Plan& plan, const std::string& c_fold
   const auto summary = [&](const std::string&, int) {
     return static_cast<bool>(std::cout << DiskSummary(totals) << std::flush);
   };
+  const std::string map_title = (job.kind == JobKind::kRestore ? job.target : job.source) + " (drive A:)";
+  outputs.push_back({"--map", job.map, [&](const std::string& path, int) {
+                       std::string why;
+                       return pc::WriteOutputFile(path, disk_tools::SectorMapSvg(mapper.Map(map_title)), &why);
+                     }});
   if (job.pc.report_path.empty() && !job.quiet) outputs.push_back({"the summary", kStandardOutput, summary});
   return EndRun({emulated_pc.get(), status, ""}, outputs, program_name);
 }
