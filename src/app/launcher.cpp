@@ -4,6 +4,7 @@
 #include "app/options/nearest_word.h"
 #include "app/run_checks.h"
 #include "app/run_record.h"
+#include "app/standard_streams.h"
 #include "pc/host/printable.h"
 
 namespace app {
@@ -22,15 +23,20 @@ std::string MistypedCommandMessage(const std::string& word, const std::string& n
   return message + "; the program's own arguments go after --, as in " + name + " -- " + word;
 }
 
-}  // namespace
-
-int Launch(int argc, char** argv, const ProgramToRun& program) {
+int LaunchCommand(int argc, char** argv, const ProgramToRun& program) {
   BeginRunRecord(argc, argv, program.name, program.version);
   std::vector<std::string> args(argv + 1, argv + argc);
   const Command& command = CommandFor(Commands(), args);
   if (command.word.empty() && !args.empty() && IsMistypedCommand(args[0]))
     return Refuse(program, MistypedCommandMessage(args[0], program.name));
   return command.run(args, program, Commands());
+}
+
+}  // namespace
+
+int Launch(int argc, char** argv, const ProgramToRun& program) {
+  HoldStandardDescriptors();
+  return EndStandardStreams(LaunchCommand(argc, argv, program), program.name);
 }
 
 }  // namespace app

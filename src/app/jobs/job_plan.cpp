@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cstdint>
 #include <filesystem>
-#include <fstream>
 #include <vector>
 
 #include "app/jobs/dos_name.h"
@@ -12,6 +11,7 @@
 #include "app/jobs/td_file.h"
 #include "pc/disk/disk_opener.h"
 #include "pc/disk/image_forms.h"
+#include "pc/host/host_read.h"
 
 namespace app::jobs {
 
@@ -26,16 +26,12 @@ bool Exists(const std::string& path) {
   return fs::exists(fs::symlink_status(path, ignored));
 }
 
-// The file's first `most` bytes (all of it by default), read in one piece: a byte at a time
-// took a job longer than the copy itself.
-std::vector<uint8_t> ReadBytes(const std::string& path, size_t most = SIZE_MAX) {
-  std::ifstream in(path, std::ios::binary | std::ios::ate);
-  const size_t size = in ? static_cast<size_t>(std::max<std::streamoff>(0, in.tellg())) : 0;
-  std::vector<uint8_t> bytes(std::min(size, most));
-  in.seekg(0);
-  in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-  bytes.resize(static_cast<size_t>(std::max<std::streamsize>(0, in.gcount())));
-  return bytes;
+// The whole file, bounded as an image file is; one that cannot be read refuses the job.
+std::vector<uint8_t> ReadBytes(const std::string& path) {
+  std::string why;
+  std::optional<std::vector<uint8_t>> bytes = pc::ReadHostFile(path, {.most_bytes = pc::kMostImageFileBytes}, &why);
+  if (!bytes) throw JobRefused{why};
+  return std::move(*bytes);
 }
 
 bool SameFile(const std::string& a, const std::string& b) {
@@ -90,10 +86,10 @@ std::optional<int> WholeDiskTracks(const std::string& type, const std::string& p
   std::error_code ignored;
   if (IsDevice(path) || !fs::is_regular_file(path, ignored)) return std::nullopt;
   // A raw image tells its disk by its size: its bytes need not be read for that.
-  const uint64_t size = fs::file_size(path, ignored);
-  const pc::ImageForm* form = pc::FormOfFile(ReadBytes(path, pc::kFormSignatureBytes), size);
-  std::optional<pc::RawGeometry> raw = form && form->name == "raw" ? pc::RawGeometryForSize(size) : std::nullopt;
-  std::optional<int> cylinders = raw ? std::optional<int>(raw->cylinders) : pc::CylindersInFile(ReadBytes(path));
+  const std::vector<uint8_t> bytes = ReadBytes(path);
+  const pc::ImageForm* form = pc::FormOfFile(bytes, bytes.size());
+  std::optional<pc::RawGeometry> raw = form && form->name == "raw" ? pc::RawGeometryForSize(bytes.size()) : std::nullopt;
+  std::optional<int> cylinders = raw ? std::optional<int>(raw->cylinders) : pc::CylindersInFile(bytes);
   if (!cylinders) return std::nullopt;
   return *cylinders <= 42 ? 80 : 160;
 }

@@ -31,6 +31,7 @@ struct JobRequest {
   std::string format;  // the form of a new DST (raw, imd or a LibDsk form); empty: its extension's
   bool type_given = false, sides_given = false;  // on the command line, even as the default
   bool quiet = false;  // no progress line and no summary: the exit status and errors only
+  bool target_is_stdout = false;  // DST `-`: standard output carries the image, not the summary
   LaunchRequest pc;  // the PC's own options, the report among them
 };
 

@@ -12,6 +12,7 @@
 #include "app/jobs/job_plan.h"
 #include "app/jobs/job_refused.h"
 #include "app/jobs/job_script.h"
+#include "app/jobs/job_streams.h"
 #include "app/jobs/progress_line.h"
 #include "app/jobs/type_copied.h"
 #include "app/options/option_values.h"
@@ -180,8 +181,9 @@ int RunCopier(const JobRequest& job, const Plan& plan, const std::string& c_fold
   watch.Watch(*emulated_pc);
   const pc::DiskRequestLog& log = emulated_pc->drives().log();
   ProgressLine progress(std::cerr, isatty(STDERR_FILENO) != 0, plan.total_tracks);
+  const std::string target_name = job.target_is_stdout ? "standard output" : pc::Printable(Quoted(job.target));
   if (show_progress && !plan.new_disk_form.empty())
-    std::cerr << program_name << ": " << pc::Printable(Quoted(job.target)) << " is a new disk, made as " << plan.new_disk_form << "\n";
+    std::cerr << program_name << ": " << target_name << " is a new disk, made as " << plan.new_disk_form << "\n";
   if (show_progress)
     emulated_pc->drives().log().Observe([&](const pc::DiskRequest& request) { progress.Note(request); });
 
@@ -203,7 +205,7 @@ int RunCopier(const JobRequest& job, const Plan& plan, const std::string& c_fold
   const auto summary = [&](const std::string&, int) {
     return static_cast<bool>(std::cout << DiskSummary(totals) << std::flush);
   };
-  if (job.pc.report_path.empty() && !job.quiet) outputs.push_back({"the summary", kStandardOutput, summary});
+  if (job.pc.report_path.empty() && !job.quiet && !job.target_is_stdout) outputs.push_back({"the summary", kStandardOutput, summary});
   return EndRun({emulated_pc.get(), status, ""}, outputs, program_name);
 }
 
@@ -231,11 +233,13 @@ int LaunchJob(JobKind kind, const std::vector<std::string>& args, const ProgramT
   const std::string_view operands = CommandNamed(table, args.at(0))->operands;
   auto job = ParseJobCommandLine(kind, operands, args, isatty(STDOUT_FILENO) != 0, &error);
   if (!job) return Refuse(program, error);
+  StreamedOperands streams;
+  if (!streams.Take(*job, error)) return Refuse(program, error);
   // The job's C: is its own, yet the user's settings file here stays as it is too.
   std::vector<FileOfRun> inputs = {{job->source, "the job's source"}, {job->target, "the job's target"},
                                    SettingsFile(".")};
   if (auto status = BeforeStart(job->pc, JobUsage(table), std::move(inputs), program)) return *status;
-  return RunJob(*job, program.main, program.name);
+  return streams.Deliver(RunJob(*job, program.main, program.name), program.name);
 }
 
 }  // namespace app::jobs
