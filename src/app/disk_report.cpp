@@ -267,16 +267,29 @@ DiskTotals TallyDiskRequests(const DiskRequestLog& log) {
   return totals;
 }
 
+namespace {
+
+// "A: 5/1: 10h CRC error (read)"
+std::string FailedTrackText(const FailedTrack& track) {
+  return DriveName(track.drive) + " " + std::to_string(track.cylinder) + "/" + std::to_string(track.head) + ": " +
+         HexStatus(track.last->status) + " " + DiskStatusName(track.last->status) + " (" +
+         OperationName(track.last->function) + ")";
+}
+
+}  // namespace
+
+std::string FailedTracksLine(const DiskTotals& totals) {
+  const size_t failed = totals.failed.size();
+  return std::to_string(failed) + (failed == 1 ? " track" : " tracks") + " failed" + (failed == 1 ? ": " : ", the first ") +
+         FailedTrackText(totals.failed.front());
+}
+
 std::string DiskSummary(const DiskTotals& totals) {
   std::ostringstream out;
   out << "read " << totals.tracks_read << ", written " << totals.tracks_written << ", formatted "
       << totals.tracks_formatted << ", verified " << totals.tracks_verified << ", failed " << totals.failed.size()
       << " tracks\n";
-  for (const FailedTrack& track : totals.failed) {
-    out << "  " << DriveName(track.drive) << " " << track.cylinder << "/" << track.head << ": "
-        << HexStatus(track.last->status) << " " << DiskStatusName(track.last->status) << " ("
-        << OperationName(track.last->function) << ")\n";
-  }
+  for (const FailedTrack& track : totals.failed) out << "  " << FailedTrackText(track) << "\n";
   if (!totals.other_format.empty())
     out << totals.other_format.size() << " tracks hold more sectors than were written to them: the disk is of another format\n";
   for (const FailedTrack& track : totals.other_format) out << OtherFormatLine(track);

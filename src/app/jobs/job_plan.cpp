@@ -79,19 +79,24 @@ pc::DiskSpec TargetDisk(const JobRequest& job, const std::string& path, const st
   return disk;
 }
 
-// Tracks of a whole disk of this type, or of the disk in the image when the type is Auto.
+// Tracks of a whole disk of this type or, for Auto, of the type the copier's probe finds on
+// the image: 18 or 15 sectors at high density on track 0, or a cylinder 41, are a disk of
+// 80 cylinders; any other is a 360K disk of 40, whatever the file holds beyond.
 std::optional<int> WholeDiskTracks(const std::string& type, const std::string& path) {
   if (type == "360K") return 80;
   if (type != "Auto") return 160;
   std::error_code ignored;
   if (IsDevice(path) || !fs::is_regular_file(path, ignored)) return std::nullopt;
-  // A raw image tells its disk by its size: its bytes need not be read for that.
-  const std::vector<uint8_t> bytes = ReadBytes(path);
-  const pc::ImageForm* form = pc::FormOfFile(bytes, bytes.size());
-  std::optional<pc::RawGeometry> raw = form && form->name == "raw" ? pc::RawGeometryForSize(bytes.size()) : std::nullopt;
-  std::optional<int> cylinders = raw ? std::optional<int>(raw->cylinders) : pc::CylindersInFile(bytes);
-  if (!cylinders) return std::nullopt;
-  return *cylinders <= 42 ? 80 : 160;
+  std::string why;
+  const std::optional<pc::ImageFileContent> image = pc::ReadImageFile(path, &why);
+  if (!image) throw JobRefused{why};
+  const pc::DiskTrack* first = image->disk.Find(0, 0);
+  const auto high_density = [first](uint8_t number) {
+    return first && first->rate == pc::DataRate::k500kbps &&
+           std::any_of(first->sectors.begin(), first->sectors.end(),
+                       [number](const pc::DiskSector& sector) { return sector.number == number; });
+  };
+  return high_density(18) || high_density(15) || image->disk.Find(41, 0) ? 160 : 80;
 }
 
 void PlanCopy(const JobRequest& job, Plan& plan) {

@@ -18,6 +18,7 @@
 #include "app/options/option_values.h"
 #include "app/run_checks.h"
 #include "app/run_end.h"
+#include "pc/front_end/front_end.h"
 #include "pc/host/printable.h"
 #include "pc/host/stop_signals.h"
 #include "shell/copier_contract.h"
@@ -196,6 +197,9 @@ int RunCopier(const JobRequest& job, const Plan& plan, const std::string& c_fold
   const std::string stopped = WhyStopped(watch, result, totals, emulated_pc->drives().all_saved());
   const std::string bad_in_image = BadInImage(plan);
   TellStops(stopped, watch.messages(), bad_in_image, program_name);
+  // Even without the summary, a failed job says why.
+  if (stopped.empty() && bad_in_image.empty() && !totals.failed.empty())
+    std::cerr << program_name << ": " << FailedTracksLine(totals) << "\n";
   const int status = stopped.empty() && totals.failed.empty() && bad_in_image.empty() ? kExitOk : kExitJobFailed;
   // The job writes the dumps of the screen its watch kept; a summary stands in for no report.
   std::vector<RunOutput> outputs = DumpOutputs(job.pc.pc_options, watch.screen(), watch.colours());
@@ -231,7 +235,9 @@ int RunJob(const JobRequest& job, const pc::EmulatedPc::Program& program, const 
 int LaunchJob(JobKind kind, const std::vector<std::string>& args, const ProgramToRun& program, CommandTable table) {
   std::string error;
   const std::string_view operands = CommandNamed(table, args.at(0))->operands;
-  auto job = ParseJobCommandLine(kind, operands, args, isatty(STDOUT_FILENO) != 0, &error);
+  // A terminal that cannot be drawn on is as a file: the job runs without a screen.
+  const bool screen = isatty(STDOUT_FILENO) != 0 && pc::TerminalCanBeDrawn();
+  auto job = ParseJobCommandLine(kind, operands, args, screen, &error);
   if (!job) return Refuse(program, error);
   StreamedOperands streams;
   if (!streams.Take(*job, error)) return Refuse(program, error);

@@ -39,4 +39,8 @@ class FrontEnd {
 // ends the process as SIGINT from the terminal would.
 std::unique_ptr<FrontEnd> MakeTerminalFrontEnd(bool ctrl_c_raises_sigint = false);
 
+// The terminal TERM names can be drawn on (its terminfo moves the cursor): a dumb one
+// cannot, whatever standard output is.
+bool TerminalCanBeDrawn();
+
 }  // namespace pc
