@@ -1,6 +1,9 @@
 #include "app/launcher.h"
 
+#include <iostream>
+
 #include "app/commands.h"
+#include "app/completion_words.h"
 #include "app/options/nearest_word.h"
 #include "app/run_checks.h"
 #include "app/run_record.h"
@@ -26,6 +29,10 @@ std::string MistypedCommandMessage(const std::string& word, const std::string& n
 int LaunchCommand(int argc, char** argv, const ProgramToRun& program) {
   BeginRunRecord(argc, argv, program.name, program.version);
   std::vector<std::string> args(argv + 1, argv + argc);
+  if (args.size() == 1 && args[0] == kCompletionWordsOption) {
+    std::cout << CompletionWords(Commands());
+    return 0;
+  }
   const Command& command = CommandFor(Commands(), args);
   if (command.word.empty() && !args.empty() && IsMistypedCommand(args[0]))
     return Refuse(program, MistypedCommandMessage(args[0], program.name));

@@ -26,7 +26,7 @@ std::string TwoDigits(int value) {
 }  // namespace
 
 std::optional<std::string> CopierType(const std::string& text, bool source, std::string& why) {
-  for (const char* type : {"360K", "720K", "1.2M", "1.4M", "Auto"}) {
+  for (const char* type : kSourceTypes) {
     if (!source && std::string(type) == "Auto") break;
     if (strcasecmp(text.c_str(), type) == 0) return type;
   }
