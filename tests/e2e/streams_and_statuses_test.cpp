@@ -166,6 +166,8 @@ TEST_F(StreamsTest, AJobOnADumbTerminalRunsWithoutAScreen) {
   ASSERT_TRUE(session.started());
   ASSERT_TRUE(session.WaitFor("exit status 0")) << session.Capture();
   EXPECT_NE(session.Capture().find("read 160, written 160"), std::string::npos) << session.Capture();
+  EXPECT_NE(session.Capture().find("writing: cylinder 79, 160 of 160 tracks, 0 bad\n"), std::string::npos)
+      << "plain lines, which a dumb terminal shows as they are\n" << session.Capture();
   EXPECT_EQ(e2e::Slurp(Path("new.img")), e2e::Slurp(Path("a.img")));
 }
 

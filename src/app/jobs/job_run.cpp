@@ -181,7 +181,8 @@ int RunCopier(const JobRequest& job, const Plan& plan, const std::string& c_fold
   if (!emulated_pc) throw JobRefused{error};
   watch.Watch(*emulated_pc);
   const pc::DiskRequestLog& log = emulated_pc->drives().log();
-  ProgressLine progress(std::cerr, isatty(STDERR_FILENO) != 0, plan.total_tracks);
+  // Rewritten in place only where the terminal can clear a line.
+  ProgressLine progress(std::cerr, isatty(STDERR_FILENO) != 0 && pc::TerminalCanBeDrawn(), plan.total_tracks);
   const std::string target_name = job.target_is_stdout ? "standard output" : pc::Printable(Quoted(job.target));
   if (show_progress && !plan.new_disk_form.empty())
     std::cerr << program_name << ": " << target_name << " is a new disk, made as " << plan.new_disk_form << "\n";
