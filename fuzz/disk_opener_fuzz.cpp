@@ -1,7 +1,7 @@
 // Any bytes as a disk image put into a drive: the opener's choice of format, the ImageDisk
 // and raw readers, each LibDsk driver behind its signature (in its child process), then
 // reads, a format and a save of what was opened must hold whatever the file holds; so must
-// `info`'s summary of the same file, read whole, and of the bytes as a TD file.
+// `info`'s summary of the same file, as a TD file or an image.
 #include <array>
 #include <cstdint>
 #include <filesystem>
@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "app/disk_tools/image_summary.h"
+#include "app/disk_tools/info_command.h"
 #include "fuzz_folder.h"
 #include "pc/disk/disk_opener.h"
 
@@ -53,9 +53,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string image = ImageOfInput(data, size);
   std::ofstream(path, std::ios::binary | std::ios::trunc) << image;
   std::string error;
-  const std::vector<uint8_t> bytes(image.begin(), image.end());
-  if (auto td = app::jobs::ReadTdFile(bytes)) app::disk_tools::SummariseTdFile(path, *td, bytes.size());
-  if (auto whole = pc::ReadImageFile(path, &error)) app::disk_tools::SummariseDisk(path, *whole);
+  app::disk_tools::SummariseImageFile(path, error);
   std::optional<pc::OpenedDisk> disk = pc::OpenDisk(pc::DiskSpec{.path = path}, std::nullopt, &error);
   if (!disk) return 0;
   std::array<uint8_t, pc::kBiosSectorBytes> sector{};

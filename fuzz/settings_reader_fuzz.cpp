@@ -1,5 +1,6 @@
 // Any bytes as TRDUP.CFG, read by the real reader on a PC: it must neither fail nor hand the
-// copy engine a range outside the track map or one that runs backwards.
+// copy engine a range outside the track map or one that runs backwards; nor may the
+// command's look at the image files it names.
 #include <stdlib.h>
 
 #include <cstdint>
@@ -10,6 +11,7 @@
 #include <vector>
 
 #include "fuzz_folder.h"
+#include "app/jobs/config_file.h"
 #include "copy/progress_display.h"
 #include "machine/dos_bios.h"
 #include "pc/emulated_pc.h"
@@ -34,6 +36,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::ofstream file(folder + "/TRDUP.CFG", std::ios::binary | std::ios::trunc);
     file.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
   }
+  app::jobs::ImageFilesOfConfig(folder + "/TRDUP.CFG");  // the command's look at the same file
   pc::PcOptions options;
   options.mounts = {pc::Mount{.letter = 'C', .host_folder = folder, .size_kb = {}, .read_only = false}};
   options.ems_pages = std::nullopt;

@@ -25,6 +25,13 @@ expect "man page" "Trackdup $version" \
   "$(zcat "$tmp/root/usr/share/man/man1/trackdup.1.gz" | sed -n 's/^\.TH [^"]*"[^"]*" "\([^"]*\)".*/\1/p')"
 expect "changelog" "trackdup ($version)" \
   "$(zcat "$tmp/root/usr/share/doc/trackdup/changelog.gz" | head -n 1 | cut -d ' ' -f 1-2)"
+# The completion bash-completion loads by the command's name, which completes it.
+completion=$tmp/root/usr/share/bash-completion/completions/trackdup
+if [ -f "$completion" ]; then
+  expect "completion" "complete -F _trackdup trackdup" "$(bash -c '. "$1" && complete -p trackdup' - "$completion")"
+else
+  echo "the package installs no $completion"; failed=1
+fi
 # The hash is nettle's: the package must pull the library in.
 case "$(dpkg-deb -f "$deb" Depends)" in
   *libnettle*) ;;

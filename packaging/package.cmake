@@ -25,6 +25,9 @@ add_custom_target(compressed_docs ALL DEPENDS trackdup.1.gz changelog.gz)
 
 install(TARGETS trackdup RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(FILES ${CMAKE_CURRENT_BINARY_DIR}/trackdup.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+# Loaded by bash-completion when trackdup is first completed.
+install(FILES packaging/trackdup.bash-completion DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions
+        RENAME trackdup COMPONENT trackdup)
 install(FILES packaging/copyright ${CMAKE_CURRENT_BINARY_DIR}/changelog.gz docs/report.schema.json
         DESTINATION ${CMAKE_INSTALL_DOCDIR})
 

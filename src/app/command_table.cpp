@@ -7,6 +7,8 @@ namespace app {
 
 namespace {
 
+constexpr size_t kSynopsisWidth = 80;
+
 std::string Spelled(const Command& command) {
   return std::string(command.word) + (command.operands.empty() ? "" : " ") + std::string(command.operands);
 }
@@ -46,9 +48,21 @@ std::string CommandSynopsis(CommandTable table, std::string_view lead, std::stri
   }
   std::string text;
   for (const auto& [first, rows] : lines) {
-    text += std::string(text.empty() ? lead : indent) + "trackdup ";
-    for (size_t i = 0; i < rows.size(); ++i) text += (i == 0 ? "" : " | ") + Spelled(*rows[i]);
-    text += std::string(rows.size() > 1 ? "   " : " ") + std::string(first->options) + "\n";
+    std::string line = std::string(text.empty() ? lead : indent) + "trackdup ";
+    // Too long for the usage's width, it goes on under its first word.
+    const std::string under(line.size(), ' ');
+    const auto put = [&](std::string_view gap, const std::string& item) {
+      if (line.size() > under.size() && line.size() + gap.size() + item.size() > kSynopsisWidth) {
+        text += line + "\n";
+        line = under;
+      } else if (line.size() > under.size()) {
+        line += gap;
+      }
+      line += item;
+    };
+    for (size_t i = 0; i < rows.size(); ++i) put(" ", (i == 0 ? "" : "| ") + Spelled(*rows[i]));
+    put(rows.size() > 1 ? "   " : " ", std::string(first->options));
+    text += line + "\n";
   }
   return text;
 }

@@ -287,18 +287,32 @@ DiskTotals TallyDiskRequests(const DiskRequestLog& log) {
   return totals;
 }
 
+namespace {
+
+// "A: 5/1: 10h CRC error (read)"
+// A track the check after the copy found other than the source has no failed request.
+std::string FailedTrackText(const FailedTrack& track) {
+  const std::string place = DriveName(track.drive) + " " + std::to_string(track.cylinder) + "/" + std::to_string(track.head) + ": ";
+  if (!track.last) return place + "differs from the source";
+  return place + HexStatus(track.last->status) + " " + DiskStatusName(track.last->status) + " (" +
+         OperationName(track.last->function) + ")";
+}
+
+}  // namespace
+
+std::string FailedTracksLine(const DiskTotals& totals) {
+  const size_t failed = totals.failed.size() + totals.differing.size();
+  return std::to_string(failed) + (failed == 1 ? " track" : " tracks") + " failed" + (failed == 1 ? ": " : ", the first ") +
+         FailedTrackText(totals.failed.empty() ? totals.differing.front() : totals.failed.front());
+}
+
 std::string DiskSummary(const DiskTotals& totals) {
   std::ostringstream out;
   out << "read " << totals.tracks_read << ", written " << totals.tracks_written << ", formatted "
       << totals.tracks_formatted << ", verified " << totals.tracks_verified << ", failed "
       << totals.failed.size() + totals.differing.size() << " tracks\n";
-  for (const FailedTrack& track : totals.failed) {
-    out << "  " << DriveName(track.drive) << " " << track.cylinder << "/" << track.head << ": "
-        << HexStatus(track.last->status) << " " << DiskStatusName(track.last->status) << " ("
-        << OperationName(track.last->function) << ")\n";
-  }
-  for (const FailedTrack& track : totals.differing)
-    out << "  " << DriveName(track.drive) << " " << track.cylinder << "/" << track.head << ": differs from the source\n";
+  for (const auto* tracks : {&totals.failed, &totals.differing})
+    for (const FailedTrack& track : *tracks) out << "  " << FailedTrackText(track) << "\n";
   if (!totals.other_format.empty())
     out << totals.other_format.size() << " tracks hold more sectors than were written to them: the disk is of another format\n";
   for (const FailedTrack& track : totals.other_format) out << OtherFormatLine(track);

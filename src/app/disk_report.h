@@ -70,6 +70,9 @@ bool WriteDiskReport(const std::string& path, const pc::DiskRequestLog& log, con
 // "read 159, written 160, formatted 0, verified 0, failed 1 tracks" and a line for each
 // failed track, "  A: 5/1: 10h CRC error (read)", or "  B: 3/1: differs from the source".
 std::string DiskSummary(const DiskTotals& totals);
+// One line for a run that had tracks fail: "2 tracks failed, the first A: 5/1: 10h CRC
+// error (read)"; `totals.failed` must not be empty.
+std::string FailedTracksLine(const DiskTotals& totals);
 
 // What a run says when tracks were written onto a disk of another format: which drive, how
 // many tracks, and how a new disk is given its kind.

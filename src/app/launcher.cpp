@@ -1,9 +1,13 @@
 #include "app/launcher.h"
 
+#include <iostream>
+
 #include "app/commands.h"
+#include "app/completion_words.h"
 #include "app/options/nearest_word.h"
 #include "app/run_checks.h"
 #include "app/run_record.h"
+#include "app/standard_streams.h"
 #include "pc/host/printable.h"
 
 namespace app {
@@ -22,15 +26,24 @@ std::string MistypedCommandMessage(const std::string& word, const std::string& n
   return message + "; the program's own arguments go after --, as in " + name + " -- " + word;
 }
 
-}  // namespace
-
-int Launch(int argc, char** argv, const ProgramToRun& program) {
+int LaunchCommand(int argc, char** argv, const ProgramToRun& program) {
   BeginRunRecord(argc, argv, program.name, program.version);
   std::vector<std::string> args(argv + 1, argv + argc);
+  if (args.size() == 1 && args[0] == kCompletionWordsOption) {
+    std::cout << CompletionWords(Commands());
+    return 0;
+  }
   const Command& command = CommandFor(Commands(), args);
   if (command.word.empty() && !args.empty() && IsMistypedCommand(args[0]))
     return Refuse(program, MistypedCommandMessage(args[0], program.name));
   return command.run(args, program, Commands());
+}
+
+}  // namespace
+
+int Launch(int argc, char** argv, const ProgramToRun& program) {
+  HoldStandardDescriptors();
+  return EndStandardStreams(LaunchCommand(argc, argv, program), program.name);
 }
 
 }  // namespace app

@@ -14,6 +14,7 @@
 #include "app/options/run_options.h"
 #include "app/run_checks.h"
 #include "app/run_end.h"
+#include "pc/host/host_read.h"
 #include "pc/host/printable.h"
 #include "pc/host/stop_signals.h"
 #include "pc/services/dos_names.h"
@@ -42,6 +43,14 @@ std::vector<FileOfRun> ImagesOfSettings(const pc::PcOptions& options, const File
       images.push_back({file.host_path, "the image file " + dos_name + " of " + jobs::kConfigName, true});
   }
   return images;
+}
+
+// Why a settings file that is there cannot be read, which the copier would call missing.
+std::optional<std::string> UnreadableSettings(const std::string& folder) {
+  const std::optional<std::string> existing = jobs::ExistingConfigFile(folder);
+  std::string why;
+  if (!existing || pc::ReadHostFile(*existing, {}, &why)) return std::nullopt;
+  return "the copier's settings file " + why;
 }
 
 // Every file the run reads or keeps, which its outputs must stand apart from.
@@ -103,6 +112,7 @@ int RunAtMenu(const std::vector<std::string>& args, const ProgramToRun& program,
   if (!request->program_args.empty() && CommandNamed(table, request->program_args[0]))
     return Refuse(program, request->program_args[0] + " starts a job: put it first, before the options");
   if (auto status = BeforeStart(*request, MenuRunUsage(table), InputsOfRun(*request), program)) return *status;
+  if (auto why = UnreadableSettings(CFolder(request->pc_options))) return Refuse(program, *why);
   // The terminal screen is the keyboard too: with either end not a terminal, the program
   // would wait for keys that nobody can type.
   if (request->pc_options.terminal && (isatty(STDIN_FILENO) == 0 || isatty(STDOUT_FILENO) == 0)) {

@@ -4,6 +4,7 @@
 
 #include "app/disk_report.h"
 #include "app/exit_status.h"
+#include "app/options/option_values.h"
 #include "app/run_record.h"
 #include "pc/host/output_file.h"
 #include "pc/host/printable.h"
@@ -53,8 +54,10 @@ int EndRun(const RunOutcome& outcome, std::span<const RunOutput> outputs, const 
   else if (!all_saved) status = kExitDiskNotSaved;
   for (const RunOutput& output : outputs) {
     if (output.path.empty() || output.write(output.path, status)) continue;
-    std::cerr << program_name << ": " << output.option << ": cannot write " << pc::Printable(pc::Quoted(output.path))
-              << "\n";
+    // Standard output's write error is told once, at the end of the program.
+    if (output.path != kStandardOutput)
+      std::cerr << program_name << ": " << output.option << ": cannot write " << pc::Printable(pc::Quoted(output.path))
+                << "\n";
     if (!status_told) status = kExitBadArguments;
   }
   return status;

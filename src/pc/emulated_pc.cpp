@@ -74,7 +74,7 @@ std::unique_ptr<EmulatedPc> EmulatedPc::Create(PcOptions options, std::string* e
     pc->ems_->Install(pc->vectors_);
   }
   if (opts.terminal) {
-    pc->front_end_ = MakeTerminalFrontEnd();
+    pc->front_end_ = MakeTerminalFrontEnd(opts.ctrl_c_raises_sigint);
     if (!pc->front_end_) {
       *error = "the terminal cannot show the screen (check TERM)";
       *refused = Refused::kTerminal;

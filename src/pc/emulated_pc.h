@@ -32,6 +32,7 @@ struct PcOptions {
   uint16_t ems_frame_segment = kEmsFrameSegment;
   uint32_t free_memory = 566000;           // more than Heap::MaxFreeBytes() is that much
   bool terminal = false;  // the ncursesw screen; headless otherwise
+  bool ctrl_c_raises_sigint = false;  // on the screen, Ctrl-C ends the process, not the PC's Ctrl-Break
   std::optional<std::vector<ScriptStep>> script;
   ScriptHooks script_hooks;  // with a script only
   std::string dump_screen_path;

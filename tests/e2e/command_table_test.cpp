@@ -46,7 +46,8 @@ TEST(CommandTable, EachWordIsOneRowWhoseRunAndUsageAgree) {
 // the order of the first of them; a row of the same shape as the disk tools' joins theirs.
 TEST(CommandTable, TheSynopsisJoinsRowsThatShareTheirOptions) {
   EXPECT_EQ(app::CommandSynopsis(app::Commands(), "> ", ". "),
-            "> trackdup copy SRC DST | save SRC FILE.TD | restore FILE.TD DST | init   [options]\n"
+            "> trackdup copy SRC DST | save SRC FILE.TD | restore FILE.TD DST | init\n"
+            "           [options]\n"
             ". trackdup info IMAGE... | compare A B   [--json]\n"
             ". trackdup rescue SRC IMAGE [options]\n");
   using Family = app::Command::Family;

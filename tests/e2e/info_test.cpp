@@ -179,7 +179,7 @@ TEST_F(InfoTest, UnreadableImagesAreRefusedAndTheOthersStillTold) {
                  "20/0-79/1 that its map says were read\n"},
       // Its driver refuses it, or crashes in its child process (it does in a sanitizer build).
       {fixtures + "damaged.dsk", "damaged.dsk\": LibDsk"},
-      {"/dev/null", "trackdup: \"/dev/null\": not a diskette image\n"},
+      {"/dev/null", "trackdup: \"/dev/null\" is a character device, not a file\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.file);

@@ -49,18 +49,18 @@ std::optional<std::vector<Damage>> FilesOf(const DiskComparison& comparison, con
 
 std::string CompareUsage(CommandTable table) {
   const auto compare = [](const Command& command) { return command.usage == CompareUsage; };
-  return CommandSynopsis(table, "usage: ", "", compare) +
-         "\n"
-         "Compares two disks sector by sector in track order: images of any form (raw, ImageDisk,\n"
-         "a LibDsk format, a file that save wrote) or floppy devices, each PATH[,kind=3.5|5.25]\n"
-         "[,faults=FILE] as for --drive-a. Tells their formats (disks of two formats differ at\n"
-         "once), the sectors whose data differs, those only one disk has, those unreadable on\n"
-         "either (unreadable on both is no difference), the first " + std::to_string(kListedSectors) +
-         " of each as CYLINDER/SIDE/SECTOR,\n"
-         "and the files of A's FAT file system the differences fall in.\n" +
+  return CommandSynopsis(table, "usage: ", "", compare) + "\n" +
+         FlowedLines("", "Compares two disks sector by sector in track order: images of any form (raw, "
+                         "ImageDisk, a LibDsk format, a file that save wrote) or floppy devices, each "
+                         "PATH[,kind=3.5|5.25][,faults=FILE] as for --drive-a. Tells their formats (disks of "
+                         "two formats differ at once), the sectors whose data differs, those only one disk "
+                         "has, those unreadable on either (unreadable on both is no difference), the first " +
+                             std::to_string(kListedSectors) +
+                             " of each as CYLINDER/SIDE/SECTOR, and the files of A's FAT file system the "
+                             "differences fall in.") +
          HelpLines(WordsOf(kCompareOptions)) +
-         "Exit status: 0 the disks are the same; 1 they differ; 2 one could not be read, or bad\n"
-         "arguments.\n";
+         FlowedLines("", "Exit status: 0 the disks are the same; 1 they differ; 2 one could not be read, or "
+                         "bad arguments.");
 }
 
 int RunCompare(const std::vector<std::string>& args, const ProgramToRun& program, CommandTable table) {
@@ -72,7 +72,7 @@ int RunCompare(const std::vector<std::string>& args, const ProgramToRun& program
   std::vector<std::string> operands;
   std::string error;
   const std::string prefix = program.name + ": " + args[0] + ": ";
-  if (!ReadArguments({args.begin() + 1, args.end()}, find, operands, error) || (!request.help && operands.size() != 2)) {
+  if (!ReadArguments({args.begin() + 1, args.end()}, find, LongNamesOf(kCompareOptions), operands, error) || (!request.help && operands.size() != 2)) {
     if (error.empty()) error = "takes " + std::string(CommandNamed(table, args[0])->operands) + " (see --help)";
     std::cerr << prefix << pc::Printable(error) << "\n";
     return kExitBadArguments;

@@ -1,14 +1,13 @@
 #include "app/disk_tools/info_command.h"
 
-#include <fstream>
 #include <iostream>
-#include <iterator>
 #include <optional>
 
 #include "app/exit_status.h"
 #include "app/disk_tools/image_summary.h"
 #include "app/disk_tools/info_output.h"
 #include "app/options/option.h"
+#include "pc/host/host_read.h"
 #include "pc/host/printable.h"
 
 namespace app::disk_tools {
@@ -27,21 +26,23 @@ constexpr Option<InfoRequest> kTable[] = {
 };
 constexpr std::span<const Option<InfoRequest>> kInfoOptions = kTable;
 
-// The whole file when it begins as a file the copier wrote does, else nothing.
-std::optional<std::vector<uint8_t>> ReadIfTdFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  char start[2] = {};
-  if (!in.read(start, sizeof start) || start[0] != 'T' || start[1] != 'D') return std::nullopt;
-  in.seekg(0);
-  std::vector<uint8_t> bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-  if (in.bad()) return std::nullopt;
+// The whole file when it begins as a file the copier wrote does, else nothing; and nothing
+// with why for a file that cannot be read as an image.
+std::optional<std::vector<uint8_t>> ReadIfTdFile(const std::string& path, std::string& error) {
+  std::optional<std::vector<uint8_t>> bytes = pc::ReadHostFile(path, {.most_bytes = pc::kMostImageFileBytes}, &error);
+  if (!bytes || bytes->size() < 2 || (*bytes)[0] != 'T' || (*bytes)[1] != 'D') return std::nullopt;
   return bytes;
 }
 
-// The summary of the image at `path`, or nothing and why. A file the copier wrote is known
-// by its header; any other goes to the PC's image forms as a drive would take it.
-std::optional<ImageSummary> Summarise(const std::string& path, std::string& error) {
-  if (std::optional<std::vector<uint8_t>> bytes = ReadIfTdFile(path)) {
+}  // namespace
+
+// A file the copier wrote is known by its header; any other goes to the PC's image forms as
+// a drive would take it.
+std::optional<ImageSummary> SummariseImageFile(const std::string& path, std::string& error) {
+  error.clear();
+  std::optional<std::vector<uint8_t>> bytes = ReadIfTdFile(path, error);
+  if (!error.empty()) return std::nullopt;
+  if (bytes) {
     if (std::optional<TdFile> td = ReadTdFile(*bytes)) {
       ImageSummary summary = SummariseTdFile(path, *td, bytes->size());
       if (summary.missing.empty()) return summary;
@@ -58,16 +59,14 @@ std::optional<ImageSummary> Summarise(const std::string& path, std::string& erro
   return SummariseDisk(path, *image);
 }
 
-}  // namespace
-
 std::string InfoUsage(CommandTable table) {
   const auto info = [](const Command& command) { return command.usage == InfoUsage; };
   return CommandSynopsis(table, "usage: ", "", info) +
-         "\n"
-         "Tells what is in each image: its form (raw, ImageDisk, a LibDsk format, or a file that\n"
-         "save wrote), kind and type, cylinders, sides and sectors (and the tracks that differ),\n"
-         "unformatted tracks, bad sectors, size, and a SHA-256 of the sector data in track order,\n"
-         "the same for two images of one disk in different forms.\n" +
+         "\n" +
+         FlowedLines("", "Tells what is in each image: its form (raw, ImageDisk, a LibDsk format, or a file "
+                         "that save wrote), kind and type, cylinders, sides and sectors (and the tracks that "
+                         "differ), unformatted tracks, bad sectors, size, and a SHA-256 of the sector data in "
+                         "track order, the same for two images of one disk in different forms.") +
          HelpLines(WordsOf(kInfoOptions)) + "Exit status: 0 every image was read; 2 one could not be, or bad arguments.\n";
 }
 
@@ -80,7 +79,7 @@ int RunInfo(const std::vector<std::string>& args, const ProgramToRun& program, C
   };
   std::vector<std::string> paths;
   std::string error;
-  if (!ReadArguments({args.begin() + 1, args.end()}, find, paths, error) || (!request.help && paths.empty())) {
+  if (!ReadArguments({args.begin() + 1, args.end()}, find, LongNamesOf(kInfoOptions), paths, error) || (!request.help && paths.empty())) {
     if (error.empty()) error = "takes " + std::string(CommandNamed(table, args[0])->operands) + " (see --help)";
     std::cerr << program_name << ": " << args[0] << ": " << pc::Printable(error) << "\n";
     return kExitBadArguments;
@@ -93,7 +92,7 @@ int RunInfo(const std::vector<std::string>& args, const ProgramToRun& program, C
   JsonWriter json;
   json.BeginObject().Key("images").BeginArray();
   for (const std::string& path : paths) {
-    std::optional<ImageSummary> summary = Summarise(path, error);
+    std::optional<ImageSummary> summary = SummariseImageFile(path, error);
     if (!summary) {
       status = kExitBadArguments;
       std::cerr << program_name << ": " << pc::Printable(error) << "\n";

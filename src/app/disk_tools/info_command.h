@@ -1,9 +1,11 @@
 // `trackdup info IMAGE... [--json]`: what is in each image, without a PC or the copier.
 #pragma once
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "app/command_table.h"
+#include "app/disk_tools/image_summary.h"
 
 namespace app::disk_tools {
 
@@ -12,5 +14,8 @@ namespace app::disk_tools {
 int RunInfo(const std::vector<std::string>& args, const ProgramToRun& program, CommandTable table);
 
 std::string InfoUsage(CommandTable table);
+
+// The summary of the image file at `path`, or nothing and why, as info reads it.
+std::optional<ImageSummary> SummariseImageFile(const std::string& path, std::string& error);
 
 }  // namespace app::disk_tools

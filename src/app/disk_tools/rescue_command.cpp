@@ -175,14 +175,14 @@ int Rescue(const RescueRequest& request, const std::vector<std::string>& operand
 
 std::string RescueUsage(CommandTable table) {
   const auto rescue = [](const Command& command) { return command.usage == RescueUsage; };
-  return CommandSynopsis(table, "usage: ", "", rescue) +
-         "\n"
-         "Reads the disk SRC into IMAGE as well as it can be read: pass 1 reads each track whole,\n"
-         "each later pass tries the sectors still unread again one at a time, the head moved away\n"
-         "and back before each try; a sector whose good reads differ is weak. IMAGE is ImageDisk\n"
-         "(each sector's status kept), or raw for .img/.ima/.vfd/.flp with a mapfile beside it.\n"
-         "Run onto an IMAGE an earlier rescue left, it reads only what that did not get; a file\n"
-         "no rescue made, or one of another disk, is refused. It tells which files are hurt.\n" +
+  return CommandSynopsis(table, "usage: ", "", rescue) + "\n" +
+         FlowedLines("", "Reads the disk SRC into IMAGE as well as it can be read: pass 1 reads each track "
+                         "whole, each later pass tries the sectors still unread again one at a time, the head "
+                         "moved away and back before each try; a sector whose good reads differ is weak. IMAGE "
+                         "is ImageDisk (each sector's status kept), or raw for .img/.ima/.vfd/.flp with a "
+                         "mapfile beside it. Run onto an IMAGE an earlier rescue left, it reads only what that "
+                         "did not get; a file no rescue made, or one of another disk, is refused. It tells "
+                         "which files are hurt.") +
          HelpLines(WordsOf(kRescueOptions)) +
          "Exit status: 0 every sector read; 1 some are unreadable; 2 refused or an error;\n"
          "128+N stopped by signal N (130 for Ctrl-C): the same line goes on.\n";
@@ -196,7 +196,7 @@ int RunRescueCommand(const std::vector<std::string>& args, const ProgramToRun& p
   };
   std::vector<std::string> operands;
   std::string error;
-  if (!ReadArguments({args.begin() + 1, args.end()}, find, operands, error) ||
+  if (!ReadArguments({args.begin() + 1, args.end()}, find, LongNamesOf(kRescueOptions), operands, error) ||
       (!request.help && operands.size() != 2)) {
     if (error.empty()) error = "takes " + std::string(CommandNamed(table, args[0])->operands) + " (see --help)";
     std::cerr << program.name << ": " << args[0] << ": " << pc::Printable(error) << "\n";

@@ -9,10 +9,9 @@
 
 #include <algorithm>
 #include <array>
-#include <fstream>
-#include <iterator>
 #include <vector>
 
+#include "pc/host/host_read.h"
 #include "pc/host/output_file.h"
 #include "pc/services/dos_names.h"
 
@@ -27,7 +26,7 @@ std::string TwoDigits(int value) {
 }  // namespace
 
 std::optional<std::string> CopierType(const std::string& text, bool source, std::string& why) {
-  for (const char* type : {"360K", "720K", "1.2M", "1.4M", "Auto"}) {
+  for (const char* type : kSourceTypes) {
     if (!source && std::string(type) == "Auto") break;
     if (strcasecmp(text.c_str(), type) == 0) return type;
   }
@@ -71,8 +70,10 @@ std::optional<std::string> ExistingConfigFile(const std::string& folder) {
 
 std::vector<std::string> ImageFilesOfConfig(const std::string& path) {
   using copier_contract::kSourceFileLine, copier_contract::kTargetFileLine;
-  std::ifstream file(path, std::ios::binary);
-  std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+  std::string why;
+  const std::optional<std::vector<uint8_t>> bytes = pc::ReadHostFile(path, {}, &why);
+  if (!bytes) return {};
+  std::string text(bytes->begin(), bytes->end());
   text = text.substr(0, text.find('\x1a'));  // the end of a DOS text
   std::vector<std::string> lines;
   for (size_t at = 0; at < text.size() && lines.size() <= static_cast<size_t>(kTargetFileLine);) {

@@ -29,6 +29,8 @@ struct CopierSettings {
 // source) and for the sides ("Double", "Side 0", "Side 1" for double, 0, 1), from a text
 // in any case; nothing, with what is expected in `why`, for another text.
 std::optional<std::string> CopierType(const std::string& text, bool source, std::string& why);
+// The types a source can be given as, in the settings file's words; a target's are all but Auto.
+inline constexpr const char* kSourceTypes[] = {"360K", "720K", "1.2M", "1.4M", "Auto"};
 std::optional<std::string> CopierSides(const std::string& text, std::string& why);
 // The last cylinder a range may reach on a source of this type: two past a whole disk.
 int HighestCylinder(const std::string& source_type);

@@ -108,10 +108,10 @@ bool CheckRange(const CopierSettings& settings, std::string& why) {
 
 std::string InitUsage(CommandTable) {
   return SynopsisLines("usage: trackdup init ", WordsOf(kInitOptions), "") +
-         "\nWrites TRDUP.CFG, the copier's settings, in the current folder; it replaces one only\n"
-         "with --replace.\n"
-         "Each option sets what the copier's menu command of that name does; the rest keep the\n"
-         "copier's defaults.\n" +
+         "\nWrites TRDUP.CFG, the copier's settings, in the current folder; it replaces one\n"
+         "only with --replace.\n"
+         "Each option sets what the copier's menu command of that name does; the rest keep\n"
+         "the copier's defaults.\n" +
          HelpLines(WordsOf(kInitOptions));
 }
 
@@ -126,7 +126,7 @@ int RunInit(const std::vector<std::string>& args, const ProgramToRun& program, C
   };
   std::vector<std::string> operands;
   std::string error;
-  if (ReadArguments({args.begin() + 1, args.end()}, find, operands, error) && !request.help && !operands.empty())
+  if (ReadArguments({args.begin() + 1, args.end()}, find, LongNamesOf(kInitOptions), operands, error) && !request.help && !operands.empty())
     error = "init takes nothing more; got \"" + operands.front() + "\"";
   if (error.empty() && !request.help) CheckRange(request.settings, error);
   if (!error.empty()) {

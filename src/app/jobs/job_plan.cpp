@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cstdint>
 #include <filesystem>
-#include <fstream>
 #include <vector>
 
 #include "app/jobs/dos_name.h"
@@ -12,6 +11,7 @@
 #include "app/jobs/td_file.h"
 #include "pc/disk/disk_opener.h"
 #include "pc/disk/image_forms.h"
+#include "pc/host/host_read.h"
 
 namespace app::jobs {
 
@@ -26,16 +26,12 @@ bool Exists(const std::string& path) {
   return fs::exists(fs::symlink_status(path, ignored));
 }
 
-// The file's first `most` bytes (all of it by default), read in one piece: a byte at a time
-// took a job longer than the copy itself.
-std::vector<uint8_t> ReadBytes(const std::string& path, size_t most = SIZE_MAX) {
-  std::ifstream in(path, std::ios::binary | std::ios::ate);
-  const size_t size = in ? static_cast<size_t>(std::max<std::streamoff>(0, in.tellg())) : 0;
-  std::vector<uint8_t> bytes(std::min(size, most));
-  in.seekg(0);
-  in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-  bytes.resize(static_cast<size_t>(std::max<std::streamsize>(0, in.gcount())));
-  return bytes;
+// The whole file, bounded as an image file is; one that cannot be read refuses the job.
+std::vector<uint8_t> ReadBytes(const std::string& path) {
+  std::string why;
+  std::optional<std::vector<uint8_t>> bytes = pc::ReadHostFile(path, {.most_bytes = pc::kMostImageFileBytes}, &why);
+  if (!bytes) throw JobRefused{why};
+  return std::move(*bytes);
 }
 
 bool SameFile(const std::string& a, const std::string& b) {
@@ -85,19 +81,24 @@ pc::DiskSpec TargetDisk(const JobRequest& job, const std::string& path, const st
   return disk;
 }
 
-// Tracks of a whole disk of this type, or of the disk in the image when the type is Auto.
+// Tracks of a whole disk of this type or, for Auto, of the type the copier's probe finds on
+// the image: 18 or 15 sectors at high density on track 0, or a cylinder 41, are a disk of
+// 80 cylinders; any other is a 360K disk of 40, whatever the file holds beyond.
 std::optional<int> WholeDiskTracks(const std::string& type, const std::string& path) {
   if (type == "360K") return 80;
   if (type != "Auto") return 160;
   std::error_code ignored;
   if (IsDevice(path) || !fs::is_regular_file(path, ignored)) return std::nullopt;
-  // A raw image tells its disk by its size: its bytes need not be read for that.
-  const uint64_t size = fs::file_size(path, ignored);
-  const pc::ImageForm* form = pc::FormOfFile(ReadBytes(path, pc::kFormSignatureBytes), size);
-  std::optional<pc::RawGeometry> raw = form && form->name == "raw" ? pc::RawGeometryForSize(size) : std::nullopt;
-  std::optional<int> cylinders = raw ? std::optional<int>(raw->cylinders) : pc::CylindersInFile(ReadBytes(path));
-  if (!cylinders) return std::nullopt;
-  return *cylinders <= 42 ? 80 : 160;
+  std::string why;
+  const std::optional<pc::ImageFileContent> image = pc::ReadImageFile(path, &why);
+  if (!image) throw JobRefused{why};
+  const pc::DiskTrack* first = image->disk.Find(0, 0);
+  const auto high_density = [first](uint8_t number) {
+    return first && first->rate == pc::DataRate::k500kbps &&
+           std::any_of(first->sectors.begin(), first->sectors.end(),
+                       [number](const pc::DiskSector& sector) { return sector.number == number; });
+  };
+  return high_density(18) || high_density(15) || image->disk.Find(41, 0) ? 160 : 80;
 }
 
 void PlanCopy(const JobRequest& job, Plan& plan) {

@@ -128,6 +128,7 @@ std::optional<JobRequest> ParseJobCommandLine(JobKind kind, std::string_view ope
   job.kind = kind;
   job.word = word;
   job.pc.pc_options.terminal = stdout_is_terminal;
+  job.pc.pc_options.ctrl_c_raises_sigint = true;  // a one-line command stops at Ctrl-C
   // The job's own options first, then a run's, but those a job sets itself.
   OptionFinder find = [&](std::string_view name, std::string& refusal) -> std::optional<FoundOption> {
     if (const Option<Into>* option = FindOption(kJobOptions, name)) return Bind(*option, job);
@@ -139,7 +140,9 @@ std::optional<JobRequest> ParseJobCommandLine(JobKind kind, std::string_view ope
   };
   // What is left of the command line are the job's two paths.
   std::vector<std::string> paths;
-  if (!ReadArguments({args.begin() + 1, args.end()}, find, paths, *error)) return std::nullopt;
+  std::vector<std::string> names = LongNamesOf(kJobOptions);
+  for (std::string& name : LongNamesOf(kRunOptions)) names.push_back(std::move(name));
+  if (!ReadArguments({args.begin() + 1, args.end()}, find, names, paths, *error)) return std::nullopt;
   if (job.pc.help || job.pc.version) return job;
   SettleDefaults(job.pc);
   if (paths.size() != 2) {
@@ -155,21 +158,25 @@ std::string JobUsage(CommandTable table) {
   const auto other = [](const Command& command) { return command.usage != JobUsage; };
   return CommandSynopsis(table, "usage: ", "       ", is_job) + CommandSynopsis(table, "       ", "       ", other) +
          "       (each of these with options of its own: trackdup WORD --help)\n"
-         "\n"
-         "Runs one copy unattended: the copier itself, with keys pressed for it and a TRDUP.CFG\n"
-         "of its own (the one in the current folder is neither read nor changed).\n"
-         "  SRC, DST      disk images or floppy devices, PATH[,ro][,kind=3.5|5.25][,format=FORM]\n"
-         "                [,faults=FILE] as for --drive-a (,, for a comma); a DST that does not\n"
-         "                exist is a new blank disk\n" +
+         "\n" +
+         FlowedLines("", "Runs one copy unattended: the copier itself, with keys pressed for it and a "
+                         "TRDUP.CFG of its own (the one in the current folder is neither read nor changed).") +
+         FlowedLines("  SRC, DST      ",
+                     "disk images or floppy devices, PATH[,ro][,kind=3.5|5.25][,format=FORM][,faults=FILE] as "
+                     "for --drive-a "
+                     "(,, for a comma); a DST that does not exist is a new blank disk. - is standard input "
+                     "(read whole first) or output (a new image, raw unless ,format= says, sent when the "
+                     "copy ends); a file named - is given as ./-",
+                     16) +
          HelpLines(WordsOf(kJobOptions)) + "and those of a run (see trackdup --help) but the drives, folders and keys:\n" +
          SynopsisLines("  ", WordsOf(kRunOptions, true), "") +
-         "--dump-screen writes the screen as the copy left it, before leaving clears it.\n"
-         "Without a screen a progress line goes to stderr; at the end a summary of the tracks read,\n"
-         "written, formatted, verified and failed (unless --report is given).\n"
-         "init writes TRDUP.CFG in the current folder; it replaces one only with --replace.\n"
-         "Exit status: 0 every track came across; 1 a track failed or the copier stopped with a\n"
-         "message (on stderr); 2 bad arguments or files; 4 a changed disk could not be saved to its\n"
-         "file; 128+N ended by signal N (the disks saved first).\n";
+         "--dump-screen writes the screen as the copy left it, before leaving clears it.\n" +
+         FlowedLines("", "Without a screen a progress line goes to stderr; at the end a summary of the tracks "
+                         "read, written, formatted, verified and failed (unless --report is given).") +
+         "init writes TRDUP.CFG in this folder; it replaces one only with --replace.\n" +
+         FlowedLines("", "Exit status: 0 every track came across; 1 a track failed or the copier stopped with a "
+                         "message (on stderr); 2 bad arguments or files; 4 a changed disk could not be saved to "
+                         "its file; 128+N ended by signal N (the disks saved first).");
 }
 
 }  // namespace app::jobs

@@ -34,6 +34,7 @@ struct JobRequest {
   bool type_given = false, sides_given = false;  // on the command line, even as the default
   bool quiet = false;  // no progress line and no summary: the exit status and errors only
   std::string map;     // --map: the SVG sector map of drive A's disk; empty: none
+  bool target_is_stdout = false;  // DST `-`: standard output carries the image, not the summary
   LaunchRequest pc;  // the PC's own options, the report among them
 };
 

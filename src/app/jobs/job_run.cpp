@@ -13,6 +13,7 @@
 #include "app/jobs/job_plan.h"
 #include "app/jobs/job_refused.h"
 #include "app/jobs/job_script.h"
+#include "app/jobs/job_streams.h"
 #include "app/jobs/progress_line.h"
 #include "app/jobs/request_map.h"
 #include "app/jobs/type_copied.h"
@@ -20,6 +21,7 @@
 #include "app/run_checks.h"
 #include "app/run_end.h"
 #include "pc/host/output_file.h"
+#include "pc/front_end/front_end.h"
 #include "pc/host/printable.h"
 #include "pc/host/stop_signals.h"
 #include "shell/copier_contract.h"
@@ -197,9 +199,11 @@ int RunCopier(const JobRequest& job, const Plan& plan, const std::string& c_fold
   watch.Watch(*emulated_pc);
   if (job.check) written.Watch(emulated_pc->drives().log(), job.kind == JobKind::kRestore ? 0 : 1);
   const pc::DiskRequestLog& log = emulated_pc->drives().log();
-  ProgressLine progress(std::cerr, isatty(STDERR_FILENO) != 0, plan.total_tracks);
+  // Rewritten in place only where the terminal can clear a line.
+  ProgressLine progress(std::cerr, isatty(STDERR_FILENO) != 0 && pc::TerminalCanBeDrawn(), plan.total_tracks);
+  const std::string target_name = job.target_is_stdout ? "standard output" : pc::Printable(Quoted(job.target));
   if (show_progress && !plan.new_disk_form.empty())
-    std::cerr << program_name << ": " << pc::Printable(Quoted(job.target)) << " is a new disk, made as " << plan.new_disk_form << "\n";
+    std::cerr << program_name << ": " << target_name << " is a new disk, made as " << plan.new_disk_form << "\n";
   if (show_progress)
     emulated_pc->drives().log().Observe([&](const pc::DiskRequest& request) { progress.Note(request); });
   RequestMapper mapper(0);  // drive A: the source of a copy or save, the target of a restore
@@ -218,6 +222,9 @@ int RunCopier(const JobRequest& job, const Plan& plan, const std::string& c_fold
   const std::string bad_in_image = BadInImage(plan);
   TellStops(stopped, watch.messages(), bad_in_image, program_name);
   const bool all_came = totals.failed.empty() && totals.differing.empty() && bad_in_image.empty();
+  // Even without the summary, a failed job says why.
+  if (stopped.empty() && bad_in_image.empty() && !all_came)
+    std::cerr << program_name << ": " << FailedTracksLine(totals) << "\n";
   const int status = stopped.empty() && all_came ? kExitOk : kExitJobFailed;
   // The job writes the dumps of the screen its watch kept; a summary stands in for no report.
   std::vector<RunOutput> outputs = DumpOutputs(job.pc.pc_options, watch.screen(), watch.colours());
@@ -232,7 +239,7 @@ int RunCopier(const JobRequest& job, const Plan& plan, const std::string& c_fold
                        std::string why;
                        return pc::WriteOutputFile(path, disk_tools::SectorMapSvg(mapper.Map(map_title)), &why);
                      }});
-  if (job.pc.report_path.empty() && !job.quiet) outputs.push_back({"the summary", kStandardOutput, summary});
+  if (job.pc.report_path.empty() && !job.quiet && !job.target_is_stdout) outputs.push_back({"the summary", kStandardOutput, summary});
   return EndRun({emulated_pc.get(), status, ""}, outputs, program_name);
 }
 
@@ -258,13 +265,17 @@ int RunJob(const JobRequest& job, const pc::EmulatedPc::Program& program, const 
 int LaunchJob(JobKind kind, const std::vector<std::string>& args, const ProgramToRun& program, CommandTable table) {
   std::string error;
   const std::string_view operands = CommandNamed(table, args.at(0))->operands;
-  auto job = ParseJobCommandLine(kind, operands, args, isatty(STDOUT_FILENO) != 0, &error);
+  // A terminal that cannot be drawn on is as a file: the job runs without a screen.
+  const bool screen = isatty(STDOUT_FILENO) != 0 && pc::TerminalCanBeDrawn();
+  auto job = ParseJobCommandLine(kind, operands, args, screen, &error);
   if (!job) return Refuse(program, error);
+  StreamedOperands streams;
+  if (!streams.Take(*job, error)) return Refuse(program, error);
   // The job's C: is its own, yet the user's settings file here stays as it is too.
   std::vector<FileOfRun> inputs = {{job->source, "the job's source"}, {job->target, "the job's target"},
                                    SettingsFile(".")};
   if (auto status = BeforeStart(job->pc, JobUsage(table), std::move(inputs), program)) return *status;
-  return RunJob(*job, program.main, program.name);
+  return streams.Deliver(RunJob(*job, program.main, program.name), program.name);
 }
 
 }  // namespace app::jobs

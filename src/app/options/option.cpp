@@ -1,13 +1,33 @@
 #include "app/options/option.h"
 
+#include "app/options/nearest_word.h"
+
 namespace app {
 
 namespace {
 
-constexpr size_t kUsageWidth = 96;
+constexpr size_t kUsageWidth = 80;  // a terminal's width, as every tool's help keeps
 constexpr size_t kNameColumn = 16;  // where a help line's text starts
 
 bool IsOptionWord(const std::string& word) { return word.size() > 1 && word[0] == '-'; }
+
+// The long name a shortened word stands for, as getopt_long takes one; nothing and why when
+// no name or more than one begins with it.
+std::optional<std::string> LongNameOf(const std::string& word, const std::vector<std::string>& names,
+                                      std::string& error) {
+  std::vector<std::string> begun;
+  for (const std::string& name : names)
+    if (name.starts_with(word)) begun.push_back(name);
+  if (begun.size() == 1) return begun.front();
+  if (begun.empty()) {
+    const std::optional<std::string> nearest = NearestWord(word, names);
+    error = "unknown option " + word + (nearest ? " (did you mean " + *nearest + "?)" : " (see --help)");
+    return std::nullopt;
+  }
+  error = word + " is short for more than one option:";
+  for (size_t i = 0; i < begun.size(); ++i) error += (i == 0 ? " " : i + 1 == begun.size() ? " or " : ", ") + begun[i];
+  return std::nullopt;
+}
 
 std::string SynopsisItem(const OptionWords& option) {
   std::string item = "[";
@@ -21,8 +41,8 @@ std::string SynopsisItem(const OptionWords& option) {
 
 }  // namespace
 
-bool ReadArguments(const std::vector<std::string>& args, const OptionFinder& find, std::vector<std::string>& operands,
-                   std::string& error) {
+bool ReadArguments(const std::vector<std::string>& args, const OptionFinder& find,
+                   const std::vector<std::string>& long_names, std::vector<std::string>& operands, std::string& error) {
   for (size_t i = 0; i < args.size(); ++i) {
     const std::string& arg = args[i];
     if (arg == "--") {
@@ -30,15 +50,19 @@ bool ReadArguments(const std::vector<std::string>& args, const OptionFinder& fin
       return true;
     }
     const size_t equals = arg.rfind("--", 0) == 0 ? arg.find('=') : std::string::npos;
-    const std::string word = arg.substr(0, equals);
+    std::string word = arg.substr(0, equals);
     std::string refusal;
     std::optional<FoundOption> option = IsOptionWord(word) ? find(word, refusal) : std::nullopt;
+    if (!option && refusal.empty() && word.starts_with("--")) {
+      std::optional<std::string> name = LongNameOf(word, long_names, error);
+      if (!name) return false;
+      word = *name;
+      option = find(word, refusal);
+    }
     if (!option) {
       // A word of one dash that no table knows is the program's, as DOS switches are.
       if (!refusal.empty()) {
         error = refusal;
-      } else if (word.rfind("--", 0) == 0) {
-        error = "unknown option " + word + " (see --help)";
       } else {
         operands.push_back(arg);
         continue;
@@ -84,6 +108,27 @@ std::string SynopsisLines(std::string_view lead, const std::vector<OptionWords>&
   return text + line + "\n";
 }
 
+std::string FlowedLines(std::string first, std::string_view text, size_t indent) {
+  std::string lines, line = std::move(first);
+  const size_t lead = line.size();
+  for (size_t start = 0; start < text.size();) {
+    size_t end = text.find_first_of(" \n", start);
+    if (end == std::string_view::npos) end = text.size();
+    const std::string_view word = text.substr(start, end - start);
+    start = end + 1;
+    if (word.empty()) continue;
+    const bool line_empty = line.size() == (lines.empty() ? lead : indent);
+    if (!line_empty && line.size() + 1 + word.size() > kUsageWidth) {
+      lines += line + "\n";
+      line = std::string(indent, ' ');
+    } else if (!line_empty) {
+      line += ' ';
+    }
+    line += word;
+  }
+  return lines + line + "\n";
+}
+
 std::string HelpLines(const std::vector<OptionWords>& options) {
   std::string text;
   for (const OptionWords& option : options) {
@@ -92,13 +137,7 @@ std::string HelpLines(const std::vector<OptionWords>& options) {
     if (!option.short_name.empty()) name.append(option.short_name).append(", ");
     name.append(option.name);
     name += name.size() < kNameColumn - 1 ? std::string(kNameColumn - name.size(), ' ') : std::string(" ");
-    std::string_view help = option.help;
-    for (size_t start = 0; start <= help.size();) {
-      size_t end = help.find('\n', start);
-      if (end == std::string_view::npos) end = help.size();
-      text += (start == 0 ? name : std::string(kNameColumn, ' ')) + std::string(help.substr(start, end - start)) + "\n";
-      start = end + 1;
-    }
+    text += FlowedLines(std::move(name), option.help, kNameColumn);
   }
   return text;
 }

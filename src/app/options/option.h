@@ -49,9 +49,17 @@ FoundOption Bind(const Option<Into>& option, Into& into) {
 
 // Reads `args`: each option (--NAME VALUE, --NAME=VALUE, a switch, a short name) through
 // `find`, each other word into `operands` in order; after "--" every word is an operand.
+// A long option may be shortened to a prefix that only one of `long_names` begins with.
 // False with the message in `error` at the first word that is wrong.
-bool ReadArguments(const std::vector<std::string>& args, const OptionFinder& find, std::vector<std::string>& operands,
-                   std::string& error);
+bool ReadArguments(const std::vector<std::string>& args, const OptionFinder& find,
+                   const std::vector<std::string>& long_names, std::vector<std::string>& operands, std::string& error);
+
+template <typename Into>
+std::vector<std::string> LongNamesOf(std::span<const Option<Into>> table) {
+  std::vector<std::string> names;
+  for (const Option<Into>& option : table) names.emplace_back(option.name);
+  return names;
+}
 
 // The usage text's pieces: "[--drive-a DISK]..." items wrapped after `lead` (continuation
 // lines indented as deep) and ended by `tail`, and the help of each option, its name in a
@@ -62,6 +70,9 @@ struct OptionWords {
 };
 std::string SynopsisLines(std::string_view lead, const std::vector<OptionWords>& options, std::string_view tail);
 std::string HelpLines(const std::vector<OptionWords>& options);
+// The words of `text` flowed into lines of the usage's width (80): the first line begins
+// with `first`, each other with `indent` spaces.
+std::string FlowedLines(std::string first, std::string_view text, size_t indent = 0);
 
 template <typename Into>
 std::vector<OptionWords> WordsOf(std::span<const Option<Into>> table, bool for_a_job = false) {

@@ -1,13 +1,12 @@
 #include "app/options/option_values.h"
 
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
-#include <fstream>
-#include <sstream>
+
+#include "pc/host/host_read.h"
 
 namespace app {
 
@@ -71,23 +70,9 @@ bool CanWriteFile(const std::string& path, std::string& why) {
 }
 
 std::optional<std::string> ReadScriptFile(const std::string& path, std::string& why) {
-  struct stat st {};
-  if (stat(path.c_str(), &st) != 0) {
-    why = "cannot read \"" + path + "\": " + std::strerror(errno);
-    return std::nullopt;
-  }
-  if (!S_ISREG(st.st_mode)) {
-    why = "\"" + path + "\" is not a file";
-    return std::nullopt;
-  }
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
-    why = "cannot read \"" + path + "\": " + std::strerror(errno);
-    return std::nullopt;
-  }
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
+  std::optional<std::vector<uint8_t>> bytes = pc::ReadHostFile(path, {}, &why);
+  if (!bytes) return std::nullopt;
+  return std::string(bytes->begin(), bytes->end());
 }
 
 }  // namespace app

@@ -150,21 +150,23 @@ constexpr Option<Into> kTable[] = {
 };
 
 std::string About() {
-  return "\n"
-         "Runs the copier on an emulated PC with two diskette drives. An option takes its value as\n"
-         "--option VALUE or --option=VALUE.\n"
-         "  DISK is PATH[,new][,ro][,kind=3.5|5.25][,format=FORM]: a raw .img/.ima, an ImageDisk\n"
-         "       .imd, any image LibDsk opens, or a floppy device. PATH,new is a new blank disk at a\n"
-         "       PATH that does not exist yet (of its line's kind, else of the other drive's, unless\n"
-         "       kind= says), in the FORM named (" + pc::NewDiskFormsText() + ") or its\n"
-         "       extension's; ro: write-protected; a comma in PATH is written ,, .\n";
+  return "\n" +
+         FlowedLines("", "Runs the copier on an emulated PC with two diskette drives. An option takes its value "
+                         "as --option VALUE or --option=VALUE.") +
+         FlowedLines("  DISK is ",
+                     "PATH[,new][,ro][,kind=3.5|5.25][,format=FORM]: a raw .img/.ima, an ImageDisk .imd, any "
+                     "image LibDsk opens, or a floppy device. PATH,new is a new blank disk at a PATH that does "
+                     "not exist yet (of its line's kind, else of the other drive's, unless kind= says), in the "
+                     "FORM named (" + pc::NewDiskFormsText() + ") or its extension's; ro: write-protected; a "
+                     "comma in PATH is written ,, .",
+                     7);
 }
 
 constexpr const char* kExitStatuses =
-    "Exit status: the program's own; 2 for a bad option or disk, or when the program breaks\n"
-    "the PC; 3 when a script fails; 4 when a changed disk is not saved to its file at the end;\n"
-    "128+N when ended by signal N (SIGHUP, SIGTERM, SIGINT, SIGQUIT: the disks are saved first).\n"
-    "`trackdup copy --help` tells of the jobs.\n";
+    "Exit status: the program's own; 2 for a bad option or disk, or when the program breaks the PC; 3 "
+    "when a script fails; 4 when a changed disk is not saved to its file at the end; 128+N when ended by "
+    "signal N (SIGHUP, SIGTERM, SIGINT, SIGQUIT: the disks are saved first). `trackdup copy --help` tells "
+    "of the jobs.";
 
 // The script's file, read and parsed once every option is known.
 bool LoadScript(LaunchRequest& request, std::string* error) {
@@ -195,7 +197,7 @@ std::optional<LaunchRequest> ParseCommandLine(const std::vector<std::string>& ar
     if (const Option<Into>* option = FindOption(kRunOptions, word)) return Bind(*option, request);
     return std::nullopt;
   };
-  if (!ReadArguments(args, find, request.program_args, *error)) return std::nullopt;
+  if (!ReadArguments(args, find, LongNamesOf(kRunOptions), request.program_args, *error)) return std::nullopt;
   if (request.script_path && !LoadScript(request, error)) return std::nullopt;
   SettleDefaults(request);
   return request;
@@ -213,7 +215,7 @@ void SettleDefaults(LaunchRequest& request) {
 
 std::string RunUsage(std::string_view operands, const std::string& other_commands) {
   return SynopsisLines("usage: trackdup ", WordsOf(kRunOptions), operands) + other_commands + About() +
-         HelpLines(WordsOf(kRunOptions)) + kExitStatuses;
+         HelpLines(WordsOf(kRunOptions)) + FlowedLines("", kExitStatuses);
 }
 
 }  // namespace app

@@ -15,6 +15,7 @@
 #include <utility>
 
 #include "pc/host/host_file.h"
+#include "pc/host/host_read.h"
 #include "pc/host/host_lock.h"
 #include "pc/host/printable.h"
 
@@ -211,6 +212,12 @@ std::optional<HostImageFile> HostImageFile::Open(const std::string& path, bool w
   HostImageFile file(path, Target(path), fd, 0, writable);
   if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
     *error = Quoted(path) + ": not a diskette image";
+    return std::nullopt;
+  }
+  // Read whole later: a sparse file of gigabytes would cost as much memory.
+  if (static_cast<uint64_t>(info.st_size) > kMostImageFileBytes) {
+    *error = Quoted(path) + ": not a diskette image: its " + std::to_string(info.st_size) +
+             " bytes are more than any diskette holds";
     return std::nullopt;
   }
   if (writable && !LockForWriting(fd)) {

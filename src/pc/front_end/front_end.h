@@ -35,7 +35,12 @@ class FrontEnd {
   virtual void Restore() = 0;
 };
 
-// The ncursesw terminal.
-std::unique_ptr<FrontEnd> MakeTerminalFrontEnd();
+// The ncursesw terminal. Ctrl-C is the PC's Ctrl-Break, or with `ctrl_c_raises_sigint` it
+// ends the process as SIGINT from the terminal would.
+std::unique_ptr<FrontEnd> MakeTerminalFrontEnd(bool ctrl_c_raises_sigint = false);
+
+// The terminal TERM names can be drawn on (its terminfo moves the cursor): a dumb one
+// cannot, whatever standard output is.
+bool TerminalCanBeDrawn();
 
 }  // namespace pc

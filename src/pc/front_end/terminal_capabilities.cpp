@@ -2,11 +2,14 @@
 #include "pc/front_end/terminal_frame.h"
 
 #include <langinfo.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <optional>
 #include <string>
 #include <string_view>
+
+#include "pc/front_end/front_end.h"
 
 // Last: its capability macros (columns, lines, bell...) would rename anything after them.
 #define NCURSES_NOMACROS
@@ -69,6 +72,16 @@ void LineDrawingSet(TerminalCapabilities& capabilities) {
 }
 
 }  // namespace
+
+bool TerminalCanBeDrawn() {
+  TERMINAL* before = cur_term;
+  int found = 0;
+  if (setupterm(nullptr, STDOUT_FILENO, &found) != OK) return false;
+  const bool can = Has("cup");
+  del_curterm(cur_term);
+  set_curterm(before);
+  return can;
+}
 
 TerminalCapabilities CapabilitiesOfTerminal() {
   TerminalCapabilities capabilities;

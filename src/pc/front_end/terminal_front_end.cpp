@@ -128,6 +128,7 @@ bool TakeResize() {
 
 class TerminalFrontEnd final : public FrontEnd {
  public:
+  explicit TerminalFrontEnd(bool ctrl_c_raises_sigint) : ctrl_c_raises_sigint_(ctrl_c_raises_sigint) {}
   ~TerminalFrontEnd() override {
     Restore();
     if (screen_ != nullptr) delscreen(screen_);
@@ -218,6 +219,10 @@ class TerminalFrontEnd final : public FrontEnd {
       if (reading) {
         bool read_any = false;
         while (std::optional<HostEvent> event = NextKey(read_any)) {
+          if (ctrl_c_raises_sigint_ && event->kind == HostEvent::Kind::kCtrlBreak) {
+            std::raise(SIGINT);
+            return std::nullopt;  // the PC ends the run, as for any signal to end it
+          }
           if (ScreenFits()) return event;
           Hold(*event);
         }
@@ -443,13 +448,14 @@ class TerminalFrontEnd final : public FrontEnd {
   std::string drive_status_;
   bool tone_on_ = false;
   bool input_open_ = true, output_open_ = true;
+  bool ctrl_c_raises_sigint_ = false;
   std::array<struct sigaction, kFatalSignals.size()> previous_actions_{};
 };
 
 }  // namespace
 
-std::unique_ptr<FrontEnd> MakeTerminalFrontEnd() {
-  auto front_end = std::make_unique<TerminalFrontEnd>();
+std::unique_ptr<FrontEnd> MakeTerminalFrontEnd(bool ctrl_c_raises_sigint) {
+  auto front_end = std::make_unique<TerminalFrontEnd>(ctrl_c_raises_sigint);
   if (!front_end->Start()) return nullptr;  // no usable terminal (an unknown TERM, say)
   return front_end;
 }
