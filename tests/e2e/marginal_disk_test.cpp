@@ -55,3 +55,29 @@ TEST(MarginalDiskTest, TheCopierMarksTheTracksWhoseSingleReadFails) {
 }
 
 }  // namespace
+
+namespace {
+
+// The copy job reads its SRC through the faults too: a track that fails is the job's failure.
+TEST(MarginalDiskTest, ACopyJobOfAMarginalDiskFailsWithTheTrackItCouldNotRead) {
+  const struct {
+    const char* faults;
+    int exit_status;
+    std::string out;
+  } cases[] = {
+      {"3/1/5 fails 1\n", 1, "read 159, written 160, formatted 160, verified 0, failed 1 tracks\n  A: 3/1: 10h CRC error (read)\n"},
+      {"3/1/5 fails 0\n", 0, "read 160, written 160, formatted 160, verified 0, failed 0 tracks\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.faults);
+    const std::string folder = e2e::MakeFolder();
+    fixtures::WriteRawImage(folder + "/src.img", fixtures::Format::k1440K);
+    PcHarness::WriteFile(folder + "/f.txt", c.faults);
+    auto run = RunIn(folder, kBinary + "copy 'src.img,faults=f.txt' dst.img --screen none");
+    EXPECT_EQ(run.exit_status, c.exit_status) << run.err;
+    EXPECT_EQ(run.out, c.out) << run.err;
+    fs::remove_all(folder);
+  }
+}
+
+}  // namespace

@@ -123,7 +123,7 @@ TEST_F(NewDiskFormTest, JobPathsAreReadAsDisks) {
       {"copy s12.img 'k.imd,kind=3.5'", 1, "k.imd", "ImageDisk image\n  kind:          3.5-inch\n",
        "the target is a disk of another format"},
       {"copy src.img 'x.img,new'", 2, "", "", "trackdup: DST: a job makes a DST that does not exist as a new disk itself; drop ,new\n"},
-      {"save src.img 't.td,ro'", 2, "", "", "trackdup: DST: \"t.td\" is an image file, not a disk: it takes no ,ro, ,kind= or ,format=\n"},
+      {"save src.img 't.td,ro'", 2, "", "", "trackdup: DST: \"t.td\" is an image file, not a disk: it takes no ,ro, ,kind=, ,format= or ,faults=\n"},
       {"copy 'src.img,format=imd' y.img", 2, "", "", "trackdup: SRC: format= is the form of a new DST\n"},
       {"copy src.img 'z.img,format=imd' --format raw", 2, "", "", "trackdup: DST: format=imd and --format raw disagree\n"},
   };

@@ -78,12 +78,12 @@ std::optional<pc::DiskSpec> JobDisk(const std::string& text, const std::string& 
   std::string error;
   std::optional<pc::DiskSpec> disk = pc::ParseDiskWords(text, &error);
   const bool options = disk && (disk->write_protected || disk->kind != pc::DiskSpec::Kind::kFromDisk ||
-                                !disk->format.empty() || disk->new_disk);
+                                !disk->format.empty() || !disk->faults.empty() || disk->new_disk);
   if (!disk) why = role + ": " + error;
   else if (disk->new_disk)
     why = role + ": a job makes a DST that does not exist as a new disk itself; drop ,new";
   else if (image_file && options)
-    why = role + ": " + pc::Quoted(disk->path) + " is an image file, not a disk: it takes no ,ro, ,kind= or ,format=";
+    why = role + ": " + pc::Quoted(disk->path) + " is an image file, not a disk: it takes no ,ro, ,kind=, ,format= or ,faults=";
   else if (role == "SRC" && !disk->format.empty())
     why = "SRC: format= is the form of a new DST";
   else
@@ -104,6 +104,8 @@ bool ReadJobDisks(const std::vector<std::string>& paths, JobRequest& job, std::s
   job.source_kind = source->kind;
   job.target_kind = target->kind;
   job.target_read_only = target->write_protected;
+  job.source_faults = source->faults;
+  job.target_faults = target->faults;
   if (!target->format.empty()) job.format = target->format;
   return true;
 }
@@ -150,8 +152,9 @@ std::string JobUsage(CommandTable table) {
          "\n"
          "Runs one copy unattended: the copier itself, with keys pressed for it and a TRDUP.CFG\n"
          "of its own (the one in the current folder is neither read nor changed).\n"
-         "  SRC, DST      disk images or floppy devices, PATH[,ro][,kind=3.5|5.25][,format=FORM] as for\n"
-         "                --drive-a (,, for a comma); a DST that does not exist is a new blank disk\n" +
+         "  SRC, DST      disk images or floppy devices, PATH[,ro][,kind=3.5|5.25][,format=FORM]\n"
+         "                [,faults=FILE] as for --drive-a (,, for a comma); a DST that does not\n"
+         "                exist is a new blank disk\n" +
          HelpLines(WordsOf(kJobOptions)) + "and those of a run (see trackdup --help) but the drives, folders and keys:\n" +
          SynopsisLines("  ", WordsOf(kRunOptions, true), "") +
          "--dump-screen writes the screen as the copy left it, before leaving clears it.\n"

@@ -24,6 +24,7 @@ struct JobRequest {
   // What SRC and DST give after their paths, as a drive's DISK does (",format=" goes to format).
   pc::DiskSpec::Kind source_kind = pc::DiskSpec::Kind::kFromDisk, target_kind = pc::DiskSpec::Kind::kFromDisk;
   bool target_read_only = false;
+  std::string source_faults, target_faults;  // their faults= lists; empty: none
   std::string type = "Auto";   // the source type: "360K", "720K", "1.2M", "1.4M" or "Auto"
   bool verify = false;
   std::string sides = "Double";  // "Double", "Side 0" or "Side 1"

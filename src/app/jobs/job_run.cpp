@@ -1,7 +1,9 @@
 #include "app/jobs/job_run.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstring>
 #include <iostream>
 #include <optional>
 
@@ -104,10 +106,32 @@ std::string WithoutMenuPrompt(std::string message) {
   return message;
 }
 
+// The drive of a target the job holds back until its end: an image's (a device is written
+// as it goes); nothing for a save, whose file the copier writes whole itself.
+std::optional<int> HeldDrive(const Plan& plan) {
+  const int drive = plan.settings.target_drive - 'A';
+  const std::optional<pc::DiskSpec>& disk = drive == 0 ? plan.drive_a : plan.drive_b;
+  if (drive > 1 || !disk) return std::nullopt;
+  struct stat info {};
+  if (stat(disk->path.c_str(), &info) == 0 && (S_ISBLK(info.st_mode) || S_ISCHR(info.st_mode))) return std::nullopt;
+  return drive;
+}
+
+// A job ended by a signal, and what its target holds now.
+std::string EndedBySignalWithTarget(int signal_number, const JobRequest& job, const Plan& plan,
+                                    const DiskTotals& totals) {
+  std::string text = std::string("ended by ") + strsignal(signal_number) + "; ";
+  if (job.kind == JobKind::kSave || (HeldDrive(plan) && !plan.new_disk_form.empty()))
+    return text + "the new " + Quoted(job.target) + " is not made";
+  if (HeldDrive(plan)) return text + Quoted(job.target) + " is left as it was";
+  return text + "the device " + Quoted(job.target) + " now holds the " + std::to_string(totals.tracks_written) +
+         " tracks written to it before the stop, and its own data after them";
+}
+
 // Why the job did not copy what it was asked to, or nothing.
 std::string WhyStopped(const ScreenWatch& watch, const pc::RunResult& result, const DiskTotals& totals,
-                       bool all_saved) {
-  if (int signal_number = pc::StopSignal()) return EndedBySignal(signal_number, all_saved);
+                       const JobRequest& job, const Plan& plan) {
+  if (int signal_number = pc::StopSignal()) return EndedBySignalWithTarget(signal_number, job, plan, totals);
   if (!watch.messages().empty()) return "the copier stopped: " + WithoutMenuPrompt(watch.messages().front());
   if (!result.fault.empty()) return "the PC stopped the copier: " + result.fault;
   if (result.script_failed) return "the copier did not get back to its menu: " + result.failure;
@@ -169,7 +193,7 @@ void TellStops(const std::string& stopped, const std::vector<std::string>& messa
 
 // The run on the PC, from its start to what it says of it: the status.
 int RunCopier(const JobRequest& job, const Plan& plan, const std::string& c_folder,
-              const pc::EmulatedPc::Program& program, const std::string& program_name) {
+              const pc::EmulatedPc::Program& program, const std::string& program_name, MadeImage* image) {
   ScreenWatch watch;
   pc::PcOptions options = JobPcOptions(job, plan, c_folder);
   watch.Hook(options);
@@ -185,16 +209,23 @@ int RunCopier(const JobRequest& job, const Plan& plan, const std::string& c_fold
   if (show_progress)
     emulated_pc->drives().log().Observe([&](const pc::DiskRequest& request) { progress.Note(request); });
 
+  const std::optional<int> held = HeldDrive(plan);
+  if (held) emulated_pc->drives().HoldSaves(*held);
   pc::RunResult result = emulated_pc->Run(program, {});
+  if (held && !pc::StopSignal()) emulated_pc->drives().ReleaseSaves(*held);
   emulated_pc->Shutdown();
+  std::string beside;
+  if (image && !pc::StopSignal()) image->Publish(&beside);
   if (show_progress) progress.Finish();
   if (result.script_failed) watch.Keep(emulated_pc->video());
 
   const DiskTotals totals = TallyDiskRequests(log);
-  const std::string stopped = WhyStopped(watch, result, totals, emulated_pc->drives().all_saved());
+  const std::string stopped = WhyStopped(watch, result, totals, job, plan);
   const std::string bad_in_image = BadInImage(plan);
   TellStops(stopped, watch.messages(), bad_in_image, program_name);
-  const int status = stopped.empty() && totals.failed.empty() && bad_in_image.empty() ? kExitOk : kExitJobFailed;
+  if (!beside.empty()) std::cerr << program_name << ": " << pc::Printable(beside) << "\n";
+  int status = stopped.empty() && totals.failed.empty() && bad_in_image.empty() ? kExitOk : kExitJobFailed;
+  if (!beside.empty()) status = kExitDiskNotSaved;
   // The job writes the dumps of the screen its watch kept; a summary stands in for no report.
   std::vector<RunOutput> outputs = DumpOutputs(job.pc.pc_options, watch.screen(), watch.colours());
   outputs.push_back(ReportOutput(job.pc.report_path, &log, [&](JsonWriter& json, int end_status) {
@@ -214,10 +245,10 @@ int RunJob(const JobRequest& job, const pc::EmulatedPc::Program& program, const 
   try {
     plan = PlanJob(job);
     std::optional<MadeImage> image;
-    if (job.kind == JobKind::kSave) image.emplace(job.target);
+    if (job.kind == JobKind::kSave) plan.image_folder = image.emplace(job.target).folder();
     PrivateFolder c_folder;
     WriteJobConfig(c_folder.path(), plan.settings);
-    return RunCopier(job, plan, c_folder.path(), program, program_name);
+    return RunCopier(job, plan, c_folder.path(), program, program_name, image ? &*image : nullptr);
   } catch (const JobRefused& refused) {
     // A refusal is the record's answer too: the report says why nothing was copied.
     const auto head = [&](JsonWriter& json, int status) { WriteJobDescription(json, job, plan, nullptr, status, {}); };
