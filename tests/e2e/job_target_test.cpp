@@ -100,6 +100,28 @@ TEST_F(JobTargetTest, AnOutputOrTargetOnTheSourcesDeviceIsRefused) {
   }
 }
 
+// The nodes of one floppy drive differ in the format their minor names (/dev/fd0 and
+// /dev/fd0u1440): a copy from one to another is from the drive onto itself, refused before
+// a drive is opened. Nodes of two drives are two disks (here, with no drive, not there).
+TEST_F(JobTargetTest, TwoNodesOfOneFloppyDriveAreOneDisk) {
+  if (geteuid() != 0) GTEST_SKIP() << "device nodes need root";
+  const struct {
+    unsigned source_minor, target_minor;
+    bool one_drive;
+  } cases[] = {{0, 0, true}, {0, 28, true}, {1, 29, true}, {0, 1, false}, {128, 0, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.source_minor) + " and " + std::to_string(c.target_minor));
+    fs::remove(Path("a"));
+    fs::remove(Path("b"));
+    ASSERT_EQ(mknod(Path("a").c_str(), S_IFBLK | 0600, makedev(2, c.source_minor)), 0);
+    ASSERT_EQ(mknod(Path("b").c_str(), S_IFBLK | 0600, makedev(2, c.target_minor)), 0);
+    // Write-protected, so that a drive that is there after all is never written.
+    const e2e::ProcessResult run = Run("copy a b,ro -q");
+    EXPECT_EQ(run.err.find("\"b\" is the source itself") != std::string::npos, c.one_drive) << run.err;
+    EXPECT_EQ(run.exit_status, 2) << run.err;
+  }
+}
+
 // A target that holds a disk of another kind would be left part old, part new: refused at
 // start, even with -q, naming both kinds; one of the same kind is copied onto.
 TEST_F(JobTargetTest, ATargetOfAnotherKindIsRefusedUntouched) {
@@ -154,30 +176,65 @@ TEST_F(JobTargetTest, ADeviceOfAnotherKindIsRefusedUntouched) {
 }
 
 // A job stopped by a signal while it writes leaves an image target as it was and makes no
-// new one: the target is whole or untouched.
+// new one: the target is whole or untouched. A device, which cannot be held back, is named
+// with the tracks it now holds.
 TEST_F(JobTargetTest, AJobStoppedWhileItWritesLeavesItsTargetAsItWas) {
   fixtures::WriteRawImage(Path("s.img"), Format::k1440K);
-  for (bool existing : {true, false}) {
-    SCOPED_TRACE(existing ? "an existing target" : "a new target");
+  WriteOtherDisk("d.bin", Format::k1440K);
+  LoopDevice loop(Path("d.bin"));
+  enum class Target { kExisting, kNew, kDevice };
+  for (Target target : {Target::kExisting, Target::kNew, Target::kDevice}) {
+    if (target == Target::kDevice && loop.path().empty()) continue;  // told below
+    SCOPED_TRACE(static_cast<int>(target));
     fs::remove(Path("t.img"));
-    if (existing) WriteOtherDisk("t.img", Format::k1440K);
-    const std::string before = existing ? Read("t.img") : "";
-    const std::string err = ShellQuote(Path("err.txt"));
+    if (target == Target::kExisting) WriteOtherDisk("t.img", Format::k1440K);
+    const std::string before = target == Target::kExisting ? Read("t.img") : "";
+    const std::string dst = target == Target::kDevice ? ShellQuote(loop.path()) : "t.img";
+    // A file of each case's own, which no earlier case wrote "writing" to.
+    const std::string err = ShellQuote(Path("err-" + std::to_string(static_cast<int>(target)) + ".txt"));
     const e2e::ProcessResult run = e2e::RunIn(
-        folder_, "{ (" + kBinary + "copy s.img t.img --drive-speed fast --clock host --screen none 2>" + err +
-                     ") & job=$!; for i in $(seq 400); do grep -qs writing " + err +
+        folder_, "{ " + kBinary + "copy s.img " + dst + " --drive-speed fast --clock host --screen none 2>" + err +
+                     " & job=$!; for i in $(seq 400); do grep -qs writing " + err +
                      " && break; sleep 0.05; done; kill -TERM $job; wait $job; echo \"status $?\"; cat " + err +
                      " >&2; }");
     EXPECT_NE(run.out.find("status 143\n"), std::string::npos) << run.out << run.err;
     EXPECT_NE(run.err.find("writing"), std::string::npos) << "stopped while it writes: " << run.err;
-    if (existing) {
-      EXPECT_TRUE(Read("t.img") == before);
-      EXPECT_NE(run.err.find("ended by Terminated; \"t.img\" is left as it was\n"), std::string::npos) << run.err;
-    } else {
-      EXPECT_FALSE(fs::exists(Path("t.img")));
-      EXPECT_NE(run.err.find("ended by Terminated; the new \"t.img\" is not made\n"), std::string::npos) << run.err;
+    const size_t at = run.err.find("ended by Terminated; ");
+    ASSERT_NE(at, std::string::npos) << run.err;
+    const std::string told = run.err.substr(at);
+    switch (target) {
+      case Target::kExisting:
+        EXPECT_TRUE(Read("t.img") == before);
+        EXPECT_EQ(told, "ended by Terminated; \"t.img\" is left as it was\n");
+        break;
+      case Target::kNew:
+        EXPECT_FALSE(fs::exists(Path("t.img")));
+        EXPECT_EQ(told, "ended by Terminated; the new \"t.img\" is not made\n");
+        break;
+      case Target::kDevice:
+        EXPECT_TRUE(told.starts_with("ended by Terminated; the device \"" + loop.path() + "\" now holds the "))
+            << told;
+        EXPECT_NE(told.find(" tracks written to it before the stop, and its own data after them\n"),
+                  std::string::npos)
+            << told;
+        break;
     }
   }
+  if (loop.path().empty()) GTEST_SKIP() << "the device target: " << loop.why();
+}
+
+// A source sector that could not be read reaches an ImageDisk target as unreadable, or with
+// its CRC error: the image tells the truth of the copy.
+TEST_F(JobTargetTest, SectorsTheSourceCouldNotGiveAreMarkedOnAnImageDiskTarget) {
+  fixtures::WriteRawImage(Path("s.img"), Format::k1440K);
+  PcHarness::WriteFile(Path("f.txt"), "3/1/5 fails 1\n");
+  const e2e::ProcessResult run = Run("copy 's.img,faults=f.txt' t.imd -q");
+  EXPECT_EQ(run.exit_status, 1) << run.err;
+  std::string bad = "  bad sectors:   3/1 sector 5 10h CRC error";
+  for (int number = 6; number <= 18; ++number)
+    bad += ", 3/1 sector " + std::to_string(number) + " 02h address mark not found";
+  const e2e::ProcessResult info = Run("info t.imd");
+  EXPECT_NE(info.out.find(bad + "\n"), std::string::npos) << info.out;
 }
 
 // Two jobs that make one new file at once: one makes it, the other is refused or keeps its

@@ -16,6 +16,7 @@
 #include "app/jobs/job_script.h"
 #include "app/jobs/progress_line.h"
 #include "app/jobs/type_copied.h"
+#include "app/jobs/unread_sectors.h"
 #include "app/options/option_values.h"
 #include "app/run_checks.h"
 #include "app/run_end.h"
@@ -212,7 +213,10 @@ int RunCopier(const JobRequest& job, const Plan& plan, const std::string& c_fold
   const std::optional<int> held = HeldDrive(plan);
   if (held) emulated_pc->drives().HoldSaves(*held);
   pc::RunResult result = emulated_pc->Run(program, {});
-  if (held && !pc::StopSignal()) emulated_pc->drives().ReleaseSaves(*held);
+  if (held && !pc::StopSignal()) {
+    if (job.kind == JobKind::kCopy) MarkUnreadOnTarget(emulated_pc->drives(), 0, *held);
+    emulated_pc->drives().ReleaseSaves(*held);
+  }
   emulated_pc->Shutdown();
   std::string beside;
   if (image && !pc::StopSignal()) image->Publish(&beside);

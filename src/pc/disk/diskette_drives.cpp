@@ -122,6 +122,11 @@ void DisketteDrives::HoldSaves(int drive) { drives_[drive]->held = true; }
 
 void DisketteDrives::ReleaseSaves(int drive) { drives_[drive]->held = false; }
 
+void DisketteDrives::MarkUnread(int drive, int cylinder, int head, uint8_t number, bool crc_error) {
+  Drive& d = *drives_[drive];
+  if (d.disk_spec) d.disk.medium->MarkUnread(cylinder, head, number, crc_error);
+}
+
 void DisketteDrives::SaveChanged() {
   for (int drive = 0; drive < 2; ++drive) SaveDisk(drive);
 }

@@ -1,5 +1,6 @@
 // What makes two paths one file or one device: the inode of a file, the device number of
-// a device node (two nodes of one drive are one disk), through links and ".." alike.
+// a device node (two nodes of one drive, or of one floppy drive in another format, are one
+// disk), through links and ".." alike.
 #pragma once
 #include <string>
 
