@@ -3,7 +3,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cstring>
 #include <iostream>
 #include <optional>
 
@@ -121,7 +120,7 @@ std::optional<int> HeldDrive(const Plan& plan) {
 // A job ended by a signal, and what its target holds now.
 std::string EndedBySignalWithTarget(int signal_number, const JobRequest& job, const Plan& plan,
                                     const DiskTotals& totals) {
-  std::string text = std::string("ended by ") + strsignal(signal_number) + "; ";
+  const std::string text = EndedBySignal(signal_number, false) + "; ";
   if (job.kind == JobKind::kSave || (HeldDrive(plan) && !plan.new_disk_form.empty()))
     return text + "the new " + Quoted(job.target) + " is not made";
   if (HeldDrive(plan)) return text + Quoted(job.target) + " is left as it was";
