@@ -158,7 +158,7 @@ TEST_F(BinaryTest, ACurrentFolderThatIsGoneIsReportedNotACrash) {
     std::string args, says;
   } cases[] = {
       {" --screen none", "drive C: is the current folder, and it cannot be found"},
-      {" save " + ShellQuote(folder_ + "/a.img") + " x.td --screen none", "\"x.td\": cannot be created"},
+      {" save " + ShellQuote(folder_ + "/a.img") + " x.td --screen none", "\"x.td\": no folder for the save can be made beside it"},
   };
   for (const Case& c : cases) {
     auto result = RunIn(folder_, "mkdir gone && cd gone && rmdir ../gone && " + kBinary + c.args);

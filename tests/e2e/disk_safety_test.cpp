@@ -227,9 +227,9 @@ TEST_F(DiskSafetyTest, DiskThatCouldNotBeSavedIsRefusedAtStart) {
   // The longest names there are, with no room left for ".saving-XXXXXX".
   const std::string long_name = std::string(246, 'n') + ".img", long_new = std::string(246, 'm') + ".img";
   fixtures::WriteRawImage(Path("source.img"), Format::k1440K);
-  fixtures::WriteRawImage(Path(long_name), Format::k720K);
+  fixtures::WriteRawImage(Path(long_name), Format::k1440K);
   std::filesystem::create_directory(Path("locked"));
-  fixtures::WriteRawImage(Path("locked/t.img"), Format::k720K);
+  fixtures::WriteRawImage(Path("locked/t.img"), Format::k1440K);
   std::filesystem::permissions(Path("locked"), std::filesystem::perms(0555));
   const bool root = geteuid() == 0;  // root writes into any folder
   const std::string menu = "--script keys.txt --drive-a source.img --drive-b ";

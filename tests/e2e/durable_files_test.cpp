@@ -63,8 +63,8 @@ TEST_F(DurableFilesTest, ASaveJobSyncsTheArchiveAndItsFolderBeforeItExits) {
 // group saves it, and the group stays while the owner cannot, which the run says.
 TEST_F(DurableFilesTest, AnImageOfAnotherOwnerKeepsItsOwnerAndGroup) {
   if (geteuid() != 0) GTEST_SKIP() << "needs root to make an image of another owner";
-  fixtures::WriteRawImage(Path("source.img"), fixtures::Format::k720K);
-  fixtures::WriteRawImage(Path("target.img"), fixtures::Format::k1440K);
+  fixtures::WriteRawImage(Path("source.img"), fixtures::Format::k1440K);
+  harness::PcHarness::WriteFile(Path("target.img"), std::string(1474560, '\xE5'));
   ASSERT_EQ(chown(Path("target.img").c_str(), 4321, 4322), 0);
   ASSERT_EQ(chmod(Path("target.img").c_str(), 0664), 0);
   e2e::ProcessResult run = e2e::RunIn(folder_, kBinary + " copy source.img target.img");
@@ -74,14 +74,13 @@ TEST_F(DurableFilesTest, AnImageOfAnotherOwnerKeepsItsOwnerAndGroup) {
   EXPECT_EQ(st.st_uid, 4321u);
   EXPECT_EQ(st.st_gid, 4322u);
   EXPECT_EQ(st.st_mode & 07777, 0664u);
-  EXPECT_EQ(harness::PcHarness::ReadFile(Path("target.img")).substr(0, 737280),
-            harness::PcHarness::ReadFile(Path("source.img")));
+  EXPECT_EQ(harness::PcHarness::ReadFile(Path("target.img")), harness::PcHarness::ReadFile(Path("source.img")));
 
   if (std::system("command -v setpriv >/dev/null 2>&1") != 0) return;
   ASSERT_EQ(chmod(folder_.c_str(), 0777), 0);
   ASSERT_EQ(chown(Path("target.img").c_str(), 4444, 4322), 0);
   ASSERT_EQ(chmod(Path("target.img").c_str(), 0666), 0);
-  fixtures::WriteRawImage(Path("other.img"), fixtures::Format::k720K);
+  harness::PcHarness::WriteFile(Path("other.img"), std::string(1474560, '\xE5'));
   ASSERT_EQ(chmod(Path("other.img").c_str(), 0644), 0);
   fs::create_directory(Path("tmp"));
   ASSERT_EQ(chmod(Path("tmp").c_str(), 01777), 0);

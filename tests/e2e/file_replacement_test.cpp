@@ -153,20 +153,26 @@ TEST_F(FileReplacementTest, ASaveTakesNoFileBesideItsTarget) {
   EXPECT_TRUE(WorkingFiles().empty());
 }
 
-// A save job killed before the copier wrote anything leaves its empty placeholder, which the
-// next save to that name clears; a file with something in it is never replaced.
-TEST_F(FileReplacementTest, WhatAKilledSaveJobLeftIsClearedByTheNextSave) {
+// A save job killed before its end leaves nothing at its target's name, and its private
+// folder beside goes at the next save there; a file with something in it is never replaced.
+TEST_F(FileReplacementTest, ASaveJobKilledBeforeItsEndLeavesNoFileAtItsName) {
   fixtures::WriteRawImage(Path("disk.img"), fixtures::Format::k720K);
-  pid_t save = Start(folder_, {"save", "disk.img", "out.td"});
-  while (!fs::exists(Path("out.td")) && waitpid(save, nullptr, WNOHANG) == 0) {
+  const auto private_folders = [&] {
+    int found = 0;
+    for (const auto& entry : fs::directory_iterator(folder_))
+      found += entry.path().filename().string().starts_with(".trackdup-save-");
+    return found;
+  };
+  pid_t save = Start(folder_, {"save", "disk.img", "out.td", "--drive-speed", "authentic", "--clock", "host"});
+  while (private_folders() == 0 && waitpid(save, nullptr, WNOHANG) == 0) {
   }
   kill(save, SIGKILL);
   Wait(save);
-  if (fs::exists(Path("out.td")) && fs::file_size(Path("out.td")) == 0) {
-    const int rerun = Wait(Start(folder_, {"save", "disk.img", "out.td"}));
-    EXPECT_TRUE(WIFEXITED(rerun) && WEXITSTATUS(rerun) == 0);
-    EXPECT_GT(fs::file_size(Path("out.td")), 737280u);
-  }
+  EXPECT_FALSE(fs::exists(Path("out.td")));
+  const int rerun = Wait(Start(folder_, {"save", "disk.img", "out.td"}));
+  EXPECT_TRUE(WIFEXITED(rerun) && WEXITSTATUS(rerun) == 0);
+  EXPECT_GT(fs::file_size(Path("out.td")), 737280u);
+  EXPECT_EQ(private_folders(), 0);
   PcHarness::WriteFile(Path("mine.td"), "x");
   const int refused = Wait(Start(folder_, {"save", "disk.img", "mine.td"}));
   EXPECT_TRUE(WIFEXITED(refused) && WEXITSTATUS(refused) == 2);

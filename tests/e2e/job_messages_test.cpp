@@ -103,7 +103,7 @@ TEST_F(JobMessagesTest, EscDuringAJobIsTheCopiersOneMessage) {
   EXPECT_FALSE(fs::exists(Path("new.img"))) << "the new disk was never written";
 }
 
-// A signal ends the job with the disks saved, and the job says it was the signal.
+// A signal ends the job before its new target is made, and the job says it was the signal.
 TEST_F(JobMessagesTest, AJobEndedByASignalSaysSo) {
   const std::string err = e2e::ShellQuote(Path("err.txt"));
   auto result = e2e::RunIn(folder_, "{ (" + kBinary + "copy src.img new.img --drive-speed authentic --clock host --screen none 2>" + err +
@@ -111,8 +111,9 @@ TEST_F(JobMessagesTest, AJobEndedByASignalSaysSo) {
                                         " && break; sleep 0.05; done; kill -INT $job; wait $job; echo \"status $?\"; cat " +
                                         err + " >&2; }");
   EXPECT_NE(result.out.find("status 130\n"), std::string::npos) << result.out;
-  EXPECT_NE(result.err.find("trackdup: ended by Interrupt; every changed disk is saved\n"), std::string::npos)
+  EXPECT_NE(result.err.find("trackdup: ended by Interrupt; the new \"new.img\" is not made\n"), std::string::npos)
       << result.err;
+  EXPECT_FALSE(fs::exists(Path("new.img")));
   EXPECT_EQ(result.err.find("exit code"), std::string::npos) << result.err;
 }
 

@@ -165,7 +165,7 @@ TEST_F(JobTest, DamagedSourcesFailWithTheirTracksAndBadArgumentsAreRefused) {
     Fresh();
     fixtures::WriteRawImage(Path("src.img"), Format::k1440K);
     WriteDamagedDisk(Path("bad.imd"));
-    fixtures::WriteRawImage(Path("protected.img"), Format::k720K);
+    fixtures::WriteRawImage(Path("protected.img"), Format::k1440K);
     fs::permissions(Path("protected.img"), fs::perms::owner_read | fs::perms::group_read);
     PcHarness::WriteFile(Path("old.td"), "kept");
     const std::string protected_disk = PcHarness::ReadFile(Path("protected.img"));
@@ -407,25 +407,22 @@ TEST_F(JobTest, RestoreOfAnImageWithBadTracksNamesThemAndFails) {
   EXPECT_EQ(clean.err.find("track map"), std::string::npos) << clean.err;
 }
 
-// A 1.2M disk's tracks written onto a 1.44M disk fill 15 of each track's 18 sectors: no
-// image reader takes that for the 1.2M disk, so the job does not call it a copy.
-TEST_F(JobTest, TargetOfAnotherFormatThanTheDataIsNoCopy) {
+// A 1.2M disk's tracks written onto a 1.44M disk would fill 15 of each track's 18 sectors:
+// no image reader takes that for the 1.2M disk, so the job refuses the target at start and
+// leaves it as it is.
+TEST_F(JobTest, TargetOfAnotherFormatThanTheDataIsRefusedUntouched) {
   fixtures::WriteRawImage(Path("src.img"), Format::k1200K);
   ASSERT_EQ(Run("save src.img src.td").exit_status, 0);
   for (const char* command : {"copy src.img t.img", "restore src.td t.img"}) {
     SCOPED_TRACE(command);
-    PcHarness::WriteFile(Path("t.img"), std::string(1474560, '\xE5'));
+    const std::string blank(1474560, '\xE5');
+    PcHarness::WriteFile(Path("t.img"), blank);
     auto result = Run(command);
-    EXPECT_EQ(result.exit_status, 1) << result.err;
-    EXPECT_NE(result.err.find("trackdup: the target is a disk of another format: its tracks hold more sectors than "
-                              "were written to them\n"),
-              std::string::npos)
-        << result.err;
-    EXPECT_NE(result.out.find("\n160 tracks hold more sectors than were written to them: the disk is of another "
-                              "format\n  " + std::string(command[0] == 'c' ? "B:" : "A:") +
-                              " 0/0: 15 sectors written, 18 on the track\n"),
-              std::string::npos)
-        << result.out;
+    EXPECT_EQ(result.exit_status, 2) << result.err;
+    EXPECT_EQ(result.err, "trackdup: \"t.img\" holds a 1.4M disk and the source is a 1.2M one: the target cannot "
+                          "hold the source's format as it is (a DST that does not exist is made in the source's kind)\n");
+    EXPECT_EQ(result.out, "");
+    EXPECT_TRUE(PcHarness::ReadFile(Path("t.img")) == blank);
   }
 }
 

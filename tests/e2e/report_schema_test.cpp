@@ -42,9 +42,11 @@ TEST_F(ReportSchemaTest, ReportsOfEveryKindOfRunHoldToTheSchema) {
   harness::PcHarness::WriteFile(Path("t144.img"), std::string(1474560, '\xE5'));
   ASSERT_EQ(Run(kBinary + " init --source A --target B --source-type Auto").exit_status, 0);
   // The source goes in by the script, so the report's facts before the run cover its disks too.
-  harness::PcHarness::WriteFile(Path("keys.txt"), "disk A: src.img,ro\n" + harness::Answer("Start copy") + harness::Answer("Insert the source disk") +
-                                                      harness::Answer("Insert the target disk") +
-                                                      "expect \"Start copy\"\nkey esc\nexpect \"Press <Esc> to DOS\"\nkey esc\n");
+  const std::string copy_and_leave = harness::Answer("Start copy") + harness::Answer("Insert the source disk") +
+                                     harness::Answer("Insert the target disk") +
+                                     "expect \"Start copy\"\nkey esc\nexpect \"Press <Esc> to DOS\"\nkey esc\n";
+  harness::PcHarness::WriteFile(Path("keys.txt"), "disk A: src.img,ro\n" + copy_and_leave);
+  harness::PcHarness::WriteFile(Path("copy.txt"), copy_and_leave);
   struct Case {
     std::string name, args;
     int exit_status;
@@ -58,7 +60,8 @@ TEST_F(ReportSchemaTest, ReportsOfEveryKindOfRunHoldToTheSchema) {
       {"menu", "--script keys.txt --drive-b menu.img,new", 0, "null"},
       {"refused menu", "--drive-a gone.img", 2,
        "--drive-a: \"gone.img\" does not exist (for a new blank disk there, give \"gone.img,new\")"},
-      {"copy onto another format", "copy src12.img t144.img", 1, "null"},
+      // A job refuses such a target; at the menu the copy is made, and told.
+      {"copy onto another format", "--script copy.txt --drive-a src12.img,ro --drive-b t144.img", 0, "null"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

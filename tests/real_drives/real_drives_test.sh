@@ -210,9 +210,10 @@ check_unplugged() {
   same "$work/unplugged.sda.img" "$work/src1440.img"
 }
 
-# A 720K disk as the target of a 1.44M copy: QEMU says the format at high density went
-# through, the write after it fails. The job ends at the first track, saying why, and the
-# disk keeps what it held.
+# A 720K disk as the target of a 1.44M copy: the job reads both disks before it writes and
+# refuses, naming both kinds, and the disk keeps what it held. (A target whose kind cannot
+# be told at start, and that then takes no writing at the density, ends the job at its
+# first track: the fake floppy's tests show that; QEMU has no unformatted disk to show it.)
 density_case() {
   cp "$work/src1440.img" "$work/density.fd0.img"
   cp "$work/src720.img" "$work/density.fd1.img"
@@ -221,8 +222,7 @@ density_case() {
 }
 check_density() {
   case=density
-  told "RC copy 1"; told '"/dev/fd1": the disk in the drive takes no writing at high density'
-  told "written 0, formatted 1"
+  told "RC copy 2"; told '"/dev/fd1" holds a 720K disk and the source is a 1.4M one'
   same "$work/density.fd1.img" "$work/src720.img"
 }
 

@@ -1,15 +1,14 @@
 #include "app/jobs/job_files.h"
 
-#include <fcntl.h>
-#include <sys/file.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <optional>
+#include <vector>
 
 #include "app/jobs/dos_name.h"
 #include "app/jobs/job_refused.h"
+#include "pc/host/name_taking.h"
 #include "pc/host/temp_folder.h"
 
 namespace app::jobs {
@@ -17,31 +16,31 @@ namespace app::jobs {
 namespace fs = std::filesystem;
 
 MadeImage::MadeImage(std::string path) : path_(std::move(path)) {
-  lock_fd_ = open(path_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-  if (lock_fd_ < 0) throw JobRefused{Quoted(path_) + ": cannot be created"};
-  flock(lock_fd_, LOCK_EX | LOCK_NB);  // no other process has it yet
-}
-
-bool RemoveLeftOfAKilledSave(const std::string& path) {
-  const int fd = open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) return false;
-  struct stat st {};
-  const bool left = fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size == 0 && flock(fd, LOCK_EX | LOCK_NB) == 0;
-  const bool removed = left && unlink(path.c_str()) == 0;
-  close(fd);
-  return removed;
+  std::string why;
+  std::optional<std::string> folder = pc::MakeFolderIn(FolderOf(path_), ".trackdup-save-", &why);
+  if (!folder) throw JobRefused{Quoted(path_) + ": no folder for the save can be made beside it: " + why};
+  folder_ = *folder;
 }
 
 MadeImage::~MadeImage() {
   std::error_code ignored;
-  // The copier puts a whole image in its place with a DOS rename, which names the file in
-  // upper case; the user's file keeps the name the user gave it.
-  const std::string name = fs::path(path_).filename().string();
-  for (const std::string& entry : pc::EntriesDosTakesFor(FolderOf(path_), name)) {
-    if (entry != name) fs::rename(fs::path(FolderOf(path_)) / entry, path_, ignored);
+  fs::remove_all(folder_, ignored);
+}
+
+void MadeImage::Publish(std::string* beside) {
+  // DOS names the file in upper case; the user's file gets the name the user gave it.
+  const std::vector<std::string> made = pc::EntriesDosTakesFor(folder_, fs::path(path_).filename().string());
+  if (made.empty()) return;
+  const std::string from = folder_ + "/" + made.front();
+  if (pc::RenameNoReplace(from, path_)) return;
+  for (int n = 1; errno == EEXIST; ++n) {
+    const std::string other = path_ + ".trackdup-" + std::to_string(n);
+    if (!pc::RenameNoReplace(from, other)) continue;
+    *beside = Quoted(path_) + " was made by another process meanwhile and is kept as it is; the image is saved to " +
+              Quoted(other);
+    return;
   }
-  if (fs::file_size(path_, ignored) == 0) fs::remove(path_, ignored);
-  close(lock_fd_);
+  *beside = Quoted(path_) + ": the image cannot be given its name: " + std::strerror(errno);
 }
 
 PrivateFolder::PrivateFolder() {

@@ -5,26 +5,26 @@
 
 namespace app::jobs {
 
-// The file a save writes: made empty before the copier runs, so no other process takes the
-// name meanwhile; given back its name when DOS wrote it in upper case, and removed again if
-// the copier never wrote it. Throws JobRefused when it cannot be made.
-// The job holds a lock (flock) on it while it runs, so that an empty file at the name that
-// no one holds is known for what a killed save left behind.
+// The file a save writes. The copier makes it in a private folder beside the target's name
+// (on its file system, so that its "Disk full!" is the target's), and it takes that name
+// only when the job ran to its end, and only while no other file has it: no placeholder
+// holds the name meanwhile, and a save never replaces a file. Throws JobRefused when the
+// folder cannot be made; the folder goes with what is left in it.
 class MadeImage {
  public:
   explicit MadeImage(std::string path);
   ~MadeImage();
   MadeImage(const MadeImage&) = delete;
   MadeImage& operator=(const MadeImage&) = delete;
+  const std::string& folder() const { return folder_; }
+  // Gives the file the copier wrote (if it wrote one) the target's name; when another
+  // process made a file of that name meanwhile, the image goes beside it as NAME.trackdup-N,
+  // and *beside says so.
+  void Publish(std::string* beside);
 
  private:
-  std::string path_;
-  int lock_fd_ = -1;
+  std::string path_, folder_;
 };
-
-// Removes the empty file a save killed before it wrote anything left at `path`; false (and
-// nothing removed) for any other file there.
-bool RemoveLeftOfAKilledSave(const std::string& path);
 
 // A private folder for the job's C:, removed with everything in it. Throws JobRefused when
 // it cannot be made.

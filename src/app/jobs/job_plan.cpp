@@ -8,10 +8,13 @@
 #include "app/jobs/dos_name.h"
 #include "app/jobs/job_files.h"
 #include "app/jobs/job_refused.h"
+#include "app/jobs/target_fit.h"
 #include "app/jobs/td_file.h"
 #include "pc/disk/disk_opener.h"
 #include "pc/disk/image_forms.h"
 #include "pc/host/host_read.h"
+#include "pc/host/file_identity.h"
+#include "shell/copier_contract.h"
 
 namespace app::jobs {
 
@@ -32,11 +35,6 @@ std::vector<uint8_t> ReadBytes(const std::string& path) {
   std::optional<std::vector<uint8_t>> bytes = pc::ReadHostFile(path, {.most_bytes = pc::kMostImageFileBytes}, &why);
   if (!bytes) throw JobRefused{why};
   return std::move(*bytes);
-}
-
-bool SameFile(const std::string& a, const std::string& b) {
-  std::error_code ignored;
-  return fs::exists(a, ignored) && fs::exists(b, ignored) && fs::equivalent(a, b, ignored);
 }
 
 std::string DosName(const std::string& path) {
@@ -62,7 +60,7 @@ pc::DiskSpec SourceDisk(const JobRequest& job) {
 // A target that does not exist is a new blank disk, of the other drive's kind, in the form
 // asked for or that its extension names.
 pc::DiskSpec TargetDisk(const JobRequest& job, const std::string& path, const std::string& source, Plan& plan) {
-  if (SameFile(path, source)) throw JobRefused{Quoted(path) + " is the source itself"};
+  if (pc::SameFileOrDevice(path, source)) throw JobRefused{Quoted(path) + " is the source itself"};
   pc::DiskSpec disk;
   disk.path = path;
   disk.write_protected = job.target_read_only;
@@ -107,6 +105,7 @@ void PlanCopy(const JobRequest& job, Plan& plan) {
   s.target_drive = 'B';
   plan.drive_a = SourceDisk(job);
   plan.drive_b = TargetDisk(job, job.target, job.source, plan);
+  if (!plan.drive_b->new_disk) RefuseTargetOfAnotherKind(KindOnDisk(*plan.drive_a), *plan.drive_b);
   if (!job.range) {
     plan.total_tracks = WholeDiskTracks(job.type, job.source);
     return;
@@ -119,8 +118,7 @@ void PlanCopy(const JobRequest& job, Plan& plan) {
 void PlanSave(const JobRequest& job, Plan& plan) {
   plan.drive_a = SourceDisk(job);
   std::string dos_name = DosName(job.target);
-  if (Exists(job.target) && !RemoveLeftOfAKilledSave(job.target))
-    throw JobRefused{Quoted(job.target) + " exists; save never replaces a file"};
+  if (Exists(job.target)) throw JobRefused{Quoted(job.target) + " exists; save never replaces a file"};
   plan.settings.source_drive = 'A';
   plan.settings.target_drive = 'F';
   plan.settings.target_file = dos_name;
@@ -141,6 +139,8 @@ void PlanRestore(const JobRequest& job, Plan& plan) {
   plan.settings.target_drive = 'A';
   plan.settings.source_file = dos_name;
   plan.drive_a = TargetDisk(job, job.target, job.source, plan);
+  if (!plan.drive_a->new_disk && type >= 1 && type <= copier_contract::kDiskTypes.size())
+    RefuseTargetOfAnotherKind(std::string(copier_contract::kDiskTypes[type - 1].name), *plan.drive_a);
   // Alone in its drive, a new target takes the image's kind: 1.2M and 360K are 5.25-inch.
   if (plan.drive_a->new_disk && job.target_kind == pc::DiskSpec::Kind::kFromDisk && (type == 1 || type == 3))
     plan.drive_a->kind = pc::DiskSpec::Kind::kInch525;

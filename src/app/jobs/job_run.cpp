@@ -1,5 +1,6 @@
 #include "app/jobs/job_run.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <iostream>
@@ -17,6 +18,7 @@
 #include "app/jobs/progress_line.h"
 #include "app/jobs/request_map.h"
 #include "app/jobs/type_copied.h"
+#include "app/jobs/unread_sectors.h"
 #include "app/options/option_values.h"
 #include "app/run_checks.h"
 #include "app/run_end.h"
@@ -109,10 +111,32 @@ std::string WithoutMenuPrompt(std::string message) {
   return message;
 }
 
+// The drive of a target the job holds back until its end: an image's (a device is written
+// as it goes); nothing for a save, whose file the copier writes whole itself.
+std::optional<int> HeldDrive(const Plan& plan) {
+  const int drive = plan.settings.target_drive - 'A';
+  const std::optional<pc::DiskSpec>& disk = drive == 0 ? plan.drive_a : plan.drive_b;
+  if (drive > 1 || !disk) return std::nullopt;
+  struct stat info {};
+  if (stat(disk->path.c_str(), &info) == 0 && (S_ISBLK(info.st_mode) || S_ISCHR(info.st_mode))) return std::nullopt;
+  return drive;
+}
+
+// A job ended by a signal, and what its target holds now.
+std::string EndedBySignalWithTarget(int signal_number, const JobRequest& job, const Plan& plan,
+                                    const DiskTotals& totals) {
+  const std::string text = EndedBySignal(signal_number, false) + "; ";
+  if (job.kind == JobKind::kSave || (HeldDrive(plan) && !plan.new_disk_form.empty()))
+    return text + "the new " + Quoted(job.target) + " is not made";
+  if (HeldDrive(plan)) return text + Quoted(job.target) + " is left as it was";
+  return text + "the device " + Quoted(job.target) + " now holds the " + std::to_string(totals.tracks_written) +
+         " tracks written to it before the stop, and its own data after them";
+}
+
 // Why the job did not copy what it was asked to, or nothing.
 std::string WhyStopped(const ScreenWatch& watch, const pc::RunResult& result, const DiskTotals& totals,
-                       bool all_saved) {
-  if (int signal_number = pc::StopSignal()) return EndedBySignal(signal_number, all_saved);
+                       const JobRequest& job, const Plan& plan) {
+  if (int signal_number = pc::StopSignal()) return EndedBySignalWithTarget(signal_number, job, plan, totals);
   if (!watch.messages().empty()) return "the copier stopped: " + WithoutMenuPrompt(watch.messages().front());
   if (!result.fault.empty()) return "the PC stopped the copier: " + result.fault;
   if (result.script_failed) return "the copier did not get back to its menu: " + result.failure;
@@ -185,9 +209,45 @@ std::optional<CopyCheck> CheckIfAsked(const JobRequest& job, const Plan& plan, p
   return CheckCopy(source, restore ? *plan.drive_a : *plan.drive_b, written, totals.failed);
 }
 
+// Runs the copier with the target's saves held back until the run has ended without a stop
+// signal (a stopped job leaves its target as it was), then shuts the PC down and gives a
+// save's new file its name; `beside` says where it went when the name was taken meanwhile.
+pc::RunResult RunHoldingTheTarget(pc::EmulatedPc& emulated_pc, const JobRequest& job, const Plan& plan,
+                                  const pc::EmulatedPc::Program& program, MadeImage* image, std::string* beside) {
+  const std::optional<int> held = HeldDrive(plan);
+  if (held) emulated_pc.drives().HoldSaves(*held);
+  pc::RunResult result = emulated_pc.Run(program, {});
+  if (held && !pc::StopSignal()) {
+    if (job.kind == JobKind::kCopy) MarkUnreadOnTarget(emulated_pc.drives(), 0, *held);
+    emulated_pc.drives().ReleaseSaves(*held);
+  }
+  emulated_pc.Shutdown();
+  if (image && !pc::StopSignal()) image->Publish(beside);
+  return result;
+}
+
+// What a job writes at its end: the dumps of the screen its watch kept, the report, the
+// map, and the summary that stands in for no report.
+std::vector<RunOutput> JobOutputs(const JobRequest& job, const ScreenWatch& watch, const pc::DiskRequestLog& log,
+                                  const StatusHead& head, const RequestMapper& mapper, const DiskTotals& totals) {
+  std::vector<RunOutput> outputs = DumpOutputs(job.pc.pc_options, watch.screen(), watch.colours());
+  outputs.push_back(ReportOutput(job.pc.report_path, &log, head));
+  const std::string map_title = (job.kind == JobKind::kRestore ? job.target : job.source) + " (drive A:)";
+  outputs.push_back({"--map", job.map, [&mapper, map_title](const std::string& path, int) {
+                       std::string why;
+                       return pc::WriteOutputFile(path, disk_tools::SectorMapSvg(mapper.Map(map_title)), &why);
+                     }});
+  const auto summary = [&totals](const std::string&, int) {
+    return static_cast<bool>(std::cout << DiskSummary(totals) << std::flush);
+  };
+  if (job.pc.report_path.empty() && !job.quiet && !job.target_is_stdout)
+    outputs.push_back({"the summary", kStandardOutput, summary});
+  return outputs;
+}
+
 // The run on the PC, from its start to what it says of it: the status.
 int RunCopier(const JobRequest& job, const Plan& plan, const std::string& c_folder,
-              const pc::EmulatedPc::Program& program, const std::string& program_name) {
+              const pc::EmulatedPc::Program& program, const std::string& program_name, MadeImage* image) {
   ScreenWatch watch;
   pc::PcOptions options = JobPcOptions(job, plan, c_folder);
   watch.Hook(options);
@@ -209,38 +269,29 @@ int RunCopier(const JobRequest& job, const Plan& plan, const std::string& c_fold
   RequestMapper mapper(0);  // drive A: the source of a copy or save, the target of a restore
   if (!job.map.empty()) emulated_pc->drives().log().Observe([&](const pc::DiskRequest& request) { mapper.Note(request); });
 
-  pc::RunResult result = emulated_pc->Run(program, {});
-  emulated_pc->Shutdown();
+  std::string beside;
+  pc::RunResult result = RunHoldingTheTarget(*emulated_pc, job, plan, program, image, &beside);
   if (show_progress) progress.Finish();
   if (result.script_failed) watch.Keep(emulated_pc->video());
 
   DiskTotals totals = TallyDiskRequests(log);
-  std::string stopped = WhyStopped(watch, result, totals, emulated_pc->drives().all_saved());
+  std::string stopped = WhyStopped(watch, result, totals, job, plan);
   const std::optional<CopyCheck> check = CheckIfAsked(job, plan, *emulated_pc, written, totals);
   if (check) totals.differing = check->differing;
   if (check && stopped.empty()) stopped = check->error;
   const std::string bad_in_image = BadInImage(plan);
   TellStops(stopped, watch.messages(), bad_in_image, program_name);
+  if (!beside.empty()) std::cerr << program_name << ": " << pc::Printable(beside) << "\n";
   const bool all_came = totals.failed.empty() && totals.differing.empty() && bad_in_image.empty();
   // Even without the summary, a failed job says why.
   if (stopped.empty() && bad_in_image.empty() && !all_came)
     std::cerr << program_name << ": " << FailedTracksLine(totals) << "\n";
-  const int status = stopped.empty() && all_came ? kExitOk : kExitJobFailed;
-  // The job writes the dumps of the screen its watch kept; a summary stands in for no report.
-  std::vector<RunOutput> outputs = DumpOutputs(job.pc.pc_options, watch.screen(), watch.colours());
-  outputs.push_back(ReportOutput(job.pc.report_path, &log, [&](JsonWriter& json, int end_status) {
+  int status = stopped.empty() && all_came ? kExitOk : kExitJobFailed;
+  if (!beside.empty()) status = kExitDiskNotSaved;
+  const auto head = [&](JsonWriter& json, int end_status) {
     WriteJobDescription(json, job, plan, &log, end_status, watch.messages(), check ? &*check : nullptr);
-  }));
-  const auto summary = [&](const std::string&, int) {
-    return static_cast<bool>(std::cout << DiskSummary(totals) << std::flush);
   };
-  const std::string map_title = (job.kind == JobKind::kRestore ? job.target : job.source) + " (drive A:)";
-  outputs.push_back({"--map", job.map, [&](const std::string& path, int) {
-                       std::string why;
-                       return pc::WriteOutputFile(path, disk_tools::SectorMapSvg(mapper.Map(map_title)), &why);
-                     }});
-  if (job.pc.report_path.empty() && !job.quiet && !job.target_is_stdout) outputs.push_back({"the summary", kStandardOutput, summary});
-  return EndRun({emulated_pc.get(), status, ""}, outputs, program_name);
+  return EndRun({emulated_pc.get(), status, ""}, JobOutputs(job, watch, log, head, mapper, totals), program_name);
 }
 
 }  // namespace
@@ -250,10 +301,10 @@ int RunJob(const JobRequest& job, const pc::EmulatedPc::Program& program, const 
   try {
     plan = PlanJob(job);
     std::optional<MadeImage> image;
-    if (job.kind == JobKind::kSave) image.emplace(job.target);
+    if (job.kind == JobKind::kSave) plan.image_folder = image.emplace(job.target).folder();
     PrivateFolder c_folder;
     WriteJobConfig(c_folder.path(), plan.settings);
-    return RunCopier(job, plan, c_folder.path(), program, program_name);
+    return RunCopier(job, plan, c_folder.path(), program, program_name, image ? &*image : nullptr);
   } catch (const JobRefused& refused) {
     // A refusal is the record's answer too: the report says why nothing was copied.
     const auto head = [&](JsonWriter& json, int status) { WriteJobDescription(json, job, plan, nullptr, status, {}, nullptr); };

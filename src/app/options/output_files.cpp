@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "app/options/option_values.h"
+#include "pc/host/file_identity.h"
 #include "pc/services/dos_names.h"
 
 
@@ -18,7 +19,7 @@ namespace fs = std::filesystem;
 // One file, whether the paths exist yet or not, through links and ".." alike.
 bool SameFile(const std::string& a, const std::string& b) {
   std::error_code ea, eb;
-  if (fs::exists(a, ea) && fs::exists(b, eb)) return fs::equivalent(a, b, ea);
+  if (fs::exists(a, ea) && fs::exists(b, eb)) return pc::SameFileOrDevice(a, b);
   const fs::path left = fs::weakly_canonical(fs::absolute(a, ea), ea);
   const fs::path right = fs::weakly_canonical(fs::absolute(b, eb), eb);
   return !ea && !eb && left == right;

@@ -65,6 +65,11 @@ class DiskMedium {
   // it could not be saved (what was written is then kept for the next try).
   virtual SaveOutcome Save(std::string* message) = 0;
 
+  // Records that the sector written there does not hold its source's data: with a CRC
+  // error (the data as it was read) or as unreadable, where the medium's form keeps such
+  // marks (ImageDisk does, a raw image or a drive cannot); others leave it as it is.
+  virtual void MarkUnread(int /*cylinder*/, int /*head*/, uint8_t /*number*/, bool /*crc_error*/) {}
+
   // The sectors whose address fields the track holds (0 when unformatted), where the medium
   // can tell.
   virtual std::optional<int> SectorsOnTrack(int /*cylinder*/, int /*head*/) { return std::nullopt; }

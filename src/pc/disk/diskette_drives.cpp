@@ -56,6 +56,7 @@ struct DisketteDrives::Drive {
   bool written = false;      // something was written or formatted since the disk went in
   bool save_failed = false;  // the last save did not reach the host
   bool told_gone = false;
+  bool held = false;         // its disk is saved only once released (HoldSaves)
   bool high_density = true;
   int head_cylinder = 0;
 
@@ -95,7 +96,7 @@ std::optional<bool> DisketteDrives::KindForNewDisk(int drive) const {
 
 bool DisketteDrives::SaveDisk(int drive) {
   Drive& d = *drives_[drive];
-  if (!d.disk_spec) return true;
+  if (!d.disk_spec || d.held) return true;
   std::string message;
   const bool failed_before = d.save_failed;
   SaveOutcome outcome = d.disk.medium->Save(&message);
@@ -115,6 +116,15 @@ bool DisketteDrives::SaveDisk(int drive) {
 
 bool DisketteDrives::all_saved() const {
   return all_saved_ && !drives_[0]->save_failed && !drives_[1]->save_failed;
+}
+
+void DisketteDrives::HoldSaves(int drive) { drives_[drive]->held = true; }
+
+void DisketteDrives::ReleaseSaves(int drive) { drives_[drive]->held = false; }
+
+void DisketteDrives::MarkUnread(int drive, int cylinder, int head, uint8_t number, bool crc_error) {
+  Drive& d = *drives_[drive];
+  if (d.disk_spec) d.disk.medium->MarkUnread(cylinder, head, number, crc_error);
 }
 
 void DisketteDrives::SaveChanged() {

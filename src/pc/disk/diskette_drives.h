@@ -54,6 +54,14 @@ class DisketteDrives {
   // "A: (no disk)".
   std::string Describe(int drive) const;
 
+  // The drive's disk is not saved (at a wait, an eject or the shutdown) until released:
+  // what a job writes reaches its target only when the job ran to its end, and a job
+  // stopped before that leaves the file as it was. A host drive is written as it goes.
+  void HoldSaves(int drive);
+  void ReleaseSaves(int drive);
+  // The disk in the drive records the sector as not its source's (DiskMedium::MarkUnread):
+  // a copy's target tells the sectors its source could not give.
+  void MarkUnread(int drive, int cylinder, int head, uint8_t number, bool crc_error);
   // Puts every changed disk on the host; the PC does so whenever the program waits for a key.
   void SaveChanged();
   // Writes back and closes both disks (also done by the destructor), then tells on standard

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string_view>
@@ -17,6 +18,7 @@
 #include "pc/host/host_file.h"
 #include "pc/host/host_read.h"
 #include "pc/host/host_lock.h"
+#include "pc/host/name_taking.h"
 #include "pc/host/printable.h"
 
 namespace pc {
@@ -116,6 +118,13 @@ size_t HashOf(const HostImageFile::Pieces& pieces) {
   uint64_t hash = total;
   for (uint64_t lane : lanes) hash = (hash ^ lane) * kMultiplier;
   return static_cast<size_t>(hash ^ (hash >> 32));
+}
+
+// Gives a save's temporary file its name. A name that is not the file's own yet (a new
+// disk's, or one beside) is taken only while no file has it, so that of two runs that make
+// the same new file, neither loses its disk without a word.
+bool GiveName(const std::string& temporary, const std::string& destination, bool replace) {
+  return replace ? rename(temporary.c_str(), destination.c_str()) == 0 : RenameNoReplace(temporary, destination);
 }
 
 constexpr char kSavingMark[] = ".saving-";  // NAME.saving-XXXXXX, a save's temporary file
@@ -291,7 +300,7 @@ bool HostImageFile::WriteReplacement(const std::string& destination, const Piece
   written = written && fsync(fd) == 0 && LockForWriting(fd);
   struct stat info {};
   if (written) written = fstat(fd, &info) == 0;
-  if (!written || rename(temporary.c_str(), destination.c_str()) != 0) {
+  if (!written || !GiveName(temporary, destination, loaded_ && destination == target_)) {
     *error = "cannot write " + Quoted(destination) + ": " + Reason();
     unlink(temporary.c_str());
     close(fd);
@@ -344,7 +353,14 @@ std::optional<HostImageFile::Saved> HostImageFile::Save(const Pieces& pieces, st
   std::string destination = changed_on_host ? FreeNameBeside(target_, "") : target_;
   std::string kept = target_;
   message->clear();
-  if (!WriteReplacement(destination, pieces, message)) return std::nullopt;
+  if (!WriteReplacement(destination, pieces, message)) {
+    // A new file's name that another process gave its own file meanwhile stays that file's.
+    if (changed_on_host || loaded_ || lstat(target_.c_str(), &info) != 0) return std::nullopt;
+    changed_on_host = true;
+    destination = FreeNameBeside(target_, "");
+    message->clear();
+    if (!WriteReplacement(destination, pieces, message)) return std::nullopt;
+  }
   if (!changed_on_host) return Saved::kInPlace;
   *message = Quoted(kept) + " was changed on the host since it was loaded and is kept as it is; the disk is saved to " +
              Quoted(destination);

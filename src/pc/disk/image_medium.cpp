@@ -109,6 +109,18 @@ uint8_t ImageMedium::WriteSector(int cylinder, int head, uint8_t number, DataRat
   return disk_status::kOk;
 }
 
+void ImageMedium::MarkUnread(int cylinder, int head, uint8_t number, bool crc_error) {
+  if (on_file_) return;  // nothing was written to the disk
+  DiskTrack* track = TrackAt(cylinder, head);
+  if (!track) return;
+  for (DiskSector& sector : track->sectors) {
+    if (sector.cylinder != cylinder || sector.head != head || sector.number != number) continue;
+    sector.crc_error = crc_error;
+    sector.readable = crc_error;
+    changed_ = true;
+  }
+}
+
 uint8_t ImageMedium::FormatTrack(int cylinder, int head, DataRate rate, std::span<const SectorAddress> sectors) {
   if (!HoldInMemory()) return RefusedChangeStatus();
   DiskTrack track;

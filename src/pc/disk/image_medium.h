@@ -27,6 +27,7 @@ class ImageMedium : public DiskMedium {
                       std::span<const SectorAddress> sectors) override;
   SaveOutcome Save(std::string* message) override;
   std::optional<int> SectorsOnTrack(int cylinder, int head) override;
+  void MarkUnread(int cylinder, int head, uint8_t number, bool crc_error) override;
   bool changed_while_read() const override { return changed_while_read_; }
 
  private:

@@ -110,6 +110,10 @@ uint8_t MarginalMedium::FormatTrack(int cylinder, int head, DataRate rate, std::
 
 SaveOutcome MarginalMedium::Save(std::string* message) { return disk_->Save(message); }
 
+void MarginalMedium::MarkUnread(int cylinder, int head, uint8_t number, bool crc_error) {
+  disk_->MarkUnread(cylinder, head, number, crc_error);
+}
+
 std::optional<int> MarginalMedium::SectorsOnTrack(int cylinder, int head) { return disk_->SectorsOnTrack(cylinder, head); }
 
 bool MarginalMedium::changed_while_read() const { return disk_->changed_while_read(); }

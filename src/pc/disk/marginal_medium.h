@@ -28,6 +28,7 @@ class MarginalMedium : public DiskMedium {
   uint8_t FormatTrack(int cylinder, int head, DataRate rate, std::span<const SectorAddress> sectors) override;
   SaveOutcome Save(std::string* message) override;
   std::optional<int> SectorsOnTrack(int cylinder, int head) override;
+  void MarkUnread(int cylinder, int head, uint8_t number, bool crc_error) override;
   bool changed_while_read() const override;
 
  private:

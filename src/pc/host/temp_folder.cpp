@@ -98,6 +98,11 @@ std::optional<std::string> MakeTempFolder(const std::string& prefix, std::string
     *why = "no temp folder (TMPDIR): " + ec.message();
     return std::nullopt;
   }
+  return MakeFolderIn(temp, prefix, why);
+}
+
+std::optional<std::string> MakeFolderIn(const std::string& parent, const std::string& prefix, std::string* why) {
+  const fs::path temp(parent);
   std::lock_guard<std::mutex> guard(held_mutex);
   DropLocksOfRemovedFolders();
   RemoveFoldersOfEndedRuns(temp, prefix);

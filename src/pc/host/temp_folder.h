@@ -12,5 +12,7 @@ namespace pc {
 // the prefix and of this user that no process holds locked (their runs were killed before
 // they could remove them) go first.
 std::optional<std::string> MakeTempFolder(const std::string& prefix, std::string* why);
+// The same in `parent`: a private folder beside a user's file, on its file system.
+std::optional<std::string> MakeFolderIn(const std::string& parent, const std::string& prefix, std::string* why);
 
 }  // namespace pc
