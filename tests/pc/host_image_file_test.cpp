@@ -1,11 +1,16 @@
 #include "pc/disk/host_image_file.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <numeric>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "support/disk_fixtures.h"
@@ -40,6 +45,47 @@ TEST(HostImageFileTest, PiecesOfAnySizeSaveInPlaceAgain) {
     }
   }
   EXPECT_FALSE(std::filesystem::exists(path + ".trackdup-1"));
+  std::filesystem::remove_all(folder);
+}
+
+// A file whose last change was settled when it was read is saved in place without being
+// read again; one rewritten on the host since, its size and modification time put back,
+// still shows in its change time and is kept, the disk going beside it.
+TEST(HostImageFileTest, SettledFileRewrittenWithItsTimesPutBackIsStillKept) {
+  std::filesystem::path folder =
+      std::filesystem::temp_directory_path() / ("trackdup_host_settled_" + std::to_string(getpid()));
+  std::filesystem::remove_all(folder);
+  std::filesystem::create_directories(folder);
+  const std::vector<uint8_t> loaded(4096, 0x11), host(4096, 0x22), disk(4096, 0x33);
+  auto write = [](const std::string& path, const std::vector<uint8_t>& bytes) {
+    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
+                                                static_cast<std::streamsize>(bytes.size()));
+  };
+  const std::string kept = (folder / "kept.img").string(), rewritten = (folder / "rewritten.img").string();
+  write(kept, loaded);
+  write(rewritten, loaded);
+  std::this_thread::sleep_for(std::chrono::milliseconds(2100));  // both settled
+  for (const std::string& path : {kept, rewritten}) {
+    SCOPED_TRACE(path);
+    std::string message;
+    std::optional<HostImageFile> file = HostImageFile::Open(path, false, &message);
+    ASSERT_TRUE(file) << message;
+    std::vector<uint8_t> read(loaded.size());
+    ASSERT_TRUE(file->Read({read}, &message)) << message;
+    const bool host_writes = path == rewritten;
+    if (host_writes) {
+      struct stat before {};
+      ASSERT_EQ(stat(path.c_str(), &before), 0);
+      write(path, host);
+      const timespec times[2] = {before.st_atim, before.st_mtim};
+      ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
+    }
+    std::optional<HostImageFile::Saved> saved = file->Save({std::span<const uint8_t>(disk)}, &message);
+    ASSERT_TRUE(saved) << message;
+    EXPECT_EQ(*saved, host_writes ? HostImageFile::Saved::kBeside : HostImageFile::Saved::kInPlace) << message;
+    EXPECT_EQ(fixtures::ReadFileBytes(path), host_writes ? host : disk);
+    EXPECT_EQ(std::filesystem::exists(path + ".trackdup-1"), host_writes);
+  }
   std::filesystem::remove_all(folder);
 }
 

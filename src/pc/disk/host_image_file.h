@@ -80,7 +80,8 @@ class HostImageFile {
   // give them, the first time it says so in *note.
   void KeepOwner(int fd, std::string* note);
   // The file at target_ is what was read or last saved: same file, time and bytes (a
-  // rewrite within the file system's time granularity shows only in the bytes).
+  // rewrite within the file system's time granularity shows only in the bytes, which are
+  // read again unless the file was settled when read and has the same change time).
   bool Unchanged(const struct stat& info) const;
   bool WriteReplacement(const std::string& destination, const Pieces& pieces, std::string* error);
 
@@ -88,7 +89,11 @@ class HostImageFile {
   std::string target_;  // where the bytes go: symlinks followed, or the file beside
   int lock_fd_ = -1;    // the open file that holds the lock
   std::optional<Identity> loaded_;  // of the file as opened or last saved; nothing: no file yet
+  timespec loaded_changed_{};       // its change time then
   size_t content_hash_ = 0;
+  // Its bytes were read when its last change was settled: one it has not had since shows
+  // in its change time, so a file at the same change need not be read again.
+  bool read_settled_ = false;
   mode_t mode_ = 0;
   std::optional<std::pair<uid_t, gid_t>> owner_;  // of the file as opened; a new file has its maker's
   bool owner_noted_ = false;
