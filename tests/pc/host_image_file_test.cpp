@@ -13,6 +13,7 @@
 #include <thread>
 #include <vector>
 
+#include "pc/host/sha256.h"
 #include "support/disk_fixtures.h"
 
 namespace pc {
@@ -86,6 +87,39 @@ TEST(HostImageFileTest, SettledFileRewrittenWithItsTimesPutBackIsStillKept) {
     EXPECT_EQ(fixtures::ReadFileBytes(path), host_writes ? host : disk);
     EXPECT_EQ(std::filesystem::exists(path + ".trackdup-1"), host_writes);
   }
+  std::filesystem::remove_all(folder);
+}
+
+// A digested save tells the SHA-256 of what it wrote, and the file holds it until the host
+// writes it; an undigested one tells nothing.
+TEST(HostImageFileTest, DigestedSaveTellsItsSha256WhileTheFileHoldsIt) {
+  std::filesystem::path folder =
+      std::filesystem::temp_directory_path() / ("trackdup_host_digest_" + std::to_string(getpid()));
+  std::filesystem::remove_all(folder);
+  std::filesystem::create_directories(folder);
+  const std::string path = (folder / "disk.img").string();
+  std::vector<uint8_t> bytes(5000);
+  std::iota(bytes.begin(), bytes.end(), uint8_t{3});
+  const std::span<const uint8_t> all(bytes);
+  HostImageFile file = HostImageFile::ToMake(path);
+  std::string message;
+  ASSERT_TRUE(file.Save({all}, &message)) << message;
+  EXPECT_FALSE(file.last_save());
+  file.DigestSaves();
+  ASSERT_TRUE(file.Save({all.subspan(0, 100), all.subspan(100)}, &message)) << message;
+  const std::optional<HostImageFile::SavedFile> saved = file.last_save();
+  ASSERT_TRUE(saved);
+  Sha256 expected;
+  expected.Add(all);
+  EXPECT_EQ(saved->sha256, expected.HexDigest());
+  EXPECT_EQ(saved->size, static_cast<off_t>(bytes.size()));
+  EXPECT_TRUE(HostImageFile::StillHolds(path, *saved));
+  bytes[4000] ^= 1;  // rewritten in place on the host, its size and modification time kept
+  std::ofstream(path, std::ios::binary | std::ios::in).write(reinterpret_cast<const char*>(bytes.data()), 5000);
+  const timespec times[2] = {{0, UTIME_OMIT}, saved->modified};
+  ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
+  EXPECT_FALSE(HostImageFile::StillHolds(path, *saved));
+  EXPECT_FALSE(HostImageFile::StillHolds((folder / "none.img").string(), *saved));
   std::filesystem::remove_all(folder);
 }
 

@@ -4,7 +4,7 @@
 #include <map>
 #include <numeric>
 
-#include "app/sha256.h"
+#include "pc/host/sha256.h"
 #include "pc/disk/disk_medium.h"
 #include "pc/disk/raw_format.h"
 
@@ -38,7 +38,7 @@ std::string TypeOf(const TrackShape& shape, bool five_inch) {
 
 // Sectors in the order of their numbers, as a raw image keeps them; those without data
 // add nothing.
-void HashTrack(const pc::DiskTrack& track, Sha256& hash, uint64_t& bytes) {
+void HashTrack(const pc::DiskTrack& track, pc::Sha256& hash, uint64_t& bytes) {
   std::vector<size_t> order(track.sectors.size());
   std::iota(order.begin(), order.end(), size_t{0});
   std::stable_sort(order.begin(), order.end(),
@@ -79,7 +79,7 @@ ImageSummary SummariseDisk(const std::string& path, const pc::ImageFileContent& 
   summary.shape = MostCommonShape(disk);
   summary.type = TypeOf(summary.shape, image.five_inch);
   summary.file_bytes = image.file_bytes;
-  Sha256 hash;
+  pc::Sha256 hash;
   for (int cylinder = 0; cylinder < summary.cylinders; ++cylinder) {
     for (int head = 0; head < summary.sides; ++head) {
       const pc::DiskTrack* track = disk.Find(cylinder, head);
@@ -107,7 +107,7 @@ ImageSummary SummariseTdFile(const std::string& path, const TdFile& td, uint64_t
   summary.sides = 2;
   summary.shape = {td.sectors, 512, td.type == "1.2M" || td.type == "1.4M" ? 500 : 250, false};
   summary.file_bytes = file_bytes;
-  Sha256 hash;
+  pc::Sha256 hash;
   for (int cylinder = 0; cylinder < td.cylinders; ++cylinder) {
     for (int side = 0; side < 2; ++side) {
       const char mark = td.map[side][cylinder];

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "pc/disk/disk_image.h"
+#include "pc/disk/host_image_file.h"
 
 namespace pc {
 
@@ -70,6 +71,10 @@ class DiskMedium {
   // The disk's file changed on the host while it was being read, so the medium reads as no
   // disk from then on (time-out) rather than give tracks of two disks.
   virtual bool changed_while_read() const { return false; }
+
+  // A medium saved to a file can digest its saves for a report and tell the last one.
+  virtual void DigestSaves() {}
+  virtual std::optional<HostImageFile::SavedFile> last_save() const { return std::nullopt; }
 };
 
 }  // namespace pc

@@ -11,12 +11,14 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <future>
 #include <string_view>
 #include <utility>
 
 #include "pc/host/host_file.h"
 #include "pc/host/host_lock.h"
 #include "pc/host/printable.h"
+#include "pc/host/sha256.h"
 
 namespace pc {
 
@@ -194,6 +196,8 @@ HostImageFile& HostImageFile::operator=(HostImageFile&& other) noexcept {
   loaded_changed_ = other.loaded_changed_;
   content_hash_ = other.content_hash_;
   read_settled_ = other.read_settled_;
+  digest_saves_ = other.digest_saves_;
+  saved_sha256_ = std::move(other.saved_sha256_);
   mode_ = other.mode_;
   owner_ = other.owner_;
   owner_noted_ = other.owner_noted_;
@@ -298,8 +302,16 @@ bool HostImageFile::WriteReplacement(const std::string& destination, const Piece
     *error = "cannot make a temporary file beside " + Quoted(destination) + ": " + Reason();
     return false;
   }
-  // The disk starts taking the bytes at once, and the hash is made while it does. The new
-  // file carries the lock before it takes the name, so the image is never unlocked.
+  // The disk starts taking the bytes at once, and the hashes are made while it does. The
+  // new file carries the lock before it takes the name, so the image is never unlocked.
+  std::future<std::string> digest;
+  if (digest_saves_) {
+    digest = std::async(std::launch::async, [&pieces] {
+      Sha256 sha256;
+      for (std::span<const uint8_t> piece : pieces) sha256.Add(piece);
+      return sha256.HexDigest();
+    });
+  }
   KeepOwner(fd, error);
   bool written = fchmod(fd, mode_) == 0 && WriteAll(fd, pieces);
   if (written) sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE);
@@ -321,6 +333,7 @@ bool HostImageFile::WriteReplacement(const std::string& destination, const Piece
   loaded_changed_ = info.st_ctim;
   content_hash_ = hash;
   read_settled_ = false;  // just written: a rewrite within the file's time would not show
+  saved_sha256_ = digest.valid() ? digest.get() : "";
   target_ = destination;
   return true;
 }
@@ -338,6 +351,23 @@ void HostImageFile::KeepOwner(int fd, std::string* note) {
                                           : "owner and group " + NameOfUser(uid) + ":" + NameOfGroup(gid);
   *note = Quoted(path_) + " now belongs to " + NameOfUser(now.st_uid) + ":" + NameOfGroup(now.st_gid) + ": its " +
           kept_not + " cannot be given to a file this user writes";
+}
+
+std::optional<HostImageFile::SavedFile> HostImageFile::last_save() const {
+  if (!loaded_ || saved_sha256_.empty()) return std::nullopt;
+  return SavedFile{loaded_->device, loaded_->inode, loaded_->size, loaded_->modified, content_hash_, saved_sha256_};
+}
+
+bool HostImageFile::StillHolds(const std::string& path, const SavedFile& saved) {
+  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+  if (fd < 0) return false;
+  struct stat info {};
+  const bool same = fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_dev == saved.device &&
+                    info.st_ino == saved.inode && info.st_size == saved.size &&
+                    SameTime(info.st_mtim, saved.modified);
+  const bool holds = same && HashOfFile(fd) == saved.content_hash;
+  close(fd);
+  return holds;
 }
 
 bool HostImageFile::Unchanged(const struct stat& info) const {

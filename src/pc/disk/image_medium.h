@@ -28,6 +28,8 @@ class ImageMedium : public DiskMedium {
   SaveOutcome Save(std::string* message) override;
   std::optional<int> SectorsOnTrack(int cylinder, int head) override;
   bool changed_while_read() const override { return changed_while_read_; }
+  void DigestSaves() override { file_.DigestSaves(); }
+  std::optional<HostImageFile::SavedFile> last_save() const override { return file_.last_save(); }
 
  private:
   struct Found {
