@@ -125,7 +125,8 @@ FactsByPath HashDisksAfter(const DiskRequestLog& log) {
   FactsByPath after;
   for (int drive : {0, 1})
     for (const HeldDisk& held : log.disks(drive))
-      if (!after.count(held.path)) after.emplace(held.path, std::async(std::launch::async, FactsAfter, held.path).share());
+      if (!after.count(held.path))
+        after.emplace(held.path, std::async(std::launch::async, FactsAfter, held.path, log.last_save(held.path)).share());
   return after;
 }
 

@@ -8,6 +8,11 @@ namespace app {
 
 namespace {
 
+bool GoesAsItIs(char c) {
+  const auto byte = static_cast<unsigned char>(c);
+  return byte >= 0x20 && byte < 0x7F && c != '"' && c != '\\';
+}
+
 std::string Base64(std::string_view bytes) {
   static constexpr char kDigits[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
   std::string text;
@@ -87,6 +92,11 @@ bool JsonWriter::Quote(std::string_view text) {
   bool utf8 = true;
   text_ += '"';
   while (!text.empty()) {
+    // Printable ASCII goes as it is, a run at a time.
+    const size_t plain = static_cast<size_t>(std::find_if_not(text.begin(), text.end(), GoesAsItIs) - text.begin());
+    text_.append(text.substr(0, plain));
+    text.remove_prefix(plain);
+    if (text.empty()) break;
     uint32_t code = 0;
     const size_t length = pc::Utf8Sequence(text, &code);
     if (length == 0) {

@@ -9,7 +9,7 @@
 #include <future>
 #include <map>
 
-#include "app/sha256.h"
+#include "pc/host/sha256.h"
 #include "pc/disk/disk_argument.h"
 
 namespace app {
@@ -45,7 +45,7 @@ std::optional<FileFacts> FactsOfOpenFile(int fd) {
   timespec now{};
   clock_gettime(CLOCK_REALTIME, &now);
   facts.settled = now.tv_sec - info.st_ctim.tv_sec >= 2;
-  Sha256 hash;
+  pc::Sha256 hash;
   std::vector<uint8_t> block(1 << 16);
   ssize_t got = 0;
   while ((got = read(fd, block.data(), block.size())) > 0 || (got < 0 && errno == EINTR)) {
@@ -74,7 +74,9 @@ std::optional<FileFacts> FactsBefore(const std::string& path) {
   return before == Before().end() ? std::nullopt : before->second.get();
 }
 
-std::optional<FileFacts> FactsAfter(const std::string& path) {
+std::optional<FileFacts> FactsAfter(const std::string& path, const std::optional<pc::HostImageFile::SavedFile>& saved) {
+  if (saved && pc::HostImageFile::StillHolds(path, *saved))
+    return FileFacts{static_cast<uint64_t>(saved->size), saved->sha256, saved->device, saved->inode, {}, saved->modified};
   const std::optional<FileFacts> known = FactsBefore(path);
   struct stat info {};
   if (known && known->settled && stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) &&

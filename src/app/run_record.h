@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "pc/disk/host_image_file.h"
 #include "pc/emulated_pc.h"
 
 namespace app {
@@ -30,8 +31,9 @@ std::optional<FileFacts> FactsOfFile(const std::string& path);
 // Of a disk's file as NoteDisksBefore found it; nothing when it was not there or not noted.
 std::optional<FileFacts> FactsBefore(const std::string& path);
 // Of a disk's file after the run: those from before when it is the same settled file
-// at the same change, else hashed again.
-std::optional<FileFacts> FactsAfter(const std::string& path);
+// at the same change, the digest of its last save when it still holds what was saved,
+// else hashed again.
+std::optional<FileFacts> FactsAfter(const std::string& path, const std::optional<pc::HostImageFile::SavedFile>& saved);
 
 // The time now, in UTC, as ISO 8601: "2026-12-24T21:05:09Z".
 std::string UtcNow();

@@ -4,8 +4,8 @@
 #include <map>
 #include <numeric>
 
-#include "app/sha256.h"
 #include "pc/disk/disk_layouts.h"
+#include "pc/host/sha256.h"
 #include "pc/disk/disk_medium.h"
 #include "pc/disk/raw_format.h"
 
@@ -41,7 +41,7 @@ std::string LayoutOf(const TrackShape& shape, int cylinders, int sides) {
 
 // Sectors in the order of their numbers, as a raw image keeps them; those without data
 // add nothing.
-void HashTrack(const pc::DiskTrack& track, Sha256& hash, uint64_t& bytes) {
+void HashTrack(const pc::DiskTrack& track, pc::Sha256& hash, uint64_t& bytes) {
   std::vector<size_t> order(track.sectors.size());
   std::iota(order.begin(), order.end(), size_t{0});
   std::stable_sort(order.begin(), order.end(),
@@ -92,7 +92,7 @@ ImageSummary SummariseDisk(const std::string& path, const pc::ImageFileContent& 
   summary.type = TypeOf(summary.shape, image.five_inch);
   summary.layout = LayoutOf(summary.shape, summary.cylinders, summary.sides);
   summary.file_bytes = image.file_bytes;
-  Sha256 hash;
+  pc::Sha256 hash;
   for (int cylinder = 0; cylinder < summary.cylinders; ++cylinder) {
     for (int head = 0; head < summary.sides; ++head) {
       const pc::DiskTrack* track = disk.Find(cylinder, head);
@@ -121,7 +121,7 @@ ImageSummary SummariseTdFile(const std::string& path, const TdFile& td, uint64_t
   summary.shape = {td.sectors, 512, td.type == "1.2M" || td.type == "1.4M" ? 500 : 250, false};
   summary.layout = LayoutOf(summary.shape, summary.cylinders, summary.sides);
   summary.file_bytes = file_bytes;
-  Sha256 hash;
+  pc::Sha256 hash;
   for (int cylinder = 0; cylinder < td.cylinders; ++cylinder) {
     for (int side = 0; side < 2; ++side) {
       const char mark = td.map[side][cylinder];

@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <sstream>
 
-#include "app/sha256.h"
+#include "pc/host/sha256.h"
 
 namespace app::disk_tools {
 
@@ -93,7 +93,7 @@ RescueState RescueState::Fresh(const DiskShape& geometry, std::string created) {
 }
 
 std::string SectorDigest(const Sector& data) {
-  Sha256 hash;
+  pc::Sha256 hash;
   hash.Add(data);
   return hash.HexDigest().substr(0, 16);
 }

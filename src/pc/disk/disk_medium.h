@@ -7,6 +7,7 @@
 #include <string>
 
 #include "pc/disk/disk_image.h"
+#include "pc/disk/host_image_file.h"
 
 namespace pc {
 
@@ -81,6 +82,10 @@ class DiskMedium {
   // went away, or whose driver stopped answering reads as no disk from then on too; this
   // tells why, in a sentence after the drive's letter ("" while it serves).
   virtual std::string gone_reason() const { return {}; }
+
+  // A medium saved to a file can digest its saves for a report and tell the last one.
+  virtual void DigestSaves() {}
+  virtual std::optional<HostImageFile::SavedFile> last_save() const { return std::nullopt; }
 };
 
 }  // namespace pc

@@ -71,6 +71,15 @@ void DiskRequestLog::DiskInserted(int drive, HeldDisk disk) {
   current_[drive] = static_cast<int>(disks_[drive].size()) - 1;
 }
 
+void DiskRequestLog::DiskSaved(int drive, HostImageFile::SavedFile saved) {
+  if (current_[drive] >= 0) saves_[disks_[drive][static_cast<size_t>(current_[drive])].path] = std::move(saved);
+}
+
+std::optional<HostImageFile::SavedFile> DiskRequestLog::last_save(const std::string& path) const {
+  const auto found = saves_.find(path);
+  return found == saves_.end() ? std::nullopt : std::optional(found->second);
+}
+
 void DiskRequestLog::DriveEmptied(int drive) {
   DiskLeft(drive);
   current_[drive] = -1;

@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "pc/disk/host_image_file.h"
+
 namespace pc {
 
 struct HeldDisk {
@@ -83,6 +85,10 @@ class DiskRequestLog {
   void Observe(Observer observer) { observers_.push_back(std::move(observer)); }
   // From now on every request is kept, for requests(): a report asks for them.
   void KeepRequests() { keep_requests_ = true; }
+  bool keeps_requests() const { return keep_requests_; }
+  // The drive's disk was saved, as `saved` tells; the last save to each path is kept.
+  void DiskSaved(int drive, HostImageFile::SavedFile saved);
+  std::optional<HostImageFile::SavedFile> last_save(const std::string& path) const;
 
   int request_count() const { return request_count_; }
   const std::vector<DiskRequest>& requests() const { return requests_; }
@@ -102,6 +108,7 @@ class DiskRequestLog {
   bool keep_requests_ = false;
   std::vector<DiskRequest> requests_;
   std::vector<HeldDisk> disks_[2];
+  std::map<std::string, HostImageFile::SavedFile> saves_;
   int current_[2] = {-1, -1};
   std::map<TrackOfDisk, TrackStory> tracks_;
   TrackCounts ended_well_;

@@ -99,8 +99,10 @@ bool DisketteDrives::SaveDisk(int drive) {
   if (!d.disk_spec || d.held) return true;
   std::string message;
   const bool failed_before = d.save_failed;
+  if (log_.keeps_requests()) d.disk.medium->DigestSaves();
   SaveOutcome outcome = d.disk.medium->Save(&message);
   d.save_failed = outcome == SaveOutcome::kFailed;
+  if (std::optional<HostImageFile::SavedFile> saved = d.disk.medium->last_save()) log_.DiskSaved(drive, std::move(*saved));
   if (outcome == SaveOutcome::kSaved) {
     if (!message.empty()) Report(std::string(1, Letter(drive)) + ": " + message);  // saved, with a note
     // Room made since on the host: the disk that could not be saved is saved after all.

@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <future>
 #include <string_view>
 #include <utility>
 
@@ -20,31 +21,13 @@
 #include "pc/host/host_lock.h"
 #include "pc/host/name_taking.h"
 #include "pc/host/printable.h"
+#include "pc/host/sha256.h"
 
 namespace pc {
 
 namespace {
 
 std::string Reason() { return std::strerror(errno); }
-
-// Into a buffer of the file's size, in one read as a rule; a file that grows meanwhile is
-// read to its end all the same.
-bool ReadAll(int fd, std::vector<uint8_t>* bytes) {
-  struct stat info {};
-  if (fstat(fd, &info) != 0) return false;
-  bytes->resize(static_cast<size_t>(info.st_size) + 1);  // the extra byte finds the end
-  size_t filled = 0;
-  for (;;) {
-    if (filled == bytes->size()) bytes->resize(bytes->size() * 2);
-    ssize_t got = read(fd, bytes->data() + filled, bytes->size() - filled);
-    if (got < 0 && errno == EINTR) continue;
-    if (got < 0) return false;
-    if (got == 0) break;
-    filled += static_cast<size_t>(got);
-  }
-  bytes->resize(filled);
-  return true;
-}
 
 // Fills `place` from `offset` on: false with errno 0 when the file ends first.
 bool ReadFully(int fd, size_t offset, std::span<uint8_t> place) {
@@ -77,47 +60,83 @@ bool ReadExactly(int fd, const std::vector<std::span<uint8_t>>& places) {
   return errno == 0;
 }
 
-// A hash of the pieces' bytes as one run, however they are cut: it only has to tell a file
-// rewritten on the host from the one read or saved. Four lanes of eight bytes a step, so
-// that the multiplications overlap.
-size_t HashOf(const HostImageFile::Pieces& pieces) {
-  constexpr size_t kBlock = 32;
-  constexpr uint64_t kMultiplier = 0xFF51AFD7ED558CCDu;
-  uint64_t lanes[4] = {0x9E3779B97F4A7C15u, 0xC2B2AE3D27D4EB4Fu, 0x165667B19E3779F9u, 0x27D4EB2F165667C5u};
-  auto mix = [&lanes](const uint8_t* block) {
+// A hash of bytes given piece by piece, the same however they are cut: it only has to
+// tell a file rewritten on the host from the one read or saved. Four lanes of eight bytes a
+// step, so that the multiplications overlap.
+class ContentHash {
+ public:
+  void Add(std::span<const uint8_t> piece) {
+    total_ += piece.size();
+    if (carried_ > 0) {
+      const size_t take = std::min(kBlock - carried_, piece.size());
+      std::memcpy(carry_ + carried_, piece.data(), take);
+      carried_ += take;
+      piece = piece.subspan(take);
+      if (carried_ < kBlock) return;
+      Mix(carry_);
+      carried_ = 0;
+    }
+    for (; piece.size() >= kBlock; piece = piece.subspan(kBlock)) Mix(piece.data());
+    if (!piece.empty()) std::memcpy(carry_, piece.data(), piece.size());
+    carried_ = piece.size();
+  }
+  size_t Value() {
+    if (carried_ > 0) {
+      std::memset(carry_ + carried_, 0, kBlock - carried_);
+      Mix(carry_);
+      carried_ = 0;
+    }
+    uint64_t hash = total_;
+    for (uint64_t lane : lanes_) hash = (hash ^ lane) * kMultiplier;
+    return static_cast<size_t>(hash ^ (hash >> 32));
+  }
+
+ private:
+  static constexpr size_t kBlock = 32;
+  static constexpr uint64_t kMultiplier = 0xFF51AFD7ED558CCDu;
+  void Mix(const uint8_t* block) {
     for (int lane = 0; lane < 4; ++lane) {
       uint64_t word;
       std::memcpy(&word, block + lane * 8, sizeof word);
-      lanes[lane] = (lanes[lane] ^ word) * kMultiplier;
-      lanes[lane] ^= lanes[lane] >> 32;
+      lanes_[lane] = (lanes_[lane] ^ word) * kMultiplier;
+      lanes_[lane] ^= lanes_[lane] >> 32;
     }
-  };
-  uint8_t carry[kBlock];
-  size_t carried = 0;
-  uint64_t total = 0;
-  for (std::span<const uint8_t> piece : pieces) {
-    if (piece.empty()) continue;
-    total += piece.size();
-    if (carried > 0) {
-      size_t take = std::min(kBlock - carried, piece.size());
-      std::memcpy(carry + carried, piece.data(), take);
-      carried += take;
-      piece = piece.subspan(take);
-      if (carried < kBlock) continue;
-      mix(carry);
-      carried = 0;
-    }
-    for (; piece.size() >= kBlock; piece = piece.subspan(kBlock)) mix(piece.data());
-    if (!piece.empty()) std::memcpy(carry, piece.data(), piece.size());
-    carried = piece.size();
   }
-  if (carried > 0) {
-    std::memset(carry + carried, 0, kBlock - carried);
-    mix(carry);
+  uint64_t lanes_[4] = {0x9E3779B97F4A7C15u, 0xC2B2AE3D27D4EB4Fu, 0x165667B19E3779F9u, 0x27D4EB2F165667C5u};
+  uint8_t carry_[kBlock];
+  size_t carried_ = 0;
+  uint64_t total_ = 0;
+};
+
+size_t HashOf(const HostImageFile::Pieces& pieces) {
+  ContentHash hash;
+  for (std::span<const uint8_t> piece : pieces) hash.Add(piece);
+  return hash.Value();
+}
+
+// The hash of what the file open at `fd` holds now, read in blocks from its start to its
+// end; nothing when it cannot be read.
+std::optional<size_t> HashOfFile(int fd) {
+  ContentHash hash;
+  std::vector<uint8_t> block(1 << 16);
+  for (off_t offset = 0;;) {
+    const ssize_t got = pread(fd, block.data(), block.size(), offset);
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) return std::nullopt;
+    if (got == 0) return hash.Value();
+    hash.Add(std::span(block.data(), static_cast<size_t>(got)));
+    offset += got;
   }
-  uint64_t hash = total;
-  for (uint64_t lane : lanes) hash = (hash ^ lane) * kMultiplier;
-  return static_cast<size_t>(hash ^ (hash >> 32));
+}
+
+bool SameTime(const timespec& a, const timespec& b) { return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec; }
+
+// The file's last change was two seconds old when `info` was taken, FAT's two seconds the
+// coarsest time: any later change shows in its change time, which no one can set back.
+bool SettledAt(const struct stat& info) {
+  timespec now{};
+  clock_gettime(CLOCK_REALTIME, &now);
+  return now.tv_sec - info.st_ctim.tv_sec >= 2;
 }
 
 // Gives a save's temporary file its name. A name that is not the file's own yet (a new
@@ -165,8 +184,7 @@ std::string FreeNameBeside(const std::string& target, const std::string& suffix)
 }  // namespace
 
 bool HostImageFile::Identity::operator==(const Identity& other) const {
-  return device == other.device && inode == other.inode && size == other.size &&
-         modified.tv_sec == other.modified.tv_sec && modified.tv_nsec == other.modified.tv_nsec;
+  return device == other.device && inode == other.inode && size == other.size && SameTime(modified, other.modified);
 }
 
 HostImageFile::Identity HostImageFile::IdentityOf(const struct stat& info) {
@@ -185,7 +203,11 @@ HostImageFile& HostImageFile::operator=(HostImageFile&& other) noexcept {
   target_ = std::move(other.target_);
   lock_fd_ = std::exchange(other.lock_fd_, -1);
   loaded_ = other.loaded_;
+  loaded_changed_ = other.loaded_changed_;
   content_hash_ = other.content_hash_;
+  read_settled_ = other.read_settled_;
+  digest_saves_ = other.digest_saves_;
+  saved_sha256_ = std::move(other.saved_sha256_);
   mode_ = other.mode_;
   owner_ = other.owner_;
   owner_noted_ = other.owner_noted_;
@@ -234,6 +256,7 @@ std::optional<HostImageFile> HostImageFile::Open(const std::string& path, bool w
     return std::nullopt;
   }
   file.loaded_ = IdentityOf(info);
+  file.loaded_changed_ = info.st_ctim;
   file.mode_ = info.st_mode & 07777;
   file.owner_ = std::pair{info.st_uid, info.st_gid};
   if (writable) RemoveCutOffSaves(file.target_);
@@ -249,11 +272,15 @@ std::optional<HostImageFile> HostImageFile::Open(const std::string& path, bool w
 }
 
 bool HostImageFile::Read(const std::vector<std::span<uint8_t>>& places, std::string* error) {
+  struct stat before {};
+  const bool settled = fstat(lock_fd_, &before) == 0 && loaded_ && IdentityOf(before) == *loaded_ &&
+                       SameTime(before.st_ctim, loaded_changed_) && SettledAt(before);
   if (!ReadExactly(lock_fd_, places)) {
     *error = Quoted(path_) + ": cannot be read: " + (errno ? Reason() : "it changed while it was read");
     return false;
   }
   content_hash_ = HashOf(Pieces(places.begin(), places.end()));
+  read_settled_ = settled;
   return true;
 }
 
@@ -291,8 +318,16 @@ bool HostImageFile::WriteReplacement(const std::string& destination, const Piece
     *error = "cannot make a temporary file beside " + Quoted(destination) + ": " + Reason();
     return false;
   }
-  // The disk starts taking the bytes at once, and the hash is made while it does. The new
-  // file carries the lock before it takes the name, so the image is never unlocked.
+  // The disk starts taking the bytes at once, and the hashes are made while it does. The
+  // new file carries the lock before it takes the name, so the image is never unlocked.
+  std::future<std::string> digest;
+  if (digest_saves_) {
+    digest = std::async(std::launch::async, [&pieces] {
+      Sha256 sha256;
+      for (std::span<const uint8_t> piece : pieces) sha256.Add(piece);
+      return sha256.HexDigest();
+    });
+  }
   KeepOwner(fd, error);
   bool written = fchmod(fd, mode_) == 0 && WriteAll(fd, pieces);
   if (written) sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE);
@@ -311,7 +346,10 @@ bool HostImageFile::WriteReplacement(const std::string& destination, const Piece
   if (lock_fd_ >= 0) close(lock_fd_);
   lock_fd_ = fd;
   loaded_ = IdentityOf(info);
+  loaded_changed_ = info.st_ctim;
   content_hash_ = hash;
+  read_settled_ = false;  // just written: a rewrite within the file's time would not show
+  saved_sha256_ = digest.valid() ? digest.get() : "";
   target_ = destination;
   return true;
 }
@@ -331,14 +369,28 @@ void HostImageFile::KeepOwner(int fd, std::string* note) {
           kept_not + " cannot be given to a file this user writes";
 }
 
+std::optional<HostImageFile::SavedFile> HostImageFile::last_save() const {
+  if (!loaded_ || saved_sha256_.empty()) return std::nullopt;
+  return SavedFile{loaded_->device, loaded_->inode, loaded_->size, loaded_->modified, content_hash_, saved_sha256_};
+}
+
+bool HostImageFile::StillHolds(const std::string& path, const SavedFile& saved) {
+  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+  if (fd < 0) return false;
+  struct stat info {};
+  const bool same = fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_dev == saved.device &&
+                    info.st_ino == saved.inode && info.st_size == saved.size &&
+                    SameTime(info.st_mtim, saved.modified);
+  const bool holds = same && HashOfFile(fd) == saved.content_hash;
+  close(fd);
+  return holds;
+}
+
 bool HostImageFile::Unchanged(const struct stat& info) const {
   if (!loaded_ || !(IdentityOf(info) == *loaded_)) return false;
-  int fd = open(target_.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
-  if (fd < 0) return false;
-  std::vector<uint8_t> bytes;
-  bool read = ReadAll(fd, &bytes);
-  close(fd);
-  return read && HashOf({bytes}) == content_hash_;
+  // The same inode: the one held open here.
+  if (read_settled_ && SameTime(info.st_ctim, loaded_changed_)) return true;
+  return HashOfFile(lock_fd_) == content_hash_;
 }
 
 std::optional<HostImageFile::Saved> HostImageFile::Save(const Pieces& pieces, std::string* message) {

@@ -62,6 +62,25 @@ class HostImageFile {
   // changed on the host: the bytes went to a file beside it, named in *message. Nothing, and the reason in
   // *message, when nothing could be saved; a temporary file is never left behind.
   std::optional<Saved> Save(const Pieces& pieces, std::string* message);
+  // What a save wrote: the file it made as it was then, a hash of its bytes, and their
+  // SHA-256 when the saves are digested.
+  struct SavedFile {
+    dev_t device = 0;
+    ino_t inode = 0;
+    off_t size = 0;
+    timespec modified{};
+    size_t content_hash = 0;
+    std::string sha256;
+  };
+  // From now on each save also makes the SHA-256 of its bytes, while the disk takes them,
+  // so that a report need not read the file again for it.
+  void DigestSaves() { digest_saves_ = true; }
+  // The last save's, when there was one since DigestSaves.
+  std::optional<SavedFile> last_save() const;
+  // The file at `path` is the one saved and holds its bytes (read again and hashed, as the
+  // check for a change on the host does).
+  static bool StillHolds(const std::string& path, const SavedFile& saved);
+
   // Leaves the file as it is and saves `bytes` to NAME.trackdup-N`suffix` beside it, which
   // every later save then replaces. The new file's name in *message, or why it failed.
   bool SaveBeside(std::span<const uint8_t> bytes, const std::string& suffix, std::string* message);
@@ -80,7 +99,8 @@ class HostImageFile {
   // give them, the first time it says so in *note.
   void KeepOwner(int fd, std::string* note);
   // The file at target_ is what was read or last saved: same file, time and bytes (a
-  // rewrite within the file system's time granularity shows only in the bytes).
+  // rewrite within the file system's time granularity shows only in the bytes, which are
+  // read again unless the file was settled when read and has the same change time).
   bool Unchanged(const struct stat& info) const;
   bool WriteReplacement(const std::string& destination, const Pieces& pieces, std::string* error);
 
@@ -88,7 +108,13 @@ class HostImageFile {
   std::string target_;  // where the bytes go: symlinks followed, or the file beside
   int lock_fd_ = -1;    // the open file that holds the lock
   std::optional<Identity> loaded_;  // of the file as opened or last saved; nothing: no file yet
+  timespec loaded_changed_{};       // its change time then
   size_t content_hash_ = 0;
+  // Its bytes were read when its last change was settled: one it has not had since shows
+  // in its change time, so a file at the same change need not be read again.
+  bool read_settled_ = false;
+  bool digest_saves_ = false;
+  std::string saved_sha256_;  // of the bytes of the last save since DigestSaves
   mode_t mode_ = 0;
   std::optional<std::pair<uid_t, gid_t>> owner_;  // of the file as opened; a new file has its maker's
   bool owner_noted_ = false;

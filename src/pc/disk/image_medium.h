@@ -29,6 +29,8 @@ class ImageMedium : public DiskMedium {
   std::optional<int> SectorsOnTrack(int cylinder, int head) override;
   void MarkUnread(int cylinder, int head, uint8_t number, bool crc_error) override;
   bool changed_while_read() const override { return changed_while_read_; }
+  void DigestSaves() override { file_.DigestSaves(); }
+  std::optional<HostImageFile::SavedFile> last_save() const override { return file_.last_save(); }
 
  private:
   struct Found {

@@ -8,7 +8,7 @@
 #include <span>
 #include <string>
 
-namespace app {
+namespace pc {
 
 class Sha256 {
  public:
@@ -21,4 +21,4 @@ class Sha256 {
   sha256_ctx context_;
 };
 
-}  // namespace app
+}  // namespace pc

@@ -1,6 +1,6 @@
-#include "app/sha256.h"
+#include "pc/host/sha256.h"
 
-namespace app {
+namespace pc {
 
 Sha256::Sha256() { sha256_init(&context_); }
 
@@ -18,4 +18,4 @@ std::string Sha256::HexDigest() {
   return hex;
 }
 
-}  // namespace app
+}  // namespace pc
