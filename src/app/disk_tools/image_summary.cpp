@@ -106,6 +106,8 @@ ImageSummary SummariseDisk(const std::string& path, const pc::ImageFileContent& 
     }
   }
   summary.sha256 = hash.HexDigest();
+  if (!summary.shape.single_density && summary.shape.sector_bytes == kSectorBytes)
+    summary.file_system = ImageFileSystemOf(disk, summary.cylinders, summary.sides, summary.shape.sectors);
   return summary;
 }
 
