@@ -223,7 +223,7 @@ int RunCopier(const JobRequest& job, const Plan& plan, const std::string& c_fold
   std::vector<RunOutput> outputs = DumpOutputs(job.pc.pc_options, watch.screen(), watch.colours());
   outputs.push_back(ReportOutput(job.pc.report_path, &log, [&](JsonWriter& json, int end_status) {
     WriteJobDescription(json, job, plan, &log, end_status, watch.messages(), check ? &*check : nullptr);
-  }));
+  }, "", totals.differing));
   const auto summary = [&](const std::string&, int) {
     return static_cast<bool>(std::cout << DiskSummary(totals) << std::flush);
   };
