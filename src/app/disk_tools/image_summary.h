@@ -54,7 +54,7 @@ struct ImageSummary {
   uint64_t data_bytes = 0, file_bytes = 0;
   std::string sha256;
   std::optional<TdFile> td;  // the header of a TD file
-  std::optional<ImageFileSystem> file_system;  // of a disk image, where a FAT one is found
+  std::optional<ImageFileSystem> file_system;  // where a FAT one is found
 };
 
 // The copier's name of the PC format a track of this shape belongs to ("1.4M"), or "".

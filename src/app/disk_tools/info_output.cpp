@@ -144,7 +144,7 @@ void WriteInfoJson(JsonWriter& json, const ImageSummary& s) {
   }
   json.Key("data_bytes").Number(static_cast<int64_t>(s.data_bytes)).Key("file_bytes").Number(static_cast<int64_t>(s.file_bytes));
   json.Key("sha256").String(s.sha256);
-  if (!s.td) WriteFileSystemJson(json, s.file_system);
+  WriteFileSystemJson(json, s.file_system);
   if (s.td) WriteTdJson(json, *s.td);
   json.EndObject();
 }
