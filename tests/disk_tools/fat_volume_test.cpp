@@ -26,16 +26,20 @@ struct MtoolsDisk {
   uint32_t sectors_per_fat;
 };
 
-class MtoolsDiskTest : public testing::TestWithParam<MtoolsDisk> {};
+// Each test has the disk mtools made in the case's format.
+class MtoolsDiskTest : public testing::TestWithParam<MtoolsDisk> {
+ protected:
+  void SetUp() override {
+    if (!fixtures::MtoolsInstalled()) GTEST_SKIP() << "mtools is not installed";
+    std::string error;
+    auto bytes = fixtures::MakeMtoolsDisk(GetParam().format, &error);
+    ASSERT_TRUE(bytes) << error;
+    image.bytes = std::move(*bytes);
+  }
+  FatImage image;
+};
 
 TEST_P(MtoolsDiskTest, TellsLabelCountsAndTheOwnerOfEverySectorOfItsFiles) {
-  if (!fixtures::MtoolsInstalled()) GTEST_SKIP() << "mtools is not installed";
-  std::string error;
-  auto bytes = fixtures::MakeMtoolsDisk(GetParam().format, &error);
-  ASSERT_TRUE(bytes) << error;
-  FatImage image;
-  image.bytes = std::move(*bytes);
-
   FatVolume volume = FatVolume::Read(image.Reader(), image.Sectors());
   ASSERT_TRUE(volume.readable());
   EXPECT_TRUE(volume.problems().empty()) << volume.problems().front();
@@ -87,12 +91,6 @@ TEST_P(MtoolsDiskTest, TellsLabelCountsAndTheOwnerOfEverySectorOfItsFiles) {
 // Without its boot sector a disk DOS formatted is laid out by its FAT's media byte and its
 // size, as the boot sector would have laid it out.
 TEST_P(MtoolsDiskTest, WithoutItsBootSectorTheMediaByteGivesTheSameLayout) {
-  if (!fixtures::MtoolsInstalled()) GTEST_SKIP() << "mtools is not installed";
-  std::string error;
-  auto bytes = fixtures::MakeMtoolsDisk(GetParam().format, &error);
-  ASSERT_TRUE(bytes) << error;
-  FatImage image;
-  image.bytes = std::move(*bytes);
   const FatVolume whole = FatVolume::Read(image.Reader(), image.Sectors());
   image.unreadable = {0};
   const FatVolume volume = FatVolume::Read(image.Reader(), image.Sectors());
