@@ -195,7 +195,22 @@ void WriteLeftOut(JsonWriter& json, const DiskTotals& totals) {
   json.EndArray();
 }
 
-void WriteTotals(JsonWriter& json, const DiskRequestLog& log) {
+constexpr const char* kDiffersText = "differs from the source";  // a track a check found other
+
+// A failed track's drive and the path of its disk, or null.
+void WriteFailedPlace(JsonWriter& json, const DiskRequestLog& log, const FailedTrack& track) {
+  json.Key("drive").String(DriveName(track.drive));
+  json.Key("path");
+  if (track.disk >= 0 && track.drive <= 1 && static_cast<size_t>(track.disk) < log.disks(track.drive).size()) {
+    json.String(log.disks(track.drive)[static_cast<size_t>(track.disk)].path);
+  } else {
+    json.Null();
+  }
+  json.Key("cylinder").Number(track.cylinder);
+  json.Key("side").Number(track.head);
+}
+
+void WriteTotals(JsonWriter& json, const DiskRequestLog& log, std::span<const FailedTrack> differing) {
   DiskTotals totals = TallyDiskRequests(log);
   json.Key("totals").BeginObject();
   json.Key("requests").Number(totals.requests);
@@ -203,22 +218,20 @@ void WriteTotals(JsonWriter& json, const DiskRequestLog& log) {
   json.Key("tracks_written").Number(totals.tracks_written);
   json.Key("tracks_formatted").Number(totals.tracks_formatted);
   json.Key("tracks_verified").Number(totals.tracks_verified);
-  json.Key("tracks_failed").Number(static_cast<int64_t>(totals.failed.size()));
+  json.Key("tracks_failed").Number(static_cast<int64_t>(totals.failed.size() + differing.size()));
   json.Key("failed_tracks").BeginArray();
   for (const FailedTrack& track : totals.failed) {
     json.BeginObject(JsonWriter::Layout::kOneLine);
-    json.Key("drive").String(DriveName(track.drive));
-    json.Key("path");
-    if (track.disk >= 0 && track.drive <= 1) {
-      json.String(log.disks(track.drive)[static_cast<size_t>(track.disk)].path);
-    } else {
-      json.Null();
-    }
-    json.Key("cylinder").Number(track.cylinder);
-    json.Key("side").Number(track.head);
+    WriteFailedPlace(json, log, track);
     json.Key("operation").String(OperationName(track.last->function));
     json.Key("status").String(HexStatus(track.last->status));
     json.Key("status_text").String(DiskStatusName(track.last->status));
+    json.EndObject();
+  }
+  for (const FailedTrack& track : differing) {
+    json.BeginObject(JsonWriter::Layout::kOneLine);
+    WriteFailedPlace(json, log, track);
+    json.Key("operation").String("check").Key("status").Null().Key("status_text").String(kDiffersText);
     json.EndObject();
   }
   json.EndArray();
@@ -294,7 +307,7 @@ namespace {
 // A track the check after the copy found other than the source has no failed request.
 std::string FailedTrackText(const FailedTrack& track) {
   const std::string place = DriveName(track.drive) + " " + std::to_string(track.cylinder) + "/" + std::to_string(track.head) + ": ";
-  if (!track.last) return place + "differs from the source";
+  if (!track.last) return place + kDiffersText;
   return place + HexStatus(track.last->status) + " " + DiskStatusName(track.last->status) + " (" +
          OperationName(track.last->function) + ")";
 }
@@ -343,12 +356,13 @@ std::string SectorsLeftOut(const DiskTotals& totals) {
          std::to_string(most->sectors_read) + " read of " + std::to_string(most->track_sectors) + ")";
 }
 
-void WriteDiskRequests(JsonWriter& json, const DiskRequestLog& log) {
+void WriteDiskRequests(JsonWriter& json, const DiskRequestLog& log, std::span<const FailedTrack> differing) {
   WriteDrives(json, log);
-  WriteTotals(json, log);
+  WriteTotals(json, log, differing);
 }
 
-void WriteDiskReport(JsonWriter& json, const DiskRequestLog& log, const ReportHead& head, const std::string& refused) {
+void WriteDiskReport(JsonWriter& json, const DiskRequestLog& log, const ReportHead& head, const std::string& refused,
+                     std::span<const FailedTrack> differing) {
   const RunRecord& run = TheRunRecord();
   json.BeginObject();
   json.Key("format_version").Number(kReportFormatVersion);
@@ -361,16 +375,16 @@ void WriteDiskReport(JsonWriter& json, const DiskRequestLog& log, const ReportHe
   json.Key("refused");
   if (refused.empty()) json.Null();
   else json.String(refused);
-  WriteDiskRequests(json, log);
+  WriteDiskRequests(json, log, differing);
   json.EndObject();
 }
 
 bool WriteDiskReport(const std::string& path, const DiskRequestLog& log, const ReportHead& head,
-                     const std::string& refused) {
+                     const std::string& refused, std::span<const FailedTrack> differing) {
   // Written as it is made: a report of many disks is megabytes of text.
   const auto write = [&](const JsonWriter::Sink& sink) {
     JsonWriter json(sink);
-    WriteDiskReport(json, log, head, refused);
+    WriteDiskReport(json, log, head, refused, differing);
     return json.sunk();
   };
   if (path == kStandardOutput)

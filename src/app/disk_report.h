@@ -2,6 +2,7 @@
 // formatted, verified and failed, as a JSON report, a short summary, and totals.
 #pragma once
 #include <functional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -50,7 +51,9 @@ std::string HexStatus(uint8_t status);
 
 // The members "drives" (every disk each drive held, its requests and tracks) and "totals",
 // into the object `json` is writing. The requests are those the log kept (KeepRequests).
-void WriteDiskRequests(JsonWriter& json, const pc::DiskRequestLog& log);
+// The tracks a check after the copy found differing (DiskTotals::differing) are failed
+// tracks of the totals too, with the operation "check" and no status.
+void WriteDiskRequests(JsonWriter& json, const pc::DiskRequestLog& log, std::span<const FailedTrack> differing = {});
 
 // Members written before the log's: a job's description.
 using ReportHead = std::function<void(JsonWriter&)>;
@@ -61,11 +64,11 @@ constexpr int kReportFormatVersion = 2;
 // The report as one JSON object: the run's record (run_record.h), the head's members, why
 // the run was refused before it started (or null), then the log's.
 void WriteDiskReport(JsonWriter& json, const pc::DiskRequestLog& log, const ReportHead& head = nullptr,
-                     const std::string& refused = "");
+                     const std::string& refused = "", std::span<const FailedTrack> differing = {});
 
 // Writes the report to the file at `path`; false when it could not be written whole.
 bool WriteDiskReport(const std::string& path, const pc::DiskRequestLog& log, const ReportHead& head = nullptr,
-                     const std::string& refused = "");
+                     const std::string& refused = "", std::span<const FailedTrack> differing = {});
 
 // "read 159, written 160, formatted 0, verified 0, failed 1 tracks" and a line for each
 // failed track, "  A: 5/1: 10h CRC error (read)", or "  B: 3/1: differs from the source".

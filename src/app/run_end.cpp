@@ -31,12 +31,14 @@ std::vector<RunOutput> DumpOutputs(const pc::PcOptions& asked, std::string scree
           {"--dump-colours", asked.dump_colours_path, file_of(std::move(colours))}};
 }
 
-RunOutput ReportOutput(const std::string& path, const pc::DiskRequestLog* log, StatusHead head, std::string refused) {
-  auto write = [log, head = std::move(head), refused = std::move(refused)](const std::string& to, int status) {
+RunOutput ReportOutput(const std::string& path, const pc::DiskRequestLog* log, StatusHead head, std::string refused,
+                       std::vector<FailedTrack> differing) {
+  auto write = [log, head = std::move(head), refused = std::move(refused),
+                differing = std::move(differing)](const std::string& to, int status) {
     ReportHead with_status;
     if (head) with_status = [&](JsonWriter& json) { head(json, status); };
     const pc::DiskRequestLog none;  // a run refused before it started made no request
-    return WriteDiskReport(to, log ? *log : none, with_status, refused);
+    return WriteDiskReport(to, log ? *log : none, with_status, refused, differing);
   };
   return {"--report", path, std::move(write)};
 }

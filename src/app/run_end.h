@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "app/disk_report.h"
 #include "app/json_writer.h"
 #include "pc/emulated_pc.h"
 
@@ -32,10 +33,11 @@ struct RunOutput {
 std::vector<RunOutput> DumpOutputs(const pc::PcOptions& asked, std::string screen, std::string colours);
 
 // The --report file: the run's disk requests (none for a run refused before it started),
-// after what `head` writes knowing the status, and why it was refused.
+// after what `head` writes knowing the status, and why it was refused; the tracks a check
+// found differing are among its failed tracks.
 using StatusHead = std::function<void(JsonWriter& json, int status)>;
 RunOutput ReportOutput(const std::string& path, const pc::DiskRequestLog* log, StatusHead head = nullptr,
-                       std::string refused = "");
+                       std::string refused = "", std::vector<FailedTrack> differing = {});
 
 // How the run went: on a PC that has shut down, or on none (a disk tool runs none, and a
 // refused run never got one).

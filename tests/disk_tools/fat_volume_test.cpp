@@ -26,16 +26,20 @@ struct MtoolsDisk {
   uint32_t sectors_per_fat;
 };
 
-class MtoolsDiskTest : public testing::TestWithParam<MtoolsDisk> {};
+// Each test has the disk mtools made in the case's format.
+class MtoolsDiskTest : public testing::TestWithParam<MtoolsDisk> {
+ protected:
+  void SetUp() override {
+    if (!fixtures::MtoolsInstalled()) GTEST_SKIP() << "mtools is not installed";
+    std::string error;
+    auto bytes = fixtures::MakeMtoolsDisk(GetParam().format, &error);
+    ASSERT_TRUE(bytes) << error;
+    image.bytes = std::move(*bytes);
+  }
+  FatImage image;
+};
 
 TEST_P(MtoolsDiskTest, TellsLabelCountsAndTheOwnerOfEverySectorOfItsFiles) {
-  if (!fixtures::MtoolsInstalled()) GTEST_SKIP() << "mtools is not installed";
-  std::string error;
-  auto bytes = fixtures::MakeMtoolsDisk(GetParam().format, &error);
-  ASSERT_TRUE(bytes) << error;
-  FatImage image;
-  image.bytes = std::move(*bytes);
-
   FatVolume volume = FatVolume::Read(image.Reader(), image.Sectors());
   ASSERT_TRUE(volume.readable());
   EXPECT_TRUE(volume.problems().empty()) << volume.problems().front();
@@ -82,6 +86,23 @@ TEST_P(MtoolsDiskTest, TellsLabelCountsAndTheOwnerOfEverySectorOfItsFiles) {
   EXPECT_EQ(lines[0], "FAT 1: 1 of " + std::to_string(GetParam().sectors_per_fat) + " sectors unreadable");
   EXPECT_NE(std::find(lines.begin(), lines.end(), "GAMES/SETUP.EXE: 2 of 48 sectors unreadable"), lines.end());
   EXPECT_NE(std::find(lines.begin(), lines.end(), "README.TXT: 1 of 2 sectors weak"), lines.end());
+}
+
+// Without its boot sector a disk DOS formatted is laid out by its FAT's media byte and its
+// size, as the boot sector would have laid it out.
+TEST_P(MtoolsDiskTest, WithoutItsBootSectorTheMediaByteGivesTheSameLayout) {
+  const FatVolume whole = FatVolume::Read(image.Reader(), image.Sectors());
+  image.unreadable = {0};
+  const FatVolume volume = FatVolume::Read(image.Reader(), image.Sectors());
+  ASSERT_TRUE(volume.readable()) << volume.problems().front();
+  EXPECT_TRUE(volume.layout().from_media_byte);
+  EXPECT_EQ(volume.layout().first_data, whole.layout().first_data);
+  EXPECT_EQ(volume.layout().clusters, whole.layout().clusters);
+  EXPECT_EQ(volume.file_count(), 3u);
+  EXPECT_EQ(volume.OwnerName(volume.OwnerOf(SectorOf(image.bytes, Mark("SETUP", 40)))), "GAMES/SETUP.EXE");
+  const auto damage = DamageOf(volume, {0}, {});
+  ASSERT_EQ(damage.size(), 1u);
+  EXPECT_EQ(DamageLine(damage[0]), "boot sector: 1 of 1 sector unreadable");
 }
 
 INSTANTIATE_TEST_SUITE_P(Formats, MtoolsDiskTest,

@@ -130,6 +130,22 @@ TEST_F(CompareTest, ADiskThatCannotBeReadOrAWrongCommandLineIsAnError) {
   }
 }
 
+// A disk whose first tracks are all gone has no shape to be found: --type gives it.
+TEST_F(CompareTest, ATypeGivesTheShapeOfADiskWhoseFirstTracksAreGone) {
+  fixtures::WriteRawImage(Path("a.img"), Format::k1440K);
+  PcHarness::WriteFile(Path("f.txt"), "0/0 fails 100 status 04h\n0/1 fails 100 status 04h\n1/0 fails 100 status 04h\n"
+                                      "1/1 fails 100 status 04h\n");
+  auto found = Run(kBinary + "compare a.img,faults=f.txt a.img");
+  EXPECT_EQ(found.exit_status, 2);
+  EXPECT_EQ(found.err, "trackdup: compare: A: no sector 1 to 3 on cylinders 0 and 1 can be read\n");
+  auto given = Run(kBinary + "compare a.img,faults=f.txt a.img --type 1.4M");
+  EXPECT_EQ(given.exit_status, 1) << given.err;
+  EXPECT_NE(given.out.find("\nthe disks differ in 72 of 2880 sectors\n"), std::string::npos) << given.out;
+  auto wrong = Run(kBinary + "compare a.img a.img --type 2M");
+  EXPECT_EQ(wrong.exit_status, 2);
+  EXPECT_NE(wrong.err.find("expected 360K, 720K, 1.2M, 1.4M, 160K"), std::string::npos) << wrong.err;
+}
+
 // A block device is read as a floppy drive is: a loop device over an image is that image.
 TEST_F(CompareTest, ADeviceAgainstAnImage) {
   if (geteuid() != 0) GTEST_SKIP() << "a loop device needs root";

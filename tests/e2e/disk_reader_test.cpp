@@ -96,9 +96,14 @@ TEST_F(DiskReaderTest, AGivenShapeIsWalkedAndAPathWithNoDiskIsRefused) {
   EXPECT_EQ(reader->shape(), half);
   EXPECT_FALSE(DiskReader::Open(Path("none.img"), &error));
   EXPECT_NE(error.find("none.img"), std::string::npos) << error;
-  fixtures::WriteImdImage(Path("blank.imd"), Format::k1440K, {.unformatted = {{0, 0}}});
+  // The shape is found on the first track of the first two cylinders that has a sector.
+  fixtures::WriteImdImage(Path("late.imd"), Format::k1440K, {.unformatted = {{0, 0}}});
+  reader = DiskReader::Open(Path("late.imd"), &error);
+  ASSERT_TRUE(reader) << error;
+  EXPECT_EQ(reader->shape(), (DiskShape{80, 2, 18, pc::DataRate::k500kbps}));
+  fixtures::WriteImdImage(Path("blank.imd"), Format::k1440K, {.unformatted = {{0, 0}, {0, 1}, {1, 0}, {1, 1}}});
   EXPECT_FALSE(DiskReader::Open(Path("blank.imd"), &error));
-  EXPECT_EQ(error, "no sector 1 on cylinder 0, side 0 can be read");
+  EXPECT_EQ(error, "no sector 1 to 3 on cylinders 0 and 1 can be read");
   EXPECT_FALSE(DiskReader::Open(Path("a.img") + ",new", &error)) << "a disk to read is one that is there";
   EXPECT_NE(error.find("no ,new"), std::string::npos) << error;
 }

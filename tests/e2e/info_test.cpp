@@ -8,6 +8,7 @@
 
 #include "process_helpers.h"
 #include "support/disk_fixtures.h"
+#include "support/mtools_disk.h"
 #include "support/pc_harness.h"
 
 namespace {
@@ -103,6 +104,57 @@ TEST_F(InfoTest, DamagedImageDiskShowsEachFault) {
   EXPECT_EQ(JsonOf("bad.imd", ".bad_sectors[0] | [.cylinder, .side, .sector, .status, .status_text] | @tsv"),
             "3\t0\t7\t10h\tCRC error\n");
   EXPECT_EQ(JsonOf("bad.imd", ".unformatted_tracks"), "[\n  {\n    \"cylinder\": 79,\n    \"side\": 1\n  }\n]\n");
+  EXPECT_EQ(JsonOf("bad.imd", ".file_system"), "null\n") << "its sectors hold no FAT file system";
+}
+
+// A disk mtools made, clean and as a rescue left it with sectors of two files unread, and
+// saved as TD files of both: the label, the files, and the files the bad sectors fall in.
+TEST_F(InfoTest, AFatDiskTellsItsLabelFilesAndTheFilesItsBadSectorsHurt) {
+  if (!fixtures::MtoolsInstalled()) GTEST_SKIP() << "mtools is not installed";
+  std::string error;
+  std::optional<std::vector<uint8_t>> disk = fixtures::MakeMtoolsDisk("720", &error);
+  ASSERT_TRUE(disk) << error;
+  PcHarness::WriteFile(Path("fat.img"), std::string(disk->begin(), disk->end()));
+  std::string faults;
+  for (const auto& [name, block] : {std::pair{"SETUP", 3}, {"SETUP", 40}, {"LEVEL1", 5}}) {
+    const long logical = fixtures::SectorOf(*disk, fixtures::Mark(name, block));
+    ASSERT_GE(logical, 0) << name;
+    faults += std::to_string(logical / 18) + "/" + std::to_string(logical / 9 % 2) + "/" + std::to_string(logical % 9 + 1) +
+              " fails 100\n";
+  }
+  PcHarness::WriteFile(Path("f.txt"), faults);
+  ASSERT_EQ(Run(kBinary + "rescue fat.img,faults=f.txt r.imd --passes 1 -q").exit_status, 1);
+
+  const std::string label = "  volume label:  RESCUE\n  files:         3, in the root and 2 directories\n";
+  auto clean = Run(kBinary + "info fat.img");
+  EXPECT_NE(clean.out.find(label + "  files hurt:    none\n"), std::string::npos) << clean.out;
+  auto hurt = Run(kBinary + "info r.imd");
+  EXPECT_EQ(hurt.exit_status, 0) << hurt.err;
+  EXPECT_NE(hurt.out.find("  bad sectors:   "), std::string::npos) << hurt.out;
+  EXPECT_NE(hurt.out.find(label + "  files hurt:    GAMES/SETUP.EXE: 2 of 48 sectors unreadable\n"
+                                  "                 GAMES/DATA/LEVEL1.DAT: 1 of 6 sectors unreadable\n"),
+            std::string::npos)
+      << hurt.out;
+  EXPECT_EQ(JsonOf("r.imd", ".file_system | [.label, .files, .directories, "
+                           "(.files_hurt[] | \"\\(.name) \\(.role) \\(.unreadable)\")] | @tsv"),
+            "RESCUE\t3\t2\tGAMES/SETUP.EXE file 2\tGAMES/DATA/LEVEL1.DAT file 1\n");
+  EXPECT_EQ(JsonOf("fat.img", ".file_system.files_hurt | length"), "0\n");
+  // A TD file: a track the copier failed to read counts as unread whole.
+  ASSERT_EQ(Run(kBinary + "save fat.img fat.td --screen none -q").exit_status, 0);
+  EXPECT_NE(Run(kBinary + "info fat.td").out.find(label + "  files hurt:    none\n"), std::string::npos);
+  ASSERT_EQ(Run(kBinary + "save r.imd r.td --screen none -q").exit_status, 1);
+  EXPECT_NE(Run(kBinary + "info r.td").out.find(label + "  files hurt:    "), std::string::npos);
+  // Each sector of the tracks marked failed falls in one of the areas told, both files among them.
+  const std::string counts =
+      JsonOf("r.td", " | [(.file_system.files_hurt | map(.unreadable) | add), "
+                     "9 * (.td.track_map | join(\"\") | [scan(\"#\")] | length)] | @tsv");
+  const size_t tab = counts.find('\t');
+  ASSERT_NE(tab, std::string::npos) << counts;
+  EXPECT_EQ(counts.substr(0, tab) + "\n", counts.substr(tab + 1)) << "hurt sectors, sectors of failed tracks";
+  EXPECT_NE(counts, "0\t0\n");
+  const std::string names = JsonOf("r.td", ".file_system.files_hurt[].name");
+  for (const char* name : {"GAMES/SETUP.EXE\n", "GAMES/DATA/LEVEL1.DAT\n"})
+    EXPECT_NE(names.find(name), std::string::npos) << names;
 }
 
 // A TD file that save wrote from a disk with a bad track: its header, its map with the

@@ -194,4 +194,52 @@ TEST_F(RescueCommandTest, TheFilesHurtAreThoseTheSpoiledSectorsFallIn) {
   EXPECT_EQ(SchemaErrors("r.json"), "");
 }
 
+// A disk whose first sector is not found is found by the sectors after it and rescued: read at
+// last when the passes outnumber its failures, else the boot sector is told hurt and the
+// file system read by its FAT's media byte.
+TEST_F(RescueCommandTest, ADiskWhoseBootSectorFailsIsRescued) {
+  if (!fixtures::MtoolsInstalled()) GTEST_SKIP() << "mtools is not installed";
+  const struct {
+    std::string format;
+    int fails, exit_status;
+    std::string told;
+  } cases[] = {
+      {"720", 3, 0, "No file or directory is hurt.\n"},
+      {"720", 100000, 1, "  boot sector: 1 of 1 sector unreadable\n"},
+      {"1440", 100000, 1, "  boot sector: 1 of 1 sector unreadable\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.format + ", fails " + std::to_string(c.fails));
+    std::string error;
+    std::optional<std::vector<uint8_t>> disk = fixtures::MakeMtoolsDisk(c.format, &error);
+    ASSERT_TRUE(disk) << error;
+    PcHarness::WriteFile(Path("fat.img"), std::string(disk->begin(), disk->end()));
+    PcHarness::WriteFile(Path("f.txt"), "0/0/1 fails " + std::to_string(c.fails) + " status 04h\n");
+    fs::remove(Path("r.imd"));
+    auto rescue = Run(kBinary + "rescue fat.img,faults=f.txt r.imd --report r.json");
+    EXPECT_EQ(rescue.exit_status, c.exit_status) << rescue.err;
+    EXPECT_NE(rescue.out.find(c.told), std::string::npos) << rescue.out;
+    EXPECT_EQ(Jq("r.json", ".rescue.found | [.file_system, ([.files_hurt[].name] | join(\",\"))] | @tsv"),
+              c.exit_status == 0 ? "true\t\n" : "true\tboot sector\n");
+    if (c.exit_status == 0) {
+      EXPECT_EQ(DataDigest("r.imd").substr(0, 64), Run("sha256sum fat.img").out.substr(0, 64));
+    }
+  }
+}
+
+// When no sector of the first tracks reads, the shape is not found and --type gives it.
+TEST_F(RescueCommandTest, ATypeGivesTheShapeOfADiskWhoseFirstTracksAreGone) {
+  fixtures::WriteRawImage(Path("src.img"), fixtures::Format::k720K);
+  PcHarness::WriteFile(Path("f.txt"), "0/0 fails 100000 status 04h\n0/1 fails 100000 status 04h\n1/0 fails 100000 status 04h\n"
+                                      "1/1 fails 100000 status 04h\n");
+  auto found = Run(kBinary + "rescue src.img,faults=f.txt r.imd -q");
+  EXPECT_EQ(found.exit_status, 2);
+  EXPECT_EQ(found.err, "trackdup: no sector 1 to 3 on cylinders 0 and 1 can be read\n");
+  auto given = Run(kBinary + "rescue src.img,faults=f.txt r.imd --passes 2 --type 720K --report r.json");
+  EXPECT_EQ(given.exit_status, 1) << given.err;
+  EXPECT_NE(given.out.find("1440 sectors: 1404 read at the first pass, 0 recovered later (0 reads), 0 weak, 36 unreadable"),
+            std::string::npos)
+      << given.out;
+}
+
 }  // namespace

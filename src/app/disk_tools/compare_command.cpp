@@ -3,6 +3,7 @@
 #include <iostream>
 
 #include "app/disk_tools/compare_output.h"
+#include "app/disk_tools/shape_named.h"
 #include "app/exit_status.h"
 #include "app/options/option.h"
 #include "pc/host/printable.h"
@@ -13,11 +14,17 @@ namespace {
 
 struct CompareRequest {
   bool json = false, help = false;
+  std::optional<DiskShape> shape;  // --type, for both disks
 };
 
 constexpr Option<CompareRequest> kTable[] = {
     {.name = "--json", .help = "one JSON object: the disks, the sectors that differ and the files they fall in",
      .parse = [](const std::string&, CompareRequest& into, std::string&) { return into.json = true; }},
+    {.name = "--type", .value = "TYPE", .help = "both disks' format, 360K, 720K, 1.2M, 1.4M or another known one, when\n"
+                                                "their first tracks cannot tell it (default: found on each disk)",
+     .parse = [](const std::string& v, CompareRequest& into, std::string& why) {
+       return ParseShapeNamed(v, into.shape, why);
+     }},
     {.name = "--help", .short_name = "-h", .help = "this text",
      .parse = [](const std::string&, CompareRequest& into, std::string&) { return into.help = true; }},
 };
@@ -81,8 +88,8 @@ int RunCompare(const std::vector<std::string>& args, const ProgramToRun& program
     std::cout << CompareUsage(table);
     return kExitOk;
   }
-  std::optional<ComparedDisk> a = ComparedDisk::Open(operands[0], &error);
-  std::optional<ComparedDisk> b = a ? ComparedDisk::Open(operands[1], &error) : std::nullopt;
+  std::optional<ComparedDisk> a = ComparedDisk::Open(operands[0], &error, request.shape);
+  std::optional<ComparedDisk> b = a ? ComparedDisk::Open(operands[1], &error, request.shape) : std::nullopt;
   if (!b) {
     std::cerr << prefix << (a ? "B: " : "A: ") << pc::Printable(error) << "\n";
     return kExitBadArguments;

@@ -23,8 +23,9 @@ struct ComparedTrack {
 class ComparedDisk {
  public:
   // The disk a tool's operand names (DiskReader::Open), or the copier's image file at that
-  // path; nothing and why.
-  static std::optional<ComparedDisk> Open(const std::string& operand, std::string* error);
+  // path, read in `shape` when given; nothing and why.
+  static std::optional<ComparedDisk> Open(const std::string& operand, std::string* error,
+                                          std::optional<DiskShape> shape = std::nullopt);
   // The disk of a drive, read in `shape` (found on the disk when not given).
   static std::optional<ComparedDisk> Open(const pc::DiskSpec& disk, std::string* error,
                                           std::optional<DiskShape> shape = std::nullopt);

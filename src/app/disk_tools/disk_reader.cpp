@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <array>
+#include <optional>
+#include <utility>
 
 #include "pc/disk/disk_argument.h"
 #include "pc/disk/disk_opener.h"
@@ -16,6 +18,9 @@ namespace status = pc::disk_status;
 constexpr int kMostCylinders = 86;  // past the 80 (and two more) a diskette drive reaches
 // The sectors a track of a PC diskette may have, from the most.
 constexpr std::array<uint8_t, 7> kSectorCounts = {36, 21, 18, 15, 10, 9, 8};
+// Where the shape is looked for, in this order, and the sectors asked for on each track.
+constexpr std::array<std::pair<int, int>, 4> kProbeTracks = {{{0, 0}, {0, 1}, {1, 0}, {1, 1}}};
+constexpr std::array<uint8_t, 3> kProbeSectors = {1, 2, 3};
 
 }  // namespace
 
@@ -83,24 +88,54 @@ bool DiskReader::SectorThere(int cylinder, int head, uint8_t number, pc::DataRat
   return got == status::kOk || got == status::kCrcError;
 }
 
+bool DiskReader::TrackUnformatted(int cylinder, int head) {
+  return medium_->SectorsOnTrack(cylinder, head).value_or(1) == 0;
+}
+
+bool DiskReader::TrackThere(int cylinder, int head, pc::DataRate rate) {
+  return !TrackUnformatted(cylinder, head) &&
+         std::any_of(kProbeSectors.begin(), kProbeSectors.end(),
+                     [&](uint8_t number) { return SectorThere(cylinder, head, number, rate); });
+}
+
+// The track of the first that reads at `rate` of the probe's sectors [from, to), counted
+// track by track; a track an image tells unformatted costs no read.
+std::optional<std::pair<int, int>> DiskReader::ProbeAt(pc::DataRate rate, size_t from, size_t to) {
+  for (size_t i = from; i < to; ++i) {
+    const auto [cylinder, head] = kProbeTracks[i / kProbeSectors.size()];
+    const uint8_t number = kProbeSectors[i % kProbeSectors.size()];
+    if (!TrackUnformatted(cylinder, head) && SectorThere(cylinder, head, number, rate)) return std::pair{cylinder, head};
+  }
+  return std::nullopt;
+}
+
+// A failing disk may have lost its first sectors, so when sector 1 of 0/0 reads at no rate
+// a few more are asked for. Every read here is a read of the disk, and a marginal one
+// counts it as one of its tries, as a real failing disk is read once more by each: the
+// probe stops at the first sector that answers, so a disk whose first sector reads costs
+// what it always did, one read a rate tried.
 bool DiskReader::FindShape(std::string* error) {
   DiskShape shape;
   // 1 Mbps last: a drive that cannot select it may read a double-density disk at it.
-  const auto rates = {pc::DataRate::k500kbps, pc::DataRate::k300kbps, pc::DataRate::k1000kbps};
-  auto rate = std::find_if(rates.begin(), rates.end(), [&](pc::DataRate r) { return SectorThere(0, 0, 1, r); });
-  if (rate == rates.end()) {
-    *error = "no sector 1 on cylinder 0, side 0 can be read";
+  const std::array<pc::DataRate, 3> rates = {pc::DataRate::k500kbps, pc::DataRate::k300kbps, pc::DataRate::k1000kbps};
+  const size_t probes = kProbeTracks.size() * kProbeSectors.size();
+  std::optional<std::pair<int, int>> home;  // the track the shape is read from
+  for (auto [from, to] : {std::pair<size_t, size_t>{0, 1}, {1, probes}})
+    for (size_t r = 0; r < rates.size() && !home; ++r)
+      if ((home = ProbeAt(rates[r], from, to))) shape.rate = rates[r];
+  if (!home) {
+    *error = "no sector 1 to 3 on cylinders 0 and 1 can be read";
     return false;
   }
-  shape.rate = *rate;
+  const auto [cylinder, head] = *home;
   // An image tells the sectors of its track; a device is asked for each count there can be.
-  shape.sectors = medium_->SectorsOnTrack(0, 0).value_or(1);
-  if (!medium_->SectorsOnTrack(0, 0)) {
+  shape.sectors = medium_->SectorsOnTrack(cylinder, head).value_or(1);
+  if (!medium_->SectorsOnTrack(cylinder, head)) {
     auto most = std::find_if(kSectorCounts.begin(), kSectorCounts.end(),
-                             [&](uint8_t count) { return SectorThere(0, 0, count, shape.rate); });
+                             [&](uint8_t count) { return SectorThere(cylinder, head, count, shape.rate); });
     if (most != kSectorCounts.end()) shape.sectors = *most;
   }
-  shape.heads = SectorThere(0, 1, 1, shape.rate) ? 2 : 1;
+  shape.heads = head == 1 || TrackThere(cylinder, 1, shape.rate) ? 2 : 1;
   shape_ = shape;
   shape_.cylinders = FindCylinders();
   return true;

@@ -10,6 +10,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/disk_tools/disk_shape.h"
@@ -33,10 +34,10 @@ class DiskReader {
  public:
   // Opens the disk a tool's operand names, read-only: PATH[,ro][,kind=3.5|5.25][,faults=FILE]
   // as a drive's DISK (,, for a comma in PATH). The shape is the one given, else the one found: the rate and
-  // the sectors of cylinder 0 side 0, whether side 1 is there, and the cylinders the image
-  // holds (a device: 82 or 80 when the last of them reads, else 40). A tool
-  // that knows better gives the shape. Nothing and why when the path
-  // holds no disk or no first sector can be read.
+  // the sectors of the first of tracks 0/0, 0/1, 1/0, 1/1 one of whose sectors 1 to 3 reads,
+  // whether side 1 is there, and the cylinders the image holds (a device: 82 or 80 when the
+  // last of them reads, else 40). A tool that knows better gives the shape. Nothing and why
+  // when the path holds no disk or none of those sectors can be read.
   static std::optional<DiskReader> Open(const std::string& disk, std::string* error,
                                         std::optional<DiskShape> shape = std::nullopt);
   // The same for a DISK already read into its parts; its ,new and ,format= are dropped, as
@@ -59,12 +60,15 @@ class DiskReader {
   // comes at it afresh, as a re-read after a seek does on a real drive.
   void SeekAway(int cylinder);
 
-  // The shape as found on the disk; false and why when not even its first sector is there.
+  // The shape as found on the disk; false and why when none of the sectors asked is there.
   bool FindShape(std::string* error);
   void SetShape(const DiskShape& shape) { shape_ = shape; }
 
  private:
   bool SectorThere(int cylinder, int head, uint8_t number, pc::DataRate rate);
+  bool TrackUnformatted(int cylinder, int head);  // as an image tells; a device never does
+  bool TrackThere(int cylinder, int head, pc::DataRate rate);
+  std::optional<std::pair<int, int>> ProbeAt(pc::DataRate rate, size_t from, size_t to);
   int FindCylinders();
 
   std::unique_ptr<pc::DiskMedium> medium_;

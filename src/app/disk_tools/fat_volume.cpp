@@ -19,7 +19,9 @@ constexpr uint8_t kLongNameAttributes = 0x0F;
 uint32_t Word(const uint8_t* bytes) { return bytes[0] | (bytes[1] << 8); }
 uint32_t Dword(const uint8_t* bytes) { return Word(bytes) | (Word(bytes + 2) << 16); }
 
-// The geometries DOS 1.x knew by the FAT's first byte alone; its disks carry no BPB.
+// The geometries DOS 1.x knew by the FAT's first byte alone, its disks carrying no BPB,
+// and those DOS gave the diskettes of later drives, for a disk whose boot sector is lost:
+// a media byte two of them share stands for the one of the disk's size, if either.
 struct MediaGeometry {
   uint8_t media;
   uint32_t total_sectors, sectors_per_cluster, sectors_per_fat, root_entries;
@@ -29,6 +31,10 @@ constexpr MediaGeometry kMediaGeometries[] = {
     {0xFC, 360, 1, 2, 64},   // 180K: 40 cylinders, one side, 9 sectors
     {0xFF, 640, 2, 1, 112},  // 320K: 40 cylinders, two sides, 8 sectors
     {0xFD, 720, 2, 2, 112},  // 360K: 40 cylinders, two sides, 9 sectors
+    {0xF9, 1440, 2, 3, 112},  // 720K
+    {0xF9, 2400, 1, 7, 224},  // 1.2M
+    {0xF0, 2880, 1, 9, 224},  // 1.44M
+    {0xF0, 5760, 2, 9, 240},  // 2.88M
 };
 
 // Blank-padded CP437 bytes as UTF-8 without the padding; a slash, which no DOS name holds,
@@ -70,23 +76,28 @@ std::optional<std::string> LayoutFromBpb(const Sector& boot, FatLayout& layout) 
   return std::nullopt;
 }
 
-bool LayoutFromMediaByte(const std::optional<Sector>& first_fat_sector, FatLayout& layout) {
+bool LayoutFromMediaByte(const std::optional<Sector>& first_fat_sector, uint32_t disk_sectors, FatLayout& layout) {
   if (!first_fat_sector) return false;
   const Sector& fat = *first_fat_sector;
+  // The one geometry of the media byte, else the one of them of the disk's size.
+  const MediaGeometry* found = nullptr;
+  int with_media = 0;
   for (const MediaGeometry& geometry : kMediaGeometries) {
     if (fat[0] != geometry.media || fat[1] != 0xFF || fat[2] != 0xFF) continue;
-    layout = FatLayout{};
-    layout.from_media_byte = true;
-    layout.media = geometry.media;
-    layout.sectors_per_cluster = geometry.sectors_per_cluster;
-    layout.reserved_sectors = 1;
-    layout.fat_copies = 2;
-    layout.sectors_per_fat = geometry.sectors_per_fat;
-    layout.root_entries = geometry.root_entries;
-    layout.total_sectors = geometry.total_sectors;
-    return true;
+    ++with_media;
+    if (!found || geometry.total_sectors == disk_sectors) found = &geometry;
   }
-  return false;
+  if (!found || (with_media > 1 && found->total_sectors != disk_sectors)) return false;
+  layout = FatLayout{};
+  layout.from_media_byte = true;
+  layout.media = found->media;
+  layout.sectors_per_cluster = found->sectors_per_cluster;
+  layout.reserved_sectors = 1;
+  layout.fat_copies = 2;
+  layout.sectors_per_fat = found->sectors_per_fat;
+  layout.root_entries = found->root_entries;
+  layout.total_sectors = found->total_sectors;
+  return true;
 }
 
 // The bytes of the FAT that map the clusters, the two reserved entries first.
@@ -165,7 +176,7 @@ class FatVolumeReader {
     // A DOS 1.x boot sector holds code where a BPB gives its sector size.
     uint32_t sector_size = boot ? Word(&(*boot)[0x0B]) : 0;
     bool has_bpb = sector_size >= 128 && sector_size <= 4096 && (sector_size & (sector_size - 1)) == 0;
-    if (problem && !has_bpb && LayoutFromMediaByte(Get(1), layout_)) {
+    if (problem && !has_bpb && LayoutFromMediaByte(Get(1), volume_.disk_sectors_, layout_)) {
       if (!boot) Note("the boot sector cannot be read: the layout is the media byte's");
       problem.reset();
     }

@@ -26,7 +26,7 @@ inline constexpr uint32_t kMostFat16Clusters = 65524;
 inline constexpr size_t kMostProblems = 200;  // then one line says more were found
 
 struct FatLayout {
-  bool from_media_byte = false;  // a DOS 1.x disk: no BPB, the geometry of its media byte
+  bool from_media_byte = false;  // no BPB (DOS 1.x) or none read: the geometry of its media byte
   uint8_t media = 0;
   int fat_bits = 12;
   uint32_t sectors_per_cluster = 0, reserved_sectors = 0, fat_copies = 0, sectors_per_fat = 0;

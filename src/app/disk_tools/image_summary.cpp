@@ -106,6 +106,10 @@ ImageSummary SummariseDisk(const std::string& path, const pc::ImageFileContent& 
     }
   }
   summary.sha256 = hash.HexDigest();
+  if (!summary.shape.single_density && summary.shape.sector_bytes == kSectorBytes && summary.shape.sectors > 0) {
+    const auto count = static_cast<uint32_t>(summary.cylinders * summary.sides * summary.shape.sectors);
+    summary.file_system = ImageFileSystemOf(DiskImageSectors(disk, summary.sides, summary.shape.sectors), count);
+  }
   return summary;
 }
 
@@ -137,6 +141,7 @@ ImageSummary SummariseTdFile(const std::string& path, const TdFile& td, uint64_t
     }
   }
   summary.sha256 = hash.HexDigest();
+  summary.file_system = ImageFileSystemOf(TdFileSectors(td), static_cast<uint32_t>(td.cylinders * 2 * td.sectors));
   summary.td = td;
   return summary;
 }

@@ -1,13 +1,14 @@
 // What is in an image, as `info` tells it: its form, kind and type, its geometry and where
-// tracks differ from it, unformatted tracks, bad sectors, and a SHA-256 of its sector data
+// tracks differ from it, unformatted tracks, bad sectors, a SHA-256 of its sector data
 // in track order (sectors by number), so that two images of one disk in different forms
-// give the same digest.
+// give the same digest, and its FAT file system with the files the bad sectors hurt.
 #pragma once
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "app/disk_tools/image_file_system.h"
 #include "app/jobs/td_file.h"
 #include "pc/disk/disk_opener.h"
 
@@ -53,6 +54,7 @@ struct ImageSummary {
   uint64_t data_bytes = 0, file_bytes = 0;
   std::string sha256;
   std::optional<TdFile> td;  // the header of a TD file
+  std::optional<ImageFileSystem> file_system;  // where a FAT one is found
 };
 
 // The copier's name of the PC format a track of this shape belongs to ("1.4M"), or "".

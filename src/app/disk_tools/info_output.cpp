@@ -52,6 +52,31 @@ void ShapeMembers(JsonWriter& json, const TrackShape& shape) {
   json.Key("kbps").Number(shape.kbps).Key("single_density").Bool(shape.single_density);
 }
 
+// The volume's label, its files and the ones the bad sectors hurt.
+std::string FileSystemLines(const ImageFileSystem& fs) {
+  std::string text = Line("volume label", fs.label.empty() ? "none" : pc::Printable(fs.label)) +
+                     Line("files", std::to_string(fs.files) + ", in the root and " + std::to_string(fs.directories) +
+                                       (fs.directories == 1 ? " directory" : " directories"));
+  if (fs.damage.empty()) return text + Line("files hurt", "none");
+  for (size_t i = 0; i < fs.damage.size(); ++i)
+    text += Line(i == 0 ? "files hurt" : "", pc::Printable(DamageLine(fs.damage[i])));
+  return text;
+}
+
+void WriteFileSystemJson(JsonWriter& json, const std::optional<ImageFileSystem>& fs) {
+  json.Key("file_system");
+  if (!fs) {
+    json.Null();
+    return;
+  }
+  json.BeginObject().Key("label");
+  if (fs->label.empty()) json.Null();
+  else json.String(fs->label);
+  json.Key("files").Number(fs->files).Key("directories").Number(fs->directories).Key("files_hurt");
+  WriteFilesHurt(json, fs->damage);
+  json.EndObject();
+}
+
 void WriteTdJson(JsonWriter& json, const TdFile& td) {
   json.Key("td").BeginObject().Key("disk_type").Number(td.type_code).Key("type").String(td.type);
   json.Key("track_map").BeginArray();
@@ -81,6 +106,7 @@ std::string InfoText(const ImageSummary& s) {
   text += Line("size", std::to_string(s.data_bytes) + " bytes of sector data, a file of " +
                            std::to_string(s.file_bytes) + " bytes");
   text += Line("sha256", s.sha256 + " (of the sector data in track order)");
+  if (s.file_system) text += FileSystemLines(*s.file_system);
   if (s.td) text += TdLines(*s.td);
   return text + "\n";
 }
@@ -118,6 +144,7 @@ void WriteInfoJson(JsonWriter& json, const ImageSummary& s) {
   }
   json.Key("data_bytes").Number(static_cast<int64_t>(s.data_bytes)).Key("file_bytes").Number(static_cast<int64_t>(s.file_bytes));
   json.Key("sha256").String(s.sha256);
+  WriteFileSystemJson(json, s.file_system);
   if (s.td) WriteTdJson(json, *s.td);
   json.EndObject();
 }

@@ -12,6 +12,7 @@
 #include "app/disk_tools/rescue_engine.h"
 #include "app/disk_tools/rescue_progress.h"
 #include "app/disk_tools/rescue_report.h"
+#include "app/disk_tools/shape_named.h"
 #include "app/exit_status.h"
 #include "app/options/option.h"
 #include "app/options/option_values.h"
@@ -28,6 +29,7 @@ namespace {
 
 struct RescueRequest {
   int passes = kDefaultRescuePasses;
+  std::optional<DiskShape> shape;  // --type: else the shape is found on the disk
   std::string mapfile, map, report;
   bool quiet = false, help = false;
 };
@@ -46,6 +48,11 @@ constexpr Option<RescueRequest> kTable[] = {
     {.name = "--passes", .value = "N", .help = "pass 1 reads every track; the others go back to the sectors not read yet\n"
                                                "(default: 4)",
      .parse = SetPasses},
+    {.name = "--type", .value = "TYPE", .help = "the disk's format, 360K, 720K, 1.2M, 1.4M or another known one, when\n"
+                                                "its first tracks cannot tell it (default: found on the disk)",
+     .parse = [](const std::string& v, RescueRequest& into, std::string& why) {
+       return ParseShapeNamed(v, into.shape, why);
+     }},
     {.name = "--mapfile", .value = "FILE", .help = "the mapfile of a raw IMAGE (default: IMAGE.map)",
      .parse = [](const std::string& v, RescueRequest& into, std::string&) { return !(into.mapfile = v).empty(); }},
     {.name = "--map", .value = "FILE.svg", .help = "a picture of every sector in the state the rescue left it",
@@ -135,7 +142,7 @@ int Rescue(const RescueRequest& request, const std::vector<std::string>& operand
   std::string same = SameFiles({{"SRC", source ? source->path : ""}, {"IMAGE", paths.image}, {"--mapfile", paths.mapfile},
                                 {"--report", request.report}, {"--map", request.map}});
   if (!same.empty()) return end(kExitBadArguments, same);
-  std::optional<DiskReader> reader = DiskReader::Open(operands[0], &error);
+  std::optional<DiskReader> reader = DiskReader::Open(operands[0], &error, request.shape);
   if (!reader) return end(kExitBadArguments, error);
 
   RescueProgress progress(std::cerr, isatty(STDERR_FILENO) != 0, request.passes);

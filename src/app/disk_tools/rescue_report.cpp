@@ -1,5 +1,7 @@
 #include "app/disk_tools/rescue_report.h"
 
+#include "app/disk_tools/image_file_system.h"
+
 namespace app::disk_tools {
 
 namespace {
@@ -127,15 +129,8 @@ void WriteRescueJson(JsonWriter& json, const RescueResult& result) {
   json.BeginObject();
   WriteTotals(json, result.totals);
   json.Key("file_system").Bool(result.has_file_system);
-  json.Key("files_hurt").BeginArray();
-  for (const Damage& damage : result.damage) {
-    json.BeginObject(JsonWriter::Layout::kOneLine);
-    json.Key("name").String(damage.name).Key("role").String(SectorRoleName(damage.owner.role));
-    json.Key("sectors").Number(damage.sectors).Key("unreadable").Number(damage.unreadable);
-    json.Key("weak").Number(damage.weak);
-    json.EndObject();
-  }
-  json.EndArray();
+  json.Key("files_hurt");
+  WriteFilesHurt(json, result.damage);
   WriteSectors(json, result.state);
   json.EndObject();
 }

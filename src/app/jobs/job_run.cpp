@@ -231,7 +231,7 @@ pc::RunResult RunHoldingTheTarget(pc::EmulatedPc& emulated_pc, const JobRequest&
 std::vector<RunOutput> JobOutputs(const JobRequest& job, const ScreenWatch& watch, const pc::DiskRequestLog& log,
                                   const StatusHead& head, const RequestMapper& mapper, const DiskTotals& totals) {
   std::vector<RunOutput> outputs = DumpOutputs(job.pc.pc_options, watch.screen(), watch.colours());
-  outputs.push_back(ReportOutput(job.pc.report_path, &log, head));
+  outputs.push_back(ReportOutput(job.pc.report_path, &log, head, "", totals.differing));
   const std::string map_title = (job.kind == JobKind::kRestore ? job.target : job.source) + " (drive A:)";
   outputs.push_back({"--map", job.map, [&mapper, map_title](const std::string& path, int) {
                        std::string why;
