@@ -115,13 +115,8 @@ TEST_F(InfoTest, AFatDiskTellsItsLabelFilesAndTheFilesItsBadSectorsHurt) {
   std::optional<std::vector<uint8_t>> disk = fixtures::MakeMtoolsDisk("720", &error);
   ASSERT_TRUE(disk) << error;
   PcHarness::WriteFile(Path("fat.img"), std::string(disk->begin(), disk->end()));
-  std::string faults;
-  for (const auto& [name, block] : {std::pair{"SETUP", 3}, {"SETUP", 40}, {"LEVEL1", 5}}) {
-    const long logical = fixtures::SectorOf(*disk, fixtures::Mark(name, block));
-    ASSERT_GE(logical, 0) << name;
-    faults += std::to_string(logical / 18) + "/" + std::to_string(logical / 9 % 2) + "/" + std::to_string(logical % 9 + 1) +
-              " fails 100\n";
-  }
+  const std::string faults = fixtures::FaultsForBlocks(*disk, {{"SETUP", 3}, {"SETUP", 40}, {"LEVEL1", 5}});
+  ASSERT_FALSE(faults.empty());
   PcHarness::WriteFile(Path("f.txt"), faults);
   ASSERT_EQ(Run(kBinary + "rescue fat.img,faults=f.txt r.imd --passes 1 -q").exit_status, 1);
 

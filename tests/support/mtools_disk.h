@@ -7,8 +7,10 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <initializer_list>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "e2e/process_helpers.h"
@@ -41,6 +43,21 @@ inline void WriteMarkedFile(const std::string& path, const std::string& name, si
 inline long SectorOf(const std::vector<uint8_t>& image, const std::string& text) {
   auto at = std::search(image.begin(), image.end(), text.begin(), text.end());
   return at == image.end() ? -1 : static_cast<long>((at - image.begin()) / 512);
+}
+
+// A fault list (the DISK option faults=) in which the given 512-byte blocks of the marked
+// files fail every read, on a disk of 9 sectors a track and two sides (720K); "" when a
+// block is not on the disk.
+inline std::string FaultsForBlocks(const std::vector<uint8_t>& image,
+                                   std::initializer_list<std::pair<const char*, int>> blocks) {
+  std::string faults;
+  for (const auto& [name, block] : blocks) {
+    const long logical = SectorOf(image, Mark(name, block));
+    if (logical < 0) return "";
+    faults += std::to_string(logical / 18) + "/" + std::to_string(logical / 9 % 2) + "/" +
+              std::to_string(logical % 9 + 1) + " fails 100\n";
+  }
+  return faults;
 }
 
 // A disk of mformat's `format` ("360", "720", "1440") labelled RESCUE, holding README.TXT
