@@ -4,7 +4,6 @@
 #include <array>
 #include <span>
 
-#include "pc/disk/disk_layouts.h"
 #include "pc/disk/disk_medium.h"
 
 namespace pc {

@@ -8,16 +8,9 @@
 #include <vector>
 
 #include "pc/disk/disk_image.h"
+#include "pc/disk/disk_layouts.h"
 
 namespace pc {
-
-struct RawGeometry {
-  int cylinders = 0, heads = 2, sectors = 0;
-  DataRate rate = DataRate::k500kbps;
-  bool five_inch = false;  // 360K, 1.2M and the 40-cylinder layouts are 5.25-inch formats
-  size_t Bytes() const { return size_t(cylinders) * heads * sectors * 512; }
-  auto operator<=>(const RawGeometry&) const = default;
-};
 
 // The geometry of the layout (disk_layouts.h) of an image of this size; nothing for any other size.
 std::optional<RawGeometry> RawGeometryForSize(size_t bytes);
