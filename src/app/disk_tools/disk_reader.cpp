@@ -127,7 +127,7 @@ bool DiskReader::FindShape(std::string* error) {
     *error = "no sector 1 to 3 on cylinders 0 and 1 can be read";
     return false;
   }
-  const auto [cylinder, head] = *home;
+  const int cylinder = home->first, head = home->second;
   // An image tells the sectors of its track; a device is asked for each count there can be.
   shape.sectors = medium_->SectorsOnTrack(cylinder, head).value_or(1);
   if (!medium_->SectorsOnTrack(cylinder, head)) {
