@@ -386,14 +386,31 @@ TEST(FloppyDeviceMediumTest, ADiskOfAWiderLayoutIsReadWholeInItOnceASectorPastTh
     ASSERT_EQ(medium->ReadSectors(g.cylinders - 1, 1, uint8_t(g.sectors), g.rate, sector, &done), 0x00);
     EXPECT_EQ(sector, PatternTrack(g.cylinders - 1, 1, g.sectors, 1));
     // Its first sectors too, without going back to the type's parameters.
-    for (int cylinder : {0, g.cylinders - 1}) {
+    for (int cylinder : {g.cylinders - 1, 0}) {
       ASSERT_EQ(medium->ReadSectors(cylinder, 0, 1, g.rate, track, &done), 0x00);
       EXPECT_EQ(track, PatternTrack(cylinder, 0, 1, g.sectors));
     }
     ASSERT_EQ(drive.CountOf(FDSETPRM), 1u);
     EXPECT_EQ(drive.calls[0].parameters.sect, unsigned(g.sectors));
     EXPECT_EQ(drive.CountOf(fixtures::FakeFloppy::kRead), 3u);
+    ASSERT_EQ(medium->ReadSectors(1, 1, 2, g.rate, sector, &done), 0x00);
+    EXPECT_EQ(sector, PatternTrack(1, 1, 2, 1));
+    EXPECT_EQ(drive.CountOf(FDSETPRM), 1u) << "a sector of the type's track is read in the wider layout";
   }
+}
+
+TEST(FloppyDeviceMediumTest, ASectorPastTheTypesThatReadsAloneDoesNotMakeTheDiskAWiderOne) {
+  fixtures::FakeFloppy drive(4, k1440K);
+  drive.answers_past_track = true;
+  auto medium = OpenFloppy(drive);
+  std::vector<uint8_t> sector(512);
+  size_t done = 0;
+  EXPECT_EQ(medium->ReadSectors(0, 0, 21, DataRate::k500kbps, sector, &done), 0x00);
+  EXPECT_EQ(medium->ReadSectors(0, 1, 1, DataRate::k500kbps, sector, &done), 0x00);
+  EXPECT_EQ(sector, PatternTrack(0, 1, 1, 1));
+  ASSERT_EQ(drive.CountOf(FDSETPRM), 2u);
+  EXPECT_EQ(drive.calls.back().request, fixtures::FakeFloppy::kRead);
+  EXPECT_EQ(drive.parameters->sect, 18u) << "back in the type's parameters";
 }
 
 TEST(FloppyDeviceMediumTest, ATypesDiskAskedForASectorPastItsTrackIsReadInItsOwnParametersAfter) {

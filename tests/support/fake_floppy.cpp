@@ -80,6 +80,10 @@ class FakeFloppyDevice : public pc::DeviceCalls {
     const pc::RawGeometry& g = drive_.disk_geometry;
     for (uint64_t index = offset / 512; index < (offset + bytes) / 512; ++index) {
       const uint64_t sector = index % p.sect + 1, side = index / p.sect % p.head, cylinder = index / p.sect / p.head;
+      if (drive_.answers_past_track && cylinder < p.track && sector > uint64_t(g.sectors)) {
+        places->push_back(0);
+        continue;
+      }
       if (cylinder >= p.track || sector > uint64_t(g.sectors) || side >= uint64_t(g.heads) ||
           cylinder >= uint64_t(g.cylinders))
         return -EIO;

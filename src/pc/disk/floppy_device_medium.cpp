@@ -222,8 +222,11 @@ uint8_t FloppyDeviceMedium::Move(const TrackRun& run, DataRate rate, bool writin
   uint8_t status = MoveTrackRun(
       geometry, run, transfer, [this] { Reset(); }, [this, writing](int error) { return AfterFailure(error, writing); },
       done);
-  // A disk that holds sectors past the type's is read in the wider layout from then on.
-  if (std::optional<floppy_struct> type = ParametersFor(kind_, rate); *done > 0 && set_ && type && !SameFormat(*set_, *type))
+  // A disk whose track read on past the type's last sector in one go is read in the wider
+  // layout from then on. A probe of a sector alone is not enough: a controller may answer
+  // for a sector the track does not have (QEMU's does).
+  std::optional<floppy_struct> type = ParametersFor(kind_, rate);
+  if (set_ && type && !SameFormat(*set_, *type) && run.first <= type->sect && run.first + *done > type->sect + 1)
     wider_ = set_;
   if (writing && *done > 0) took_data_ = true;
   if (writing && status != disk_status::kOk) status = AfterWriteFailure(status, rate);
