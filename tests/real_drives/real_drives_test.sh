@@ -271,7 +271,8 @@ check_tools() {
   told "RC compare-same 0"; told "OUT the disks are the same: 2880 sectors"
   told "RC compare-changed 1"; told "OUT   other data: 1 sector: 32/1/2"
   told "RC copy 0"
-  told 'CHECK "check": {"tracks_compared": 160, "source_sector_reads": 2880, "target_sector_reads": 2880, "tracks_differing": \[\], "error": null}'
+  told 'CHECK "check": {"tracks_compared": 160, "source_sector_reads": 2880, "target_sector_reads": 2880,'
+  told 'CHECK .*"tracks_differing": \[\], "error": null}'
   told "RC rescue 0"; told 'RESCUE "track_reads":160'; told 'RESCUE "sector_reads":0'
   told "INFO \"sha256\":\"$(sha256sum < "$work/src1440.img" | cut -d' ' -f1)\""
   same "$work/tools.fd0.img" "$work/src1440.img"
@@ -328,8 +329,8 @@ cases=(
   "copy_case copy120ab 120 1200 fd0 fd1" "copy_case copy120ba 120 1200 fd1 fd0"
   "image_case image144 144 1440" "image_case image120 120 1200" "image_case image720 144 720"
   protected_case empty_case usb_case
-  "changed_case readchange 3 0" "changed_case writechange 7 1" unplugged_case hung_case density_case pace_case tools_case
-  "layouts_case layouts1 144 21 80 144 10 80" "layouts_case layouts2 288 36 80 144 21 82"
+  "changed_case readchange 3 0" "changed_case writechange 7 1" unplugged_case hung_case density_case pace_case
+  tools_case "layouts_case layouts1 144 21 80 144 10 80" "layouts_case layouts2 288 36 80 144 21 82"
 )
 running=0
 for c in "${cases[@]}"; do

@@ -29,7 +29,8 @@ void TrackStory::Add(const DiskRequest& request) {
   if (!request.MovesTrack()) return;
   last = request;
   // The counts tell what reached the disk: a write that failed part way still wrote.
-  written |= request.function == int13::kWriteSectors && (request.status == disk_status::kOk || request.sectors_done > 0);
+  const bool moved = request.status == disk_status::kOk || request.sectors_done > 0;
+  written |= request.function == int13::kWriteSectors && moved;
   if (request.status != disk_status::kOk) return;
   read |= request.function == int13::kReadSectors;
   formatted |= request.function == int13::kFormatTrack;

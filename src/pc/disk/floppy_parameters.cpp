@@ -23,8 +23,9 @@ constexpr floppy_struct k2880K = {5760, 36, 2, 80, 0, 0x1B, 0x43, 0xAF, 0x54, "E
 // side) as the driver's 360K sets: double-stepped at 300 kbps in a 1.2M drive.
 floppy_struct FortyTracks(const RawGeometry& g, FloppyDriveKind kind) {
   const auto sectors = static_cast<unsigned>(g.sectors), heads = static_cast<unsigned>(g.heads);
-  if (kind == FloppyDriveKind::k1200K) return {sectors * heads * 40, sectors, heads, 40, 1, 0x23, 0x01, 0xDF, 0x50, "h360"};
-  return {sectors * heads * 40, sectors, heads, 40, 0, 0x2A, 0x02, 0xDF, 0x50, "d360"};
+  const unsigned size = sectors * heads * 40;
+  if (kind == FloppyDriveKind::k1200K) return {size, sectors, heads, 40, 1, 0x23, 0x01, 0xDF, 0x50, "h360"};
+  return {size, sectors, heads, 40, 0, 0x2A, 0x02, 0xDF, 0x50, "d360"};
 }
 
 // The densities a drive turns: 0 double, 1 high, 2 extra.
