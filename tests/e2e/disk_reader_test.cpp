@@ -7,8 +7,11 @@
 #include <filesystem>
 #include <fstream>
 
+#include "pc/disk/disk_layouts.h"
+#include "pc/disk/floppy_device_medium.h"
 #include "process_helpers.h"
 #include "support/disk_fixtures.h"
+#include "support/fake_floppy.h"
 
 namespace {
 
@@ -50,6 +53,26 @@ TEST_F(DiskReaderTest, FindsTheShapeOfEachFormat) {
     EXPECT_EQ(reader->shape().heads, c.shape.heads);
     EXPECT_EQ(reader->shape().sectors, c.shape.sectors);
     EXPECT_EQ(reader->shape().rate == pc::DataRate::k500kbps, c.shape.rate == pc::DataRate::k500kbps);
+  }
+}
+
+// A drive whose controller answers for sectors past a track's last: a DOS disk's boot
+// sector tells its tracks, and the probe is taken no further.
+TEST_F(DiskReaderTest, ADrivesProbeOfTheTrackIsCappedByTheBootSector) {
+  for (const pc::DiskLayout* layout : {pc::LayoutOfSize(1'474'560), pc::LayoutOfSize(1'720'320)}) {
+    SCOPED_TRACE(layout->name);
+    fixtures::FakeFloppy drive(4, layout->geometry);
+    drive.answers_past_track = true;
+    drive.disk[0x0B] = 0x00, drive.disk[0x0C] = 0x02;  // 512 bytes a sector
+    drive.disk[0x18] = uint8_t(layout->geometry.sectors), drive.disk[0x19] = 0;
+    std::string error;
+    auto medium = pc::FloppyDeviceMedium::Open(
+        "/dev/fd0", [&](int flags, int* failure) { return drive.Open(flags, failure); }, &error);
+    ASSERT_TRUE(medium) << error;
+    DiskReader reader(std::move(medium), "1.44M floppy drive", false);
+    ASSERT_TRUE(reader.FindShape(&error)) << error;
+    EXPECT_EQ(reader.shape().sectors, layout->geometry.sectors);
+    EXPECT_EQ(reader.shape().cylinders, 80);
   }
 }
 

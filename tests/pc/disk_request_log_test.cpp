@@ -71,6 +71,25 @@ TEST(DiskRequestLog, TotalsAreTheSameWithoutTheRequestsKept) {
   }
 }
 
+// A track counts as written when any of its sectors reached the disk, though the write
+// failed past them; a failed format or a write that moved nothing counts for nothing.
+TEST(DiskRequestLog, TheCountsTellWhatReachedTheDisk) {
+  DiskRequestLog log;
+  log.DiskInserted(1, {"target.img", "raw image"});
+  DiskRequest partly = Request(1, kWriteSectors, 0, 0, 18, disk_status::kSectorNotFound);
+  partly.sectors_done = 15;
+  log.Record(partly);
+  log.Record(Request(1, kWriteSectors, 1, 0, 18, disk_status::kSectorNotFound));
+  log.Record(Request(1, kFormatTrack, 2, 0, 18, disk_status::kTimeOut));
+  log.Record(Request(1, kWriteSectors, 2, 0, 18, disk_status::kWriteProtected));
+  const app::DiskTotals totals = app::TallyDiskRequests(log);
+  EXPECT_EQ(totals.tracks_written, 1);
+  EXPECT_EQ(totals.tracks_formatted, 0);
+  EXPECT_EQ(totals.failed.size(), 3u) << "the partly written track failed all the same";
+  const std::string summary = app::DiskSummary(totals);
+  EXPECT_EQ(summary.substr(0, summary.find('\n')), "read 0, written 1, formatted 0, verified 0, failed 3 tracks");
+}
+
 // A read split at a DMA boundary ends in a single sector, which still counts as read; a
 // track only probed is no track copied; what was left out outlives the disk's stay.
 TEST(DiskRequestLog, TracksReadShortOfWhatTheyHoldAreTold) {

@@ -65,6 +65,80 @@ TEST(FloppyParametersTest, EachDriveReadsAFormatAtEachRateWithTheDriversWholePar
   EXPECT_FALSE(pc::ParametersFor(FloppyDriveKind::k360K, DataRate::k500kbps));
 }
 
+const pc::DiskLayout& LayoutNamed(std::string_view name) {
+  for (const pc::DiskLayout& layout : pc::DiskLayouts())
+    if (layout.name == name) return layout;
+  ADD_FAILURE() << name;
+  return pc::DiskLayouts().front();
+}
+
+TEST(FloppyParametersTest, EachLayoutHasTheDriversParametersInTheDrivesThatHoldIt) {
+  struct Case {
+    FloppyDriveKind kind;
+    std::string_view layout;
+    unsigned sectors, heads, tracks, stretch;
+    unsigned char rate_code;  // 0xFF: the drive cannot hold it
+  };
+  const Case cases[] = {
+      {FloppyDriveKind::k1440K, "DMF 1.68M", 21, 2, 80, 0, 0x00},
+      {FloppyDriveKind::k2880K, "1.72M", 21, 2, 82, 0, 0x00},
+      {FloppyDriveKind::k1440K, "800K", 10, 2, 80, 0, 0x02},
+      {FloppyDriveKind::k720K, "800K", 10, 2, 80, 0, 0x02},
+      {FloppyDriveKind::k2880K, "2.88M", 36, 2, 80, 0, 0x43},  // 1 Mbps, perpendicular
+      {FloppyDriveKind::k1200K, "160K", 8, 1, 40, 1, 0x01},
+      {FloppyDriveKind::k1200K, "320K", 8, 2, 40, 1, 0x01},
+      {FloppyDriveKind::k360K, "180K", 9, 1, 40, 0, 0x02},
+      {FloppyDriveKind::k1440K, "2.88M", 0, 0, 0, 0, 0xFF},
+      {FloppyDriveKind::k720K, "DMF 1.68M", 0, 0, 0, 0, 0xFF},
+      {FloppyDriveKind::k1440K, "160K", 0, 0, 0, 0, 0xFF},
+      {FloppyDriveKind::k1200K, "800K", 0, 0, 0, 0, 0xFF},
+  };
+  for (const Case& c : cases) {
+    std::optional<floppy_struct> parameters = pc::ParametersOfLayout(c.kind, LayoutNamed(c.layout));
+    SCOPED_TRACE(std::string(c.layout) + " in " + pc::DriveKindName(c.kind));
+    ASSERT_EQ(parameters.has_value(), c.rate_code != 0xFF);
+    if (!parameters) continue;
+    EXPECT_EQ(parameters->size, parameters->sect * parameters->head * parameters->track);
+    EXPECT_EQ(parameters->sect, c.sectors);
+    EXPECT_EQ(parameters->head, c.heads);
+    EXPECT_EQ(parameters->track, c.tracks);
+    EXPECT_EQ(parameters->stretch, c.stretch);
+    EXPECT_EQ(parameters->rate, c.rate_code);
+    EXPECT_NE(parameters->fmt_gap, 0);
+    EXPECT_TRUE(pc::RateReadable(LayoutNamed(c.layout).geometry.rate, pc::GeometryOf(*parameters).rate));
+  }
+  // No layout at 1 Mbps but in a 2.88M drive.
+  EXPECT_FALSE(pc::ParametersFor(FloppyDriveKind::k1440K, DataRate::k1000kbps));
+  EXPECT_EQ(pc::ParametersFor(FloppyDriveKind::k2880K, DataRate::k1000kbps)->sect, 36u);
+}
+
+TEST(FloppyParametersTest, ASectorPastTheTypesTrackIsReachedByTheNarrowestWiderLayout) {
+  struct Case {
+    FloppyDriveKind kind;
+    DataRate rate;
+    int cylinder, sector;
+    unsigned sectors, tracks;  // 0: none reaches it
+  };
+  const Case cases[] = {
+      {FloppyDriveKind::k1440K, DataRate::k500kbps, 0, 18, 18, 80},
+      {FloppyDriveKind::k1440K, DataRate::k500kbps, 0, 19, 21, 80},
+      {FloppyDriveKind::k1440K, DataRate::k500kbps, 81, 1, 21, 82},
+      {FloppyDriveKind::k1440K, DataRate::k500kbps, 0, 36, 0, 0},
+      {FloppyDriveKind::k1440K, DataRate::k250kbps, 79, 10, 10, 80},
+      {FloppyDriveKind::k1200K, DataRate::k300kbps, 39, 9, 9, 40},
+      {FloppyDriveKind::k1200K, DataRate::k300kbps, 0, 10, 0, 0},
+      {FloppyDriveKind::k2880K, DataRate::k1000kbps, 79, 36, 36, 80},
+  };
+  for (const Case& c : cases) {
+    std::optional<floppy_struct> parameters = pc::ParametersReaching(c.kind, c.rate, c.cylinder, 1, c.sector);
+    SCOPED_TRACE(pc::DriveKindName(c.kind) + " " + std::to_string(c.cylinder) + "/" + std::to_string(c.sector));
+    ASSERT_EQ(parameters.has_value(), c.sectors != 0);
+    if (!parameters) continue;
+    EXPECT_EQ(parameters->sect, c.sectors);
+    EXPECT_EQ(parameters->track, c.tracks);
+  }
+}
+
 TEST(FloppyParametersTest, TheCmosTypeNamesTheDriveAndItsSize) {
   const std::pair<int, std::string> cases[] = {{0, "no drive"},      {1, "360K 5.25-inch"}, {2, "1.2M 5.25-inch"},
                                                {3, "720K 3.5-inch"}, {4, "1.44M 3.5-inch"}, {6, "2.88M 3.5-inch"}};
@@ -294,6 +368,64 @@ TEST(FloppyDeviceMediumTest, ReadsATrackInOneCallAfterGivingTheWholeParameterSet
   EXPECT_EQ(given.sect, 15u);
   EXPECT_EQ(drive.CountOf(fixtures::FakeFloppy::kRead), 2u);
   EXPECT_EQ(drive.calls.size(), 4u);  // FDSETPRM, FDFLUSH, a read a track
+}
+
+TEST(FloppyDeviceMediumTest, ADiskOfAWiderLayoutIsReadWholeInItOnceASectorPastTheTypesIsFound) {
+  struct Case {
+    int cmos;
+    std::string_view layout;
+  };
+  for (const Case& c : {Case{4, "DMF 1.68M"}, Case{4, "1.72M"}, Case{4, "800K"}, Case{5, "2.88M"}}) {
+    SCOPED_TRACE(c.layout);
+    const pc::RawGeometry& g = LayoutNamed(c.layout).geometry;
+    fixtures::FakeFloppy drive(c.cmos, g);
+    auto medium = OpenFloppy(drive);
+    drive.calls.clear();
+    std::vector<uint8_t> sector(512), track(size_t(g.sectors) * 512);
+    size_t done = 0;
+    ASSERT_EQ(medium->ReadSectors(g.cylinders - 1, 1, uint8_t(g.sectors), g.rate, sector, &done), 0x00);
+    EXPECT_EQ(sector, PatternTrack(g.cylinders - 1, 1, g.sectors, 1));
+    // Its first sectors too, without going back to the type's parameters.
+    for (int cylinder : {g.cylinders - 1, 0}) {
+      ASSERT_EQ(medium->ReadSectors(cylinder, 0, 1, g.rate, track, &done), 0x00);
+      EXPECT_EQ(track, PatternTrack(cylinder, 0, 1, g.sectors));
+    }
+    ASSERT_EQ(drive.CountOf(FDSETPRM), 1u);
+    EXPECT_EQ(drive.calls[0].parameters.sect, unsigned(g.sectors));
+    EXPECT_EQ(drive.CountOf(fixtures::FakeFloppy::kRead), 3u);
+    ASSERT_EQ(medium->ReadSectors(1, 1, 2, g.rate, sector, &done), 0x00);
+    EXPECT_EQ(sector, PatternTrack(1, 1, 2, 1));
+    EXPECT_EQ(drive.CountOf(FDSETPRM), 1u) << "a sector of the type's track is read in the wider layout";
+  }
+}
+
+TEST(FloppyDeviceMediumTest, ASectorPastTheTypesThatReadsAloneDoesNotMakeTheDiskAWiderOne) {
+  fixtures::FakeFloppy drive(4, k1440K);
+  drive.answers_past_track = true;
+  auto medium = OpenFloppy(drive);
+  std::vector<uint8_t> sector(512);
+  size_t done = 0;
+  EXPECT_EQ(medium->ReadSectors(0, 0, 21, DataRate::k500kbps, sector, &done), 0x00);
+  EXPECT_EQ(medium->ReadSectors(0, 1, 1, DataRate::k500kbps, sector, &done), 0x00);
+  EXPECT_EQ(sector, PatternTrack(0, 1, 1, 1));
+  ASSERT_EQ(drive.CountOf(FDSETPRM), 2u);
+  EXPECT_EQ(drive.calls.back().request, fixtures::FakeFloppy::kRead);
+  EXPECT_EQ(drive.parameters->sect, 18u) << "back in the type's parameters";
+}
+
+TEST(FloppyDeviceMediumTest, ATypesDiskAskedForASectorPastItsTrackIsReadInItsOwnParametersAfter) {
+  fixtures::FakeFloppy drive(4, k1440K);
+  auto medium = OpenFloppy(drive);
+  std::vector<uint8_t> sector(512), track(18 * 512);
+  size_t done = 0;
+  EXPECT_EQ(medium->ReadSectors(0, 0, 21, DataRate::k500kbps, sector, &done), 0x04);
+  EXPECT_EQ(medium->ReadSectors(0, 0, 36, DataRate::k500kbps, sector, &done), 0x04);
+  EXPECT_EQ(medium->ReadSectors(3, 1, 1, DataRate::k500kbps, track, &done), 0x00);
+  EXPECT_EQ(track, PatternTrack(3, 1, 1, 18));
+  // A run past the track's end is moved as far as the track goes.
+  std::vector<uint8_t> longer(20 * 512);
+  EXPECT_EQ(medium->ReadSectors(4, 0, 1, DataRate::k500kbps, longer, &done), 0x04);
+  EXPECT_EQ(done, 18u);
 }
 
 TEST(FloppyDeviceMediumTest, TheDriversParametersArePutBackAsTheyWere) {

@@ -25,6 +25,11 @@ make_disk() {  # FORMAT_KB PATH
   mcopy -i "$2" "$work/fill.bin" ::FILL.BIN
 }
 blank() { head -c $(( $1 * 1024 )) /dev/zero > "$2"; }
+make_layout() {  # PATH SECTORS CYLINDERS: a FAT disk of that many sectors a track
+  mformat -C -i "$1" -t $3 -h 2 -s $2 -v TRACKDUP ::
+  head -c $(( $2 * $3 * 700 )) /dev/urandom > "$work/fill.$2.$3.bin"
+  mcopy -i "$1" "$work/fill.$2.$3.bin" ::FILL.BIN
+}
 
 # No 360K disk: QEMU's controller does not step twice a track as a 1.2M drive does for one.
 for kb in 1440 1200 720; do make_disk $kb "$work/src$kb.img"; done
@@ -53,6 +58,8 @@ job_until() {  # DEVICE FIELD SECTORS MARKER JOB ARGS...
   echo "done"
   echo "wait \$pid; echo \"RC $1 \$? acted \$acted\"; sed 's/^/OUT /' /tmp/out"
 }
+# A disk tool's line: its exit status as RC NAME, its output as OUT lines.
+tool() { local name=$1; shift; echo "$* > /tmp/out 2>&1; echo \"RC $name \$?\"; sed 's/^/OUT /' /tmp/out"; }
 kernel_size() { echo "dd if=/dev/$1 of=/dev/null bs=512 2>/dev/null; echo \"SIZE $1 $2 \$(cat /sys/block/$1/size)\""; }
 
 boot() {  # CASE SCRIPT QEMU-OPTIONS...
@@ -239,6 +246,57 @@ check_hung() {
   told "RC copy 2"; told '"/dev/fd0": the floppy driver did not answer in 30 s'
 }
 
+# The disk tools on a real drive: compare against the image written onto it with dd and
+# against one changed byte, a copy that checks itself, and a rescue of a clean disk.
+tools_case() {
+  blank 1440 "$work/tools.fd0.img"
+  blank 1440 "$work/tools.fd1.img"
+  cp "$work/src1440.img" "$work/changed1440.img"
+  printf 'Z' | dd of="$work/changed1440.img" bs=1 seek=600000 conv=notrunc 2> /dev/null  # in 32/1/2
+  {
+    echo "dd if=/src.img of=/dev/fd0 bs=18432 oflag=direct 2>/dev/null"
+    tool compare-same trackdup compare /dev/fd0 /src.img
+    tool compare-changed trackdup compare /dev/fd0 /changed.img
+    job copy /src.img /dev/fd1 --check --report /tmp/c.json
+    echo "grep -o '\"check\": {[^}]*}' /tmp/c.json | sed 's/^/CHECK /'"
+    tool rescue trackdup rescue /dev/fd0 /tmp/r.imd --report /tmp/r.json
+    echo "grep -E '\"(track|sector)_reads\"' /tmp/r.json | tr -d ' ,' | sed 's/^/RESCUE /'"
+    echo "trackdup info --json /tmp/r.imd | grep '\"sha256\"' | tr -d ' ,' | sed 's/^/INFO /'"
+  } > "$work/tools.sh"
+  GUEST_FILES="$work/src1440.img:src.img $work/changed1440.img:changed.img" boot tools "$work/tools.sh" \
+    $(floppies 144 "$work/tools.fd0.img" 144 "$work/tools.fd1.img")
+}
+check_tools() {
+  case=tools
+  told "RC compare-same 0"; told "OUT the disks are the same: 2880 sectors"
+  told "RC compare-changed 1"; told "OUT   other data: 1 sector: 32/1/2"
+  told "RC copy 0"
+  told 'CHECK "check": {"tracks_compared": 160, "source_sector_reads": 2880, "target_sector_reads": 2880,'
+  told 'CHECK .*"tracks_differing": \[\], "error": null}'
+  told "RC rescue 0"; told 'RESCUE "track_reads":160'; told 'RESCUE "sector_reads":0'
+  told "INFO \"sha256\":\"$(sha256sum < "$work/src1440.img" | cut -d' ' -f1)\""
+  same "$work/tools.fd0.img" "$work/src1440.img"
+  same "$work/tools.fd1.img" "$work/src1440.img"
+}
+
+# Layouts past the copier's types, in the drives that hold them: read whole by compare
+# against the image the drive holds.
+layouts_case() {  # NAME TYPE_A SECTORS_A CYLINDERS_A TYPE_B SECTORS_B CYLINDERS_B
+  local name=$1
+  make_layout "$work/$name.fd0.img" $3 $4
+  make_layout "$work/$name.fd1.img" $6 $7
+  cp "$work/$name.fd0.img" "$work/$name.a.img"
+  cp "$work/$name.fd1.img" "$work/$name.b.img"
+  { tool layout-a trackdup compare /dev/fd0 /a.img; tool layout-b trackdup compare /dev/fd1 /b.img; } > "$work/$name.sh"
+  GUEST_FILES="$work/$name.a.img:a.img $work/$name.b.img:b.img" boot $name "$work/$name.sh" \
+    $(floppies $2 "$work/$name.fd0.img" $5 "$work/$name.fd1.img")
+}
+check_layouts() {  # NAME SECTORS_A CYLINDERS_A SECTORS_B CYLINDERS_B
+  case=$1
+  told "RC layout-a 0"; told "OUT the disks are the same: $(( $2 * $3 * 2 )) sectors"
+  told "RC layout-b 0"; told "OUT the disks are the same: $(( $4 * $5 * 2 )) sectors"
+}
+
 # The pace of a copy between two drives against dd reading the one and writing the other,
 # told, not judged: the guest's clock is that of an emulated machine sharing this one.
 pace_case() {
@@ -272,6 +330,7 @@ cases=(
   "image_case image144 144 1440" "image_case image120 120 1200" "image_case image720 144 720"
   protected_case empty_case usb_case
   "changed_case readchange 3 0" "changed_case writechange 7 1" unplugged_case hung_case density_case pace_case
+  tools_case "layouts_case layouts1 144 21 80 144 10 80" "layouts_case layouts2 288 36 80 144 21 82"
 )
 running=0
 for c in "${cases[@]}"; do
@@ -288,6 +347,7 @@ check_image image144 1440; check_image image120 1200; check_image image720 720
 check_protected; check_empty; check_usb
 check_changed readchange /dev/fd0; same "$work/readchange.fd1.img" "$work/blank1440.img"
 check_changed writechange /dev/fd1; check_unplugged; check_hung; check_density; check_pace
+check_tools; check_layouts layouts1 21 80 10 80; check_layouts layouts2 36 80 21 82
 
 if [ $failures -gt 0 ]; then
   for log in "$work"/*.log; do echo "=== $(basename "$log")"; grep -v '^\s*$' "$log" | tail -40; done

@@ -6,14 +6,13 @@
 #include <cerrno>
 #include <cstring>
 
+#include "pc/disk/disk_medium.h"
 #include "pc/disk/floppy_parameters.h"
 #include "support/disk_fixtures.h"
 
 namespace fixtures {
 
 namespace {
-
-bool High(unsigned char rate) { return (rate & 3) == 0; }
 
 class FakeFloppyDevice : public pc::DeviceCalls {
  public:
@@ -54,9 +53,9 @@ class FakeFloppyDevice : public pc::DeviceCalls {
   long ReadAt(uint64_t offset, std::span<uint8_t> data) override {
     drive_.calls.push_back({FakeFloppy::kRead, offset, {}});
     if (drive_.hangs) return -ETIMEDOUT;
-    long error = Check(offset, data.size());
-    if (error) return error;
-    std::memcpy(data.data(), drive_.disk.data() + offset, data.size());
+    std::vector<size_t> places;
+    if (long error = Place(offset, data.size(), &places)) return error;
+    for (size_t i = 0; i < places.size(); ++i) std::memcpy(data.data() + i * 512, drive_.disk.data() + places[i], 512);
     return static_cast<long>(data.size());
   }
   long WriteAt(uint64_t offset, std::span<const uint8_t> data) override {
@@ -64,20 +63,32 @@ class FakeFloppyDevice : public pc::DeviceCalls {
     if (drive_.hangs) return -ETIMEDOUT;
     if (!writable_) return -EBADF;
     if (!drive_.writable) return -EIO;
-    long error = Check(offset, data.size());
-    if (error) return error;
-    std::memcpy(drive_.disk.data() + offset, data.data(), data.size());
+    std::vector<size_t> places;
+    if (long error = Place(offset, data.size(), &places)) return error;
+    for (size_t i = 0; i < places.size(); ++i) std::memcpy(drive_.disk.data() + places[i], data.data() + i * 512, 512);
     return static_cast<long>(data.size());
   }
 
  private:
-  // The disk is read in its own format only: other parameters reach nothing.
-  long Check(uint64_t offset, size_t bytes) const {
+  // Where each sector of a transfer lies on the disk: the parameters given place an offset
+  // on a cylinder, side and sector, which the disk holds when its own track has them.
+  long Place(uint64_t offset, size_t bytes, std::vector<size_t>* places) const {
     if (!drive_.present || drive_.changed) return -EIO;
     if (!drive_.parameters) return -EIO;
-    if (High(drive_.parameters->rate) != (drive_.disk_geometry.rate == pc::DataRate::k500kbps)) return -EAGAIN;
-    if (drive_.parameters->sect != static_cast<unsigned>(drive_.disk_geometry.sectors)) return -EIO;
-    if (offset + bytes > drive_.disk.size()) return -EIO;
+    if (!pc::RateReadable(drive_.disk_geometry.rate, pc::GeometryOf(*drive_.parameters).rate)) return -EAGAIN;
+    const floppy_struct& p = *drive_.parameters;
+    const pc::RawGeometry& g = drive_.disk_geometry;
+    for (uint64_t index = offset / 512; index < (offset + bytes) / 512; ++index) {
+      const uint64_t sector = index % p.sect + 1, side = index / p.sect % p.head, cylinder = index / p.sect / p.head;
+      if (drive_.answers_past_track && cylinder < p.track && sector > uint64_t(g.sectors)) {
+        places->push_back(0);
+        continue;
+      }
+      if (cylinder >= p.track || sector > uint64_t(g.sectors) || side >= uint64_t(g.heads) ||
+          cylinder >= uint64_t(g.cylinders))
+        return -EIO;
+      places->push_back(((cylinder * g.heads + side) * g.sectors + sector - 1) * 512);
+    }
     return 0;
   }
   int Format(const format_descr& track) {
@@ -125,7 +136,9 @@ std::unique_ptr<pc::DeviceCalls> FakeFloppy::Open(int flags, int* error) {
   if (waits_for_disk) {
     if (changed && keep_data >= 0) parameters.reset();
     changed = false;
-    if (!parameters) parameters = pc::ParametersFor(pc::DriveKindOfCmos(cmos), disk_geometry.rate);
+    const pc::RawGeometry& g = disk_geometry;
+    if (!parameters)
+      parameters = pc::ParametersReaching(pc::DriveKindOfCmos(cmos), g.rate, g.cylinders - 1, g.heads - 1, g.sectors);
   }
   return std::make_unique<FakeFloppyDevice>(*this, for_writing);
 }

@@ -28,6 +28,9 @@ struct FakeFloppy {
   std::vector<uint8_t> disk;      // its sectors in order
   bool present = true, writable = true, changed = false;
   bool hangs = false;  // every call, open included, times out as a driver that stopped answering
+  // A sector past the disk's track reads without an error, with what the driver last had
+  // in its buffer, as under QEMU, whose controller takes it for the end of the cylinder.
+  bool answers_past_track = false;
   floppy_max_errors max_errors{3, 1, 2, 0, 2};  // the driver's defaults
   std::optional<floppy_struct> parameters;  // the driver's now
   int keep_data = 0;

@@ -22,6 +22,16 @@ constexpr std::array<uint8_t, 7> kSectorCounts = {36, 21, 18, 15, 10, 9, 8};
 constexpr std::array<std::pair<int, int>, 4> kProbeTracks = {{{0, 0}, {0, 1}, {1, 0}, {1, 1}}};
 constexpr std::array<uint8_t, 3> kProbeSectors = {1, 2, 3};
 
+// The sectors a track has by the boot sector's parameter block, when it gives a count a
+// PC diskette has.
+std::optional<uint8_t> BootSectorTrackSectors(std::span<const uint8_t, pc::kBiosSectorBytes> boot) {
+  const auto word = [&](size_t at) { return boot[at] | boot[at + 1] << 8; };
+  if (word(0x0B) != pc::kBiosSectorBytes) return std::nullopt;
+  auto count = std::find(kSectorCounts.begin(), kSectorCounts.end(), word(0x18));
+  if (count == kSectorCounts.end()) return std::nullopt;
+  return *count;
+}
+
 }  // namespace
 
 void ForEachTrack(const DiskShape& shape, const std::function<void(int cylinder, int head)>& visit) {
@@ -134,6 +144,12 @@ bool DiskReader::FindShape(std::string* error) {
     auto most = std::find_if(kSectorCounts.begin(), kSectorCounts.end(),
                              [&](uint8_t count) { return SectorThere(cylinder, head, count, shape.rate); });
     if (most != kSectorCounts.end()) shape.sectors = *most;
+    // A controller may answer for sectors past a track's last (an emulated one takes them
+    // for the end of the cylinder): a DOS disk's own word on its tracks caps the probe.
+    std::array<uint8_t, pc::kBiosSectorBytes> boot{};
+    if (medium_->ReadSector(0, 0, 1, shape.rate, boot) == status::kOk)
+      if (std::optional<uint8_t> told = BootSectorTrackSectors(boot); told && *told < shape.sectors)
+        shape.sectors = *told;
   }
   shape.heads = head == 1 || TrackThere(cylinder, 1, shape.rate) ? 2 : 1;
   shape_ = shape;

@@ -28,9 +28,11 @@ void TrackStory::Add(const DiskRequest& request) {
   }
   if (!request.MovesTrack()) return;
   last = request;
+  // The counts tell what reached the disk: a write that failed part way still wrote.
+  const bool moved = request.status == disk_status::kOk || request.sectors_done > 0;
+  written |= request.function == int13::kWriteSectors && moved;
   if (request.status != disk_status::kOk) return;
   read |= request.function == int13::kReadSectors;
-  written |= request.function == int13::kWriteSectors;
   formatted |= request.function == int13::kFormatTrack;
   verified |= request.function == int13::kVerifySectors;
 }

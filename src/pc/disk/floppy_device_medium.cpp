@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -109,6 +110,7 @@ void FloppyDeviceMedium::PutParametersBack() {
 bool FloppyDeviceMedium::Reopen() {
   // The driver keeps no parameters given for the disk that went.
   set_.reset();
+  wider_.reset();
   int error = 0;
   std::unique_ptr<DeviceCalls> device = opener_(O_RDWR, &error);
   bool read_only = false;
@@ -132,10 +134,26 @@ bool FloppyDeviceMedium::Reopen() {
   return true;
 }
 
-uint8_t FloppyDeviceMedium::Prepare(DataRate rate, bool formatting, RawGeometry* geometry) {
+std::optional<floppy_struct> FloppyDeviceMedium::ParametersForRun(DataRate rate, const TrackRun* run) const {
+  if (!run) return ParametersFor(kind_, rate);
+  auto reaches = [&](const floppy_struct& p, int sector) {
+    return RateReadable(GeometryOf(p).rate, rate) && run->cylinder < int(p.track) && run->head < int(p.head) &&
+           sector <= int(p.sect);
+  };
+  // A run past every layout's track is moved as far as the track goes, as a controller does.
+  const int last = run->first + static_cast<int>(std::max<size_t>(run->sectors, 1)) - 1;
+  for (int sector : {last, int(run->first)}) {
+    if (wider_ && reaches(*wider_, sector)) return wider_;
+    if (auto parameters = ParametersReaching(kind_, rate, run->cylinder, run->head, sector)) return parameters;
+  }
+  return std::nullopt;
+}
+
+uint8_t FloppyDeviceMedium::Prepare(DataRate rate, const TrackRun* run, RawGeometry* geometry) {
   if (gone()) return disk_status::kTimeOut;
   if (empty_) return Reopen() ? disk_status::kDiskChanged : disk_status::kTimeOut;
-  std::optional<floppy_struct> parameters = ParametersFor(kind_, rate);
+  const bool formatting = run == nullptr;
+  std::optional<floppy_struct> parameters = ParametersForRun(rate, run);
   // A drive that cannot turn the rate finds nothing at it, nor does a format over the disk.
   bool other_density = recorded_rate_ && !RateReadable(*recorded_rate_, rate);
   if (!parameters || (other_density && !formatting)) return disk_status::kSectorNotFound;
@@ -199,11 +217,17 @@ uint8_t FloppyDeviceMedium::Move(const TrackRun& run, DataRate rate, bool writin
                                  size_t* done) {
   *done = 0;
   RawGeometry geometry;
-  if (uint8_t status = Prepare(rate, false, &geometry); status != disk_status::kOk) return status;
+  if (uint8_t status = Prepare(rate, &run, &geometry); status != disk_status::kOk) return status;
   if (writing && write_protected_) return disk_status::kWriteProtected;
   uint8_t status = MoveTrackRun(
       geometry, run, transfer, [this] { Reset(); }, [this, writing](int error) { return AfterFailure(error, writing); },
       done);
+  // A disk whose track read on past the type's last sector in one go is read in the wider
+  // layout from then on. A probe of a sector alone is not enough: a controller may answer
+  // for a sector the track does not have (QEMU's does).
+  std::optional<floppy_struct> type = ParametersFor(kind_, rate);
+  if (set_ && type && !SameFormat(*set_, *type) && run.first <= type->sect && run.first + *done > type->sect + 1)
+    wider_ = set_;
   if (writing && *done > 0) took_data_ = true;
   if (writing && status != disk_status::kOk) status = AfterWriteFailure(status, rate);
   return Moved(status, *done);
@@ -211,7 +235,7 @@ uint8_t FloppyDeviceMedium::Move(const TrackRun& run, DataRate rate, bool writin
 
 uint8_t FloppyDeviceMedium::FormatTrack(int cylinder, int head, DataRate rate, std::span<const SectorAddress> sectors) {
   RawGeometry geometry;
-  if (uint8_t status = Prepare(rate, true, &geometry); status != disk_status::kOk) return status;
+  if (uint8_t status = Prepare(rate, nullptr, &geometry); status != disk_status::kOk) return status;
   if (write_protected_) return disk_status::kWriteProtected;
   // The driver lays down its own format's sectors, numbered 1 up, and no other layout.
   if (cylinder >= geometry.cylinders || !IsStandardTrack(sectors, geometry, cylinder, head))
@@ -222,6 +246,7 @@ uint8_t FloppyDeviceMedium::FormatTrack(int cylinder, int head, DataRate rate, s
   formatted_at_other_density_ |= other_density;
   if (result != 0) return AfterWriteFailure(AfterFailure(-result, true), rate);
   recorded_rate_ = rate;
+  wider_.reset();
   return Moved(disk_status::kOk, 0);
 }
 

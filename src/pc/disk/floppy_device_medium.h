@@ -46,9 +46,12 @@ class FloppyDeviceMedium : public RunMedium {
   // Opens the drive as a program that needs the disk does, which makes the driver look at
   // it afresh; false when there is no disk.
   bool Reopen();
-  // The drive holds a disk and has the parameters of the format at `rate` (for reading and
-  // writing, of the disk's density): kOk and its geometry, or the status of the request.
-  uint8_t Prepare(DataRate rate, bool formatting, RawGeometry* geometry);
+  // The parameters a request at `rate` moves `run` with (formats it, without a run): the
+  // wider layout this disk was read in, else the first layout that reaches the run.
+  std::optional<floppy_struct> ParametersForRun(DataRate rate, const TrackRun* run) const;
+  // The drive holds a disk and has the parameters for the request at `rate` (for reading
+  // and writing, of the disk's density): kOk and its geometry, or the status of the request.
+  uint8_t Prepare(DataRate rate, const TrackRun* run, RawGeometry* geometry);
   // A call failed: a new disk or none is told as such, else the error as a status.
   uint8_t AfterFailure(int error, bool writing);
   uint8_t TimedOut();  // a call did not come back: gone, and the driver is put right at the end
@@ -73,6 +76,7 @@ class FloppyDeviceMedium : public RunMedium {
   bool took_data_ = false;                 // a write moved sectors onto this disk
   bool formatted_at_other_density_ = false;  // a format at the other density than found was tried
   std::optional<floppy_struct> set_;     // what the driver has from this medium now
+  std::optional<floppy_struct> wider_;  // a layout past the type's that this disk was read in
   bool parameters_changed_ = false;      // FDSETPRM was given at least once
   std::optional<floppy_struct> before_;  // the driver's own before the first
   int keep_before_ = 0;                  // and how long it kept them (FDGETDRVSTAT's keep_data)
