@@ -58,13 +58,18 @@ TEST_F(DiskReaderTest, FindsTheShapeOfEachFormat) {
 
 // A drive whose controller answers for sectors past a track's last: a DOS disk's boot
 // sector tells its tracks, and the probe is taken no further.
+// Without a boot sector that tells, no more than the copier's types have at the rate.
 TEST_F(DiskReaderTest, ADrivesProbeOfTheTrackIsCappedByTheBootSector) {
-  for (const pc::DiskLayout* layout : {pc::LayoutOfSize(1'474'560), pc::LayoutOfSize(1'720'320)}) {
-    SCOPED_TRACE(layout->name);
+  for (const auto& [layout, with_boot_sector] : {std::pair{pc::LayoutOfSize(1'474'560), true},
+                                                {pc::LayoutOfSize(1'720'320), true},
+                                                {pc::LayoutOfSize(1'474'560), false}}) {
+    SCOPED_TRACE(std::string(layout->name) + (with_boot_sector ? "" : " without a boot sector"));
     fixtures::FakeFloppy drive(4, layout->geometry);
     drive.answers_past_track = true;
-    drive.disk[0x0B] = 0x00, drive.disk[0x0C] = 0x02;  // 512 bytes a sector
-    drive.disk[0x18] = uint8_t(layout->geometry.sectors), drive.disk[0x19] = 0;
+    if (with_boot_sector) {
+      drive.disk[0x0B] = 0x00, drive.disk[0x0C] = 0x02;  // 512 bytes a sector
+      drive.disk[0x18] = uint8_t(layout->geometry.sectors), drive.disk[0x19] = 0;
+    }
     std::string error;
     auto medium = pc::FloppyDeviceMedium::Open(
         "/dev/fd0", [&](int flags, int* failure) { return drive.Open(flags, failure); }, &error);

@@ -145,11 +145,14 @@ bool DiskReader::FindShape(std::string* error) {
                              [&](uint8_t count) { return SectorThere(cylinder, head, count, shape.rate); });
     if (most != kSectorCounts.end()) shape.sectors = *most;
     // A controller may answer for sectors past a track's last (an emulated one takes them
-    // for the end of the cylinder): a DOS disk's own word on its tracks caps the probe.
+    // for the end of the cylinder): a DOS disk's own word on its tracks caps the probe, and
+    // without one a track holds no more than the copier's types have at its rate (every
+    // layout past them, DMF among them, is a DOS disk that says so).
     std::array<uint8_t, pc::kBiosSectorBytes> boot{};
-    if (medium_->ReadSector(0, 0, 1, shape.rate, boot) == status::kOk)
-      if (std::optional<uint8_t> told = BootSectorTrackSectors(boot); told && *told < shape.sectors)
-        shape.sectors = *told;
+    std::optional<uint8_t> told;
+    if (medium_->ReadSector(0, 0, 1, shape.rate, boot) == status::kOk) told = BootSectorTrackSectors(boot);
+    const int cap = told ? *told : shape.rate == pc::DataRate::k500kbps ? 18 : shape.rate == pc::DataRate::k1000kbps ? 36 : 9;
+    shape.sectors = std::min(shape.sectors, cap);
   }
   shape.heads = head == 1 || TrackThere(cylinder, 1, shape.rate) ? 2 : 1;
   shape_ = shape;
