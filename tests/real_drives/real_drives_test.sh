@@ -287,14 +287,19 @@ layouts_case() {  # NAME TYPE_A SECTORS_A CYLINDERS_A TYPE_B SECTORS_B CYLINDERS
   make_layout "$work/$name.fd1.img" $6 $7
   cp "$work/$name.fd0.img" "$work/$name.a.img"
   cp "$work/$name.fd1.img" "$work/$name.b.img"
-  { tool layout-a trackdup compare /dev/fd0 /a.img; tool layout-b trackdup compare /dev/fd1 /b.img; } > "$work/$name.sh"
+  { tool layout-a trackdup compare /dev/fd0 /a.img; tool layout-b trackdup compare /dev/fd1 /b.img
+    tool layout-save trackdup save /dev/fd0 /tmp/a.td --screen none; } > "$work/$name.sh"
   GUEST_FILES="$work/$name.a.img:a.img $work/$name.b.img:b.img" boot $name "$work/$name.sh" \
     $(floppies $2 "$work/$name.fd0.img" $5 "$work/$name.fd1.img")
 }
-check_layouts() {  # NAME SECTORS_A CYLINDERS_A SECTORS_B CYLINDERS_B
+# A save of the disk in A: fails (1): a wider layout's sectors past the copier's are named
+# as left out, and a 1 Mbps disk is one the copier cannot read.
+check_layouts() {  # NAME SECTORS_A CYLINDERS_A SECTORS_B CYLINDERS_B [WHAT THE SAVE TELLS]
   case=$1
   told "RC layout-a 0"; told "OUT the disks are the same: $(( $2 * $3 * 2 )) sectors"
   told "RC layout-b 0"; told "OUT the disks are the same: $(( $4 * $5 * 2 )) sectors"
+  told "RC layout-save 1"
+  if [ -n "${6:-}" ]; then told "$6"; fi
 }
 
 # The pace of a copy between two drives against dd reading the one and writing the other,
@@ -347,7 +352,8 @@ check_image image144 1440; check_image image120 1200; check_image image720 720
 check_protected; check_empty; check_usb
 check_changed readchange /dev/fd0; same "$work/readchange.fd1.img" "$work/blank1440.img"
 check_changed writechange /dev/fd1; check_unplugged; check_hung; check_density; check_pace
-check_tools; check_layouts layouts1 21 80 10 80; check_layouts layouts2 36 80 21 82
+check_tools; check_layouts layouts1 21 80 10 80 \
+  "the source is a DMF 1.68M disk, 21 sectors a track: the copier copies 18 of them"; check_layouts layouts2 36 80 21 82
 
 if [ $failures -gt 0 ]; then
   for log in "$work"/*.log; do echo "=== $(basename "$log")"; grep -v '^\s*$' "$log" | tail -40; done

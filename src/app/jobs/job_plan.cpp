@@ -104,6 +104,7 @@ void PlanCopy(const JobRequest& job, Plan& plan) {
   s.source_drive = 'A';
   s.target_drive = 'B';
   plan.drive_a = SourceDisk(job);
+  plan.left_out = WhatTheCopierLeavesOut(*plan.drive_a);
   plan.drive_b = TargetDisk(job, job.target, job.source, plan);
   if (!plan.drive_b->new_disk) RefuseTargetOfAnotherKind(KindOnDisk(*plan.drive_a), *plan.drive_b);
   if (!job.range) {
@@ -117,6 +118,7 @@ void PlanCopy(const JobRequest& job, Plan& plan) {
 
 void PlanSave(const JobRequest& job, Plan& plan) {
   plan.drive_a = SourceDisk(job);
+  plan.left_out = WhatTheCopierLeavesOut(*plan.drive_a);
   std::string dos_name = DosName(job.target);
   if (Exists(job.target)) throw JobRefused{Quoted(job.target) + " exists; save never replaces a file"};
   plan.settings.source_drive = 'A';

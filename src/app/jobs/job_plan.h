@@ -24,6 +24,7 @@ struct Plan {
   // were read: the disk gets them as they were read, and the job fails.
   std::vector<std::pair<int, int>> bad_in_image;
   std::string new_disk_form;        // in words, the form a new target is made in; empty: none is new
+  std::string left_out;             // what the copier leaves out of a drive's disk of a wider layout
 };
 
 // Throws JobRefused for files the job cannot take.

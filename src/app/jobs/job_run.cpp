@@ -143,6 +143,7 @@ std::string WhyStopped(const ScreenWatch& watch, const pc::RunResult& result, co
   if (int status = ExitStatusOf(result)) return "the copier ended with exit code " + std::to_string(status);
   if (totals.tracks_moved == 0) return "no track was copied";
   if (!totals.left_out.empty()) return "the disk is of a layout the copier does not copy: " + SectorsLeftOut(totals);
+  if (!plan.left_out.empty()) return "the disk is of a layout the copier does not copy: " + plan.left_out;
   if (!totals.other_format.empty())
     return "the target is a disk of another format: its tracks hold more sectors than were written to them";
   return "";

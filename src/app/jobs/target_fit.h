@@ -16,4 +16,10 @@ std::string KindOnDisk(const pc::DiskSpec& disk);
 // `source_kind` (a KindOnDisk, or a type's name).
 void RefuseTargetOfAnotherKind(const std::string& source_kind, const pc::DiskSpec& target);
 
+// For a source on a drive of the host, which cannot tell how many sectors its tracks hold
+// as an image can: what the copier leaves out of it when its layout holds more sectors a
+// track than the copier's type at that density ("the source is a DMF 1.68M disk, 21
+// sectors a track: the copier copies 18 of them"); empty for any other source.
+std::string WhatTheCopierLeavesOut(const pc::DiskSpec& source);
+
 }  // namespace app::jobs
