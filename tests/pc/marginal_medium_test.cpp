@@ -223,10 +223,10 @@ TEST_F(FaultsFileTest, ADiskWithFaultsReadsThroughThemAndABadListKeepsItOut) {
   fixtures::WriteRawImage(PathOf("disk.img"), fixtures::Format::k720K);
   harness::PcHarness::WriteFile(PathOf("f,x.txt"), "0/0/1 fails 1\n");
   std::string error;
-  std::optional<pc::DiskSpec> spec = pc::ParseDiskSpec(PathOf("disk.img") + ",ro,faults=" + PathOf("f,,x.txt"), &error);
-  ASSERT_TRUE(spec) << error;
-  EXPECT_EQ(spec->faults, PathOf("f,x.txt"));
-  std::optional<pc::OpenedDisk> opened = pc::OpenDisk(*spec, std::nullopt, &error);
+  std::optional<pc::DiskSpec> parsed = pc::ParseDiskSpec(PathOf("disk.img") + ",ro,faults=" + PathOf("f,,x.txt"), &error);
+  ASSERT_TRUE(parsed) << error;
+  EXPECT_EQ(parsed->faults, PathOf("f,x.txt"));
+  std::optional<pc::OpenedDisk> opened = pc::OpenDisk(*parsed, std::nullopt, &error);
   ASSERT_TRUE(opened) << error;
   EXPECT_EQ(opened->form, "raw image, with the faults of \"" + PathOf("f,x.txt") + "\"");
   EXPECT_EQ(ReadOnce(*opened->medium, 0, 0, 1).status, 0x10);
@@ -247,8 +247,8 @@ TEST_F(FaultsFileTest, ADiskWithFaultsReadsThroughThemAndABadListKeepsItOut) {
       {"none.txt", "\"" + PathOf("none.txt") + "\": No such file or directory"},
   };
   for (const auto& [name, message] : refused) {
-    spec->faults = PathOf(name);
-    EXPECT_FALSE(pc::OpenDisk(*spec, std::nullopt, &error)) << name;
+    parsed->faults = PathOf(name);
+    EXPECT_FALSE(pc::OpenDisk(*parsed, std::nullopt, &error)) << name;
     EXPECT_EQ(error.rfind(message, 0), 0u) << error;
   }
 }

@@ -30,13 +30,13 @@ std::optional<std::vector<uint8_t>> TdFileAt(const std::string& path) {
 
 std::optional<ComparedDisk> ComparedDisk::Open(const std::string& operand, std::string* error,
                                                std::optional<DiskShape> shape) {
-  std::optional<pc::DiskSpec> spec = pc::ParseDiskWords(operand, error);
-  if (!spec) return std::nullopt;
-  if (spec->new_disk || !spec->format.empty()) {
+  std::optional<pc::DiskSpec> parsed = pc::ParseDiskWords(operand, error);
+  if (!parsed) return std::nullopt;
+  if (parsed->new_disk || !parsed->format.empty()) {
     *error = pc::Quoted(operand) + ": a disk to read takes no ,new and no ,format=";
     return std::nullopt;
   }
-  return Open(*spec, error, shape);
+  return Open(*parsed, error, shape);
 }
 
 std::optional<ComparedDisk> ComparedDisk::Open(const pc::DiskSpec& disk, std::string* error,

@@ -48,13 +48,13 @@ DiskReader::DiskReader(std::unique_ptr<pc::DiskMedium> medium, std::string form,
 
 std::optional<DiskReader> DiskReader::Open(const std::string& disk, std::string* error,
                                            std::optional<DiskShape> shape) {
-  std::optional<pc::DiskSpec> spec = pc::ParseDiskWords(disk, error);
-  if (!spec) return std::nullopt;
-  if (spec->new_disk || !spec->format.empty()) {
+  std::optional<pc::DiskSpec> parsed = pc::ParseDiskWords(disk, error);
+  if (!parsed) return std::nullopt;
+  if (parsed->new_disk || !parsed->format.empty()) {
     *error = pc::Quoted(disk) + ": a disk to read takes no ,new and no ,format=";
     return std::nullopt;
   }
-  return Open(*spec, error, shape);
+  return Open(*parsed, error, shape);
 }
 
 std::optional<DiskReader> DiskReader::Open(pc::DiskSpec disk, std::string* error, std::optional<DiskShape> shape) {
