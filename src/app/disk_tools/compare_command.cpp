@@ -72,14 +72,10 @@ std::string CompareUsage(CommandTable table) {
 
 int RunCompare(const std::vector<std::string>& args, const ProgramToRun& program, CommandTable table) {
   CompareRequest request;
-  OptionFinder find = [&](std::string_view word, std::string&) -> std::optional<FoundOption> {
-    if (const Option<CompareRequest>* option = FindOption(kCompareOptions, word)) return Bind(*option, request);
-    return std::nullopt;
-  };
   std::vector<std::string> operands;
   std::string error;
   const std::string prefix = program.name + ": " + args[0] + ": ";
-  if (!ReadArguments({args.begin() + 1, args.end()}, find, LongNamesOf(kCompareOptions), operands, error) || (!request.help && operands.size() != 2)) {
+  if (!ReadCommandArguments(kCompareOptions, args, request, operands, error) || (!request.help && operands.size() != 2)) {
     if (error.empty()) error = "takes " + std::string(CommandNamed(table, args[0])->operands) + " (see --help)";
     std::cerr << prefix << pc::Printable(error) << "\n";
     return kExitBadArguments;

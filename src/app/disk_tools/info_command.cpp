@@ -73,13 +73,9 @@ std::string InfoUsage(CommandTable table) {
 int RunInfo(const std::vector<std::string>& args, const ProgramToRun& program, CommandTable table) {
   const std::string& program_name = program.name;
   InfoRequest request;
-  OptionFinder find = [&](std::string_view word, std::string&) -> std::optional<FoundOption> {
-    if (const Option<InfoRequest>* option = FindOption(kInfoOptions, word)) return Bind(*option, request);
-    return std::nullopt;
-  };
   std::vector<std::string> paths;
   std::string error;
-  if (!ReadArguments({args.begin() + 1, args.end()}, find, LongNamesOf(kInfoOptions), paths, error) || (!request.help && paths.empty())) {
+  if (!ReadCommandArguments(kInfoOptions, args, request, paths, error) || (!request.help && paths.empty())) {
     if (error.empty()) error = "takes " + std::string(CommandNamed(table, args[0])->operands) + " (see --help)";
     std::cerr << program_name << ": " << args[0] << ": " << pc::Printable(error) << "\n";
     return kExitBadArguments;

@@ -197,13 +197,9 @@ std::string RescueUsage(CommandTable table) {
 
 int RunRescueCommand(const std::vector<std::string>& args, const ProgramToRun& program, CommandTable table) {
   RescueRequest request;
-  OptionFinder find = [&](std::string_view word, std::string&) -> std::optional<FoundOption> {
-    if (const Option<RescueRequest>* option = FindOption(kRescueOptions, word)) return Bind(*option, request);
-    return std::nullopt;
-  };
   std::vector<std::string> operands;
   std::string error;
-  if (!ReadArguments({args.begin() + 1, args.end()}, find, LongNamesOf(kRescueOptions), operands, error) ||
+  if (!ReadCommandArguments(kRescueOptions, args, request, operands, error) ||
       (!request.help && operands.size() != 2)) {
     if (error.empty()) error = "takes " + std::string(CommandNamed(table, args[0])->operands) + " (see --help)";
     std::cerr << program.name << ": " << args[0] << ": " << pc::Printable(error) << "\n";

@@ -120,13 +120,9 @@ const std::span<const Option<InitRequest>> kInitOptions = kTable;
 int RunInit(const std::vector<std::string>& args, const ProgramToRun& program, CommandTable table) {
   const std::string& program_name = program.name;
   InitRequest request;
-  OptionFinder find = [&](std::string_view word, std::string&) -> std::optional<FoundOption> {
-    if (const Option<Into>* option = FindOption(kInitOptions, word)) return Bind(*option, request);
-    return std::nullopt;
-  };
   std::vector<std::string> operands;
   std::string error;
-  if (ReadArguments({args.begin() + 1, args.end()}, find, LongNamesOf(kInitOptions), operands, error) && !request.help && !operands.empty())
+  if (ReadCommandArguments(kInitOptions, args, request, operands, error) && !request.help && !operands.empty())
     error = "init takes nothing more; got \"" + operands.front() + "\"";
   if (error.empty() && !request.help) CheckRange(request.settings, error);
   if (!error.empty()) {

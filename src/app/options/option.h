@@ -61,6 +61,18 @@ std::vector<std::string> LongNamesOf(std::span<const Option<Into>> table) {
   return names;
 }
 
+// A command's own words after its word (args[0]): its options, found in `table`, set in
+// `into`; the rest into `operands`. False with the message in `error` when one is wrong.
+template <typename Into>
+bool ReadCommandArguments(std::span<const Option<Into>> table, const std::vector<std::string>& args, Into& into,
+                          std::vector<std::string>& operands, std::string& error) {
+  OptionFinder find = [&](std::string_view word, std::string&) -> std::optional<FoundOption> {
+    if (const Option<Into>* option = FindOption(table, word)) return Bind(*option, into);
+    return std::nullopt;
+  };
+  return ReadArguments({args.begin() + 1, args.end()}, find, LongNamesOf(table), operands, error);
+}
+
 // The usage text's pieces: "[--drive-a DISK]..." items wrapped after `lead` (continuation
 // lines indented as deep) and ended by `tail`, and the help of each option, its name in a
 // column.
