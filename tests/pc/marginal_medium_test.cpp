@@ -122,6 +122,7 @@ TEST(MarginalMediumTest, RateFailsAsOftenAsAskedTheSameWayForTheSameSeed) {
   EXPECT_LT(failed, kReads * 3 / 8);
   EXPECT_EQ(Statuses("1/0/2 rate 0", 50), std::vector<uint8_t>(50, 0x00));
   EXPECT_EQ(Statuses("1/0/2 rate 1 status 02h", 50), std::vector<uint8_t>(50, 0x02));
+  EXPECT_EQ(Statuses("seed 7\n1/0/2 rate .25", kReads), first) << "the same probability written without its 0";
 }
 
 TEST(MarginalMediumTest, AWeakSectorVariesButReadsRightMostOften) {
@@ -194,6 +195,9 @@ TEST(MarginalMediumTest, AMalformedListIsRefusedWithItsLine) {
       {"0/0/3 weak\n0/0/3 weak", "line 2: 0/0/3 has a weak line already (line 1)"},
       {"0/0/3 fails 1\n0/0/3 rate 0.5", "line 2: 0/0/3 has a fails or rate line already (line 1)"},
       {"0/0/3 rate 1.5", "line 1: rate takes a probability from 0 to 1"},
+      {"0/0/3 rate -0.1", "line 1: rate takes a probability from 0 to 1"},
+      {"0/0/3 rate 1e-1", "line 1: rate takes a probability from 0 to 1"},
+      {"0/0/3 rate .", "line 1: rate takes a probability from 0 to 1"},
       {"0/0/3 fails 1 status 03h", "line 1: status is one of 02h"},
       {"0/0/3 fails 1 status", "line 1: expected fails N [status XXh]"},
       {"0/0/3 melts", "line 1: unknown fault \"melts\""},

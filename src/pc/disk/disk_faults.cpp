@@ -1,5 +1,6 @@
 #include "pc/disk/disk_faults.h"
 
+#include <algorithm>
 #include <charconv>
 #include <sstream>
 #include <vector>
@@ -49,9 +50,25 @@ std::optional<uint8_t> ParseStatus(std::string_view text) {
   return std::nullopt;
 }
 
+// A probability as a fixed decimal ("0.25", ".5", "1"), its digits read here: the library's
+// floating-point from_chars would bring the maths library into every start-up.
 bool ParseRate(std::string_view text, double& rate) {
-  auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), rate, std::chars_format::fixed);
-  return error == std::errc() && end == text.data() + text.size() && rate >= 0 && rate <= 1;
+  const size_t point = text.find('.');
+  const std::string_view whole = text.substr(0, point);
+  const std::string_view fraction = point == std::string_view::npos ? "" : text.substr(point + 1);
+  const auto digits = [](std::string_view part) {
+    return std::all_of(part.begin(), part.end(), [](char c) { return c >= '0' && c <= '9'; });
+  };
+  if ((whole.empty() && fraction.empty()) || whole.size() > 1 || fraction.size() > 9 || !digits(whole) ||
+      !digits(fraction))
+    return false;
+  double parts = 0, scale = 1;
+  for (char c : fraction) {
+    parts = parts * 10 + (c - '0');
+    scale *= 10;
+  }
+  rate = (whole.empty() ? 0 : whole[0] - '0') + parts / scale;
+  return rate <= 1;
 }
 
 class FaultsParser {
