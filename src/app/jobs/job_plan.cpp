@@ -1,6 +1,7 @@
 #include "app/jobs/job_plan.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <filesystem>
 #include <vector>
@@ -80,23 +81,26 @@ pc::DiskSpec TargetDisk(const JobRequest& job, const std::string& path, const st
 }
 
 // Tracks of a whole disk of this type or, for Auto, of the type the copier's probe finds on
-// the image: 18 or 15 sectors at high density on track 0, or a cylinder 41, are a disk of
-// 80 cylinders; any other is a 360K disk of 40, whatever the file holds beyond.
-std::optional<int> WholeDiskTracks(const std::string& type, const std::string& path) {
+// the image: sector 18 or 15 at high density on track 0, or a cylinder 41, are a disk of 80
+// cylinders; any other is a 360K disk of 40, whatever the file holds beyond. The image is
+// asked, not read: a raw file's tracks stay on the file.
+std::optional<int> WholeDiskTracks(const std::string& type, const pc::DiskSpec& source) {
   if (type == "360K") return 80;
   if (type != "Auto") return 160;
   std::error_code ignored;
-  if (IsDevice(path) || !fs::is_regular_file(path, ignored)) return std::nullopt;
+  if (IsDevice(source.path) || !fs::is_regular_file(source.path, ignored)) return std::nullopt;
+  pc::DiskSpec sound = source;
+  sound.faults.clear();
   std::string why;
-  const std::optional<pc::ImageFileContent> image = pc::ReadImageFile(path, &why);
-  if (!image) throw JobRefused{why};
-  const pc::DiskTrack* first = image->disk.Find(0, 0);
-  const auto high_density = [first](uint8_t number) {
-    return first && first->rate == pc::DataRate::k500kbps &&
-           std::any_of(first->sectors.begin(), first->sectors.end(),
-                       [number](const pc::DiskSector& sector) { return sector.number == number; });
+  std::optional<pc::OpenedDisk> opened = pc::OpenDisk(sound, std::nullopt, &why);
+  if (!opened) throw JobRefused{why};
+  pc::DiskMedium& disk = *opened->medium;
+  const auto high_density = [&disk](uint8_t number) {
+    std::array<uint8_t, pc::kBiosSectorBytes> data{};
+    const uint8_t status = disk.ReadSector(0, 0, number, pc::DataRate::k500kbps, data);
+    return status == pc::disk_status::kOk || status == pc::disk_status::kCrcError;
   };
-  return high_density(18) || high_density(15) || image->disk.Find(41, 0) ? 160 : 80;
+  return high_density(18) || high_density(15) || disk.SectorsOnTrack(41, 0).value_or(0) > 0 ? 160 : 80;
 }
 
 void PlanCopy(const JobRequest& job, Plan& plan) {
@@ -108,7 +112,7 @@ void PlanCopy(const JobRequest& job, Plan& plan) {
   plan.drive_b = TargetDisk(job, job.target, job.source, plan);
   if (!plan.drive_b->new_disk) RefuseTargetOfAnotherKind(KindOnDisk(*plan.drive_a), *plan.drive_b);
   if (!job.range) {
-    plan.total_tracks = WholeDiskTracks(job.type, job.source);
+    plan.total_tracks = WholeDiskTracks(job.type, *plan.drive_a);
     return;
   }
   s.start_track = job.range->first;
@@ -125,7 +129,7 @@ void PlanSave(const JobRequest& job, Plan& plan) {
   plan.settings.target_drive = 'F';
   plan.settings.target_file = dos_name;
   plan.image_folder = FolderOf(job.target);
-  plan.total_tracks = WholeDiskTracks(job.type, job.source);
+  plan.total_tracks = WholeDiskTracks(job.type, *plan.drive_a);
 }
 
 void PlanRestore(const JobRequest& job, Plan& plan) {

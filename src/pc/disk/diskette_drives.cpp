@@ -354,7 +354,8 @@ uint8_t DisketteDrives::Serve(Registers& regs) {
 
   // The whole run goes to the medium at once: a host drive moves it in one command.
   uint8_t first = regs.cl() & 0x3F;
-  std::vector<uint8_t> data(count * kBiosSectorBytes);
+  if (transfer_.size() < count * kBiosSectorBytes) transfer_.resize(count * kBiosSectorBytes);
+  std::span<uint8_t> data(transfer_.data(), count * kBiosSectorBytes);
   size_t done = 0;
   uint8_t status;
   if (operation == Operation::kWrite) {

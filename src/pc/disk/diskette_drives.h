@@ -99,6 +99,7 @@ class DisketteDrives {
   std::unique_ptr<Drive> drives_[2];
   DiskRequestLog log_;
   std::vector<std::string> reports_;  // told at shutdown
+  std::vector<uint8_t> transfer_;     // a request's sectors on their way, kept for the next
   bool all_saved_ = true;  // no disk went beside its file, nor was left unsaved at shutdown
 };
 
