@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <future>
 #include <iostream>
 #include <map>
 #include <sstream>
@@ -12,6 +11,7 @@
 #include "pc/disk/diskette_drives.h"
 #include "app/options/option_values.h"
 #include "app/run_record.h"
+#include "pc/host/background.h"
 #include "pc/host/output_file.h"
 
 namespace app {
@@ -119,14 +119,15 @@ void WriteFileFacts(JsonWriter& json, const std::string& when, const std::option
 
 // The disks' files as the run left them, by path: hashed side by side, and while the
 // requests of the disks before them are written.
-using FactsByPath = std::map<std::string, std::shared_future<std::optional<FileFacts>>>;
+using FactsByPath = std::map<std::string, pc::InBackground<std::optional<FileFacts>>>;
 
 FactsByPath HashDisksAfter(const DiskRequestLog& log) {
   FactsByPath after;
   for (int drive : {0, 1})
     for (const HeldDisk& held : log.disks(drive))
       if (!after.count(held.path))
-        after.emplace(held.path, std::async(std::launch::async, FactsAfter, held.path, log.last_save(held.path)).share());
+        after.emplace(held.path, pc::InBackground<std::optional<FileFacts>>::Start(
+                                      [path = held.path, saved = log.last_save(held.path)] { return FactsAfter(path, saved); }));
   return after;
 }
 

@@ -6,9 +6,9 @@
 
 #include <cerrno>
 #include <ctime>
-#include <future>
 #include <map>
 
+#include "pc/host/background.h"
 #include "pc/host/sha256.h"
 #include "pc/disk/disk_argument.h"
 
@@ -22,8 +22,8 @@ RunRecord& Record() {
 }
 
 // Hashed in the background; by a disk's path.
-std::map<std::string, std::shared_future<std::optional<FileFacts>>>& Before() {
-  static std::map<std::string, std::shared_future<std::optional<FileFacts>>> before;
+std::map<std::string, pc::InBackground<std::optional<FileFacts>>>& Before() {
+  static std::map<std::string, pc::InBackground<std::optional<FileFacts>>> before;
   return before;
 }
 
@@ -118,10 +118,8 @@ void NoteDisksBefore(pc::PcOptions& options) {
   for (const std::string& path : paths) {
     if (Before().count(path)) continue;
     const int fd = OpenRegular(path);
-    std::promise<std::optional<FileFacts>> none;
-    if (fd < 0) none.set_value(std::nullopt);
-    Before().emplace(path, fd < 0 ? none.get_future().share()
-                                  : std::async(std::launch::async, FactsOfOpenFile, fd).share());
+    using Facts = pc::InBackground<std::optional<FileFacts>>;
+    Before().emplace(path, fd < 0 ? Facts::Ready(std::nullopt) : Facts::Start([fd] { return FactsOfOpenFile(fd); }));
   }
 }
 

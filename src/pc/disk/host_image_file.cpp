@@ -12,10 +12,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <future>
 #include <string_view>
 #include <utility>
 
+#include "pc/host/background.h"
 #include "pc/host/host_file.h"
 #include "pc/host/host_read.h"
 #include "pc/host/host_lock.h"
@@ -320,9 +320,9 @@ bool HostImageFile::WriteReplacement(const std::string& destination, const Piece
   }
   // The disk starts taking the bytes at once, and the hashes are made while it does. The
   // new file carries the lock before it takes the name, so the image is never unlocked.
-  std::future<std::string> digest;
+  InBackground<std::string> digest;
   if (digest_saves_) {
-    digest = std::async(std::launch::async, [&pieces] {
+    digest = InBackground<std::string>::Start([&pieces] {
       Sha256 sha256;
       for (std::span<const uint8_t> piece : pieces) sha256.Add(piece);
       return sha256.HexDigest();
