@@ -88,9 +88,9 @@ std::optional<std::string> RawImageBytes(const RescueImagePaths& paths, const Di
   return std::string(bytes->begin(), bytes->end());
 }
 
-// The mapfile's notes that tell the image of the digest: those of the image to come when a
-// checkpoint was stopped after that image replaced the old one (or left it as it was), else
-// its own. An older rescue's notes name no image and are taken as they are.
+// The notes that tell the image of the digest: those a checkpoint added for the image to
+// come once that image is there (or is the same as the old), else the mapfile's own. An
+// older rescue's notes name no image and are taken as they are.
 const MapfileState* NotesOfImage(const MapfileNotes& found, const std::string& digest) {
   if (found.next && found.next->image_digest == digest) return &*found.next;
   if (found.current.image_digest == digest || found.current.image_digest.empty()) return &found.current;
@@ -171,18 +171,20 @@ std::optional<RescueState> LoadRescueImage(const RescueImagePaths& paths, const 
 std::vector<RescueFileWrite> RescueSaveWrites(const RescueState& state, const RescueState& saved,
                                               const RescueImagePaths& paths, const std::string& now) {
   if (paths.form == RescueImageForm::kImageDisk) {
-    std::vector<uint8_t> bytes = RescueImdBytes(state);  // one file, one rename: no moment the two disagree
+    std::vector<uint8_t> bytes = RescueImdBytes(state);  // notes and data in one file: one rename
     return {{paths.image, std::string(bytes.begin(), bytes.end())}};
   }
-  // A kill can come before any of the three renames, and each leaves a mapfile with the
-  // notes of the image beside it. First the old mapfile gets the new notes as well: the old
-  // image still has its own, and the status lines stay the old ones, so ddrescue's tools
-  // never count a sector as read before the image holds it. Then the image: the added notes
-  // are its. Then the mapfile of the new state alone.
+  // Each write ends in a rename, and a kill between any two leaves a mapfile whose notes tell
+  // the image beside it. First the old mapfile, its status lines as they were, gets the new
+  // notes too: the old image still matches its own notes, and ddrescue's tools never count
+  // a sector as read before the image holds it. Then the image, which the added notes tell.
+  // Then the new state's mapfile alone.
   std::string image = RawBytes(state);
   const ImagedState before{saved, DigestOf(RawBytes(saved))}, after{state, DigestOf(image)};
   std::string passing = MapfileText(before, now, &after);
-  return {{paths.mapfile, std::move(passing)}, {paths.image, std::move(image)}, {paths.mapfile, MapfileText(after, now)}};
+  return {{paths.mapfile, std::move(passing)},
+          {paths.image, std::move(image)},
+          {paths.mapfile, MapfileText(after, now)}};
 }
 
 bool SaveRescueImage(const RescueState& state, const RescueState& saved, const RescueImagePaths& paths,

@@ -76,7 +76,8 @@ std::optional<MapfileNotes> ReadMapfileNotes(std::string_view text) {
     std::string_view line = text.substr(0, end);
     text = end == std::string_view::npos ? std::string_view{} : text.substr(end + 1);
     if (line.starts_with(kNotePrefix)) TakeNote(line.substr(kNotePrefix.size()), found.current);
-    if (line.starts_with(kNextNotePrefix)) TakeNote(line.substr(kNextNotePrefix.size()), found.next ? *found.next : found.next.emplace());
+    if (line.starts_with(kNextNotePrefix))
+      TakeNote(line.substr(kNextNotePrefix.size()), found.next ? *found.next : found.next.emplace());
     if (line.starts_with(kStartPrefix)) found.started = line.substr(kStartPrefix.size());
   }
   if (found.current.notes.empty()) return std::nullopt;
