@@ -116,6 +116,11 @@ class RescueTest : public testing::Test {
     options.clock = [] { return kStarted + 60; };
     return options;
   }
+  RescueOptions RawOptions(int passes, const std::string& stem) const {
+    RescueOptions options = Options(passes);
+    options.image = {RescueImageForm::kRaw, folder_ + "/" + stem + ".img", folder_ + "/" + stem + ".map"};
+    return options;
+  }
   std::vector<uint8_t> Bytes(const std::string& path) const {
     std::ifstream file(path, std::ios::binary);
     return {std::istreambuf_iterator<char>(file), {}};
@@ -357,8 +362,7 @@ long DdrescuelogBytes(const std::string& report, const std::string& status) {
 TEST_F(RescueTest, ARawImageHasAMapfileThatDdrescuelogReadsAndThatResumes) {
   if (!fixtures::Installed("ddrescuelog")) GTEST_SKIP() << "ddrescuelog (Debian's gddrescue) is not installed";
   const std::vector<uint8_t> source = PatternDisk();
-  RescueOptions options = Options(3, "disk.img");
-  options.image = {RescueImageForm::kRaw, folder_ + "/disk.img", folder_ + "/disk.map"};
+  RescueOptions options = RawOptions(3, "disk");
   int asked = 0;
   options.stop = [&] { return ++asked == 50; };
   auto disk = Marginal(source, kManyFaults);
@@ -388,12 +392,140 @@ TEST_F(RescueTest, ARawImageHasAMapfileThatDdrescuelogReadsAndThatResumes) {
 
 TEST_F(RescueTest, ARawImageWithoutItsMapfileIsRefused) {
   std::ofstream(folder_ + "/plain.img") << std::string(k360K.SectorCount() * 512, '\0');
-  RescueOptions options = Options(1);
-  options.image = {RescueImageForm::kRaw, folder_ + "/plain.img", folder_ + "/plain.map"};
+  RescueOptions options = RawOptions(1, "plain");
   auto disk = Marginal(PatternDisk(), "");
   RescueRun run = RunRescue(*disk, k360K, options);
   EXPECT_EQ(run.end, RescueRun::End::kRefused);
   EXPECT_NE(run.message.find("no mapfile"), std::string::npos) << run.message;
+}
+
+void WriteBytes(const std::string& path, const std::string& bytes) { std::ofstream(path, std::ios::binary) << bytes; }
+
+// The files as a save leaves them when killed after its first `done` renames.
+void WriteUpTo(const std::vector<RescueFileWrite>& writes, size_t done) {
+  for (size_t i = 0; i < done; ++i) WriteBytes(writes[i].path, writes[i].bytes);
+}
+
+constexpr const char* kNow = "2027-01-01 10:00:00";
+
+// A sector bad at one checkpoint and read good once before the next, which is killed at
+// each of its renames: the files tell one state or the other, never the old notes over the
+// new image, so the good read stays and the CRC data of the retries to come never replace it.
+TEST_F(RescueTest, ARawCheckpointKilledAtAnyRenameKeepsItsGoodReadFromLaterCrcData) {
+  const std::vector<uint8_t> source = PatternDisk();
+  const int bad = Index(7, 1, 5);
+  const RescueOptions first = RawOptions(1, "first");
+  auto disk = Marginal(source, "7/1/5 fails 1");
+  const RescueRun before = RunRescue(*disk, k360K, first);
+  ASSERT_EQ(before.end, RescueRun::End::kDone) << before.message;
+  ASSERT_EQ(before.state.sectors[bad].status, RescueStatus::kBad);
+  ASSERT_NE(before.state.sectors[bad].data, SourceSector(source, bad));  // the CRC error's data
+  RescueState after = before.state;
+  after.pass = 3;
+  after.finished = false;
+  RescueSector& read = after.sectors[bad];
+  read.status = RescueStatus::kUnconfirmed;
+  read.tries = read.pass = 2;
+  read.kept_reads = 1;
+  read.error_data = false;
+  read.data = SourceSector(source, bad);
+
+  for (size_t done = 0; done <= 3; ++done) {
+    SCOPED_TRACE(done);
+    const RescueOptions options = RawOptions(4, "killed" + std::to_string(done));
+    std::filesystem::copy_file(first.image.image, options.image.image);
+    std::filesystem::copy_file(first.image.mapfile, options.image.mapfile);
+    WriteUpTo(RescueSaveWrites(after, before.state, options.image, kNow), done);
+    const bool image_replaced = done >= 2;
+    std::string why;
+    std::optional<RescueState> loaded = LoadRescueImage(options.image, k360K, "", &why);
+    ASSERT_TRUE(loaded) << why;
+    EXPECT_EQ(loaded->pass, image_replaced ? 3 : 2);
+    EXPECT_EQ(loaded->sectors[bad].Readable(), image_replaced);
+    EXPECT_EQ(loaded->sectors[bad].data, (image_replaced ? after : before.state).sectors[bad].data);
+    if (fixtures::Installed("ddrescuelog")) {
+      // Its status lines call the sector read only once the image holds the read.
+      auto report = e2e::RunIn(folder_, "ddrescuelog -t " + options.image.mapfile);
+      ASSERT_EQ(report.exit_status, 0) << report.err;
+      EXPECT_EQ(DdrescuelogBytes(report.out, "bad-sector"), done < 3 ? 512 : 0);
+    }
+
+    auto failing = Marginal(source, "7/1/5 fails 99");
+    const RescueRun resumed = RunRescue(*failing, k360K, options);
+    ASSERT_EQ(resumed.end, RescueRun::End::kDone) << resumed.message;
+    EXPECT_EQ(failing->sector_reads[bad], image_replaced ? 2 : 3);  // every retry failed with a CRC error
+    const RescueSector& sector = resumed.state.sectors[bad];
+    EXPECT_EQ(sector.Readable(), image_replaced);
+    if (image_replaced) {
+      EXPECT_EQ(sector.data, SourceSector(source, bad));
+    }
+    EXPECT_EQ(SourceSector(Bytes(options.image.image), bad), sector.data);
+  }
+}
+
+TEST_F(RescueTest, AFirstRawCheckpointKilledBeforeItsImageLeavesARescueThatBeginsAgain) {
+  const std::vector<uint8_t> source = PatternDisk();
+  auto disk = Marginal(source, "");
+  const RescueRun whole = RunRescue(*disk, k360K, RawOptions(1, "whole"));
+  ASSERT_EQ(whole.end, RescueRun::End::kDone) << whole.message;
+  const RescueOptions options = RawOptions(1, "killed");
+  const RescueState fresh = RescueState::Fresh(k360K, whole.state.created);
+  WriteUpTo(RescueSaveWrites(whole.state, fresh, options.image, kNow), 1);
+  ASSERT_FALSE(std::filesystem::exists(options.image.image));
+  const RescueRun again = RunRescue(*disk, k360K, options);
+  ASSERT_EQ(again.end, RescueRun::End::kDone) << again.message;
+  EXPECT_EQ(again.track_reads, 80);
+  EXPECT_EQ(Bytes(options.image.image), source);
+}
+
+TEST_F(RescueTest, ARawImageChangedAfterItsLastCheckpointOrGoneIsRefused) {
+  const RescueOptions options = RawOptions(1, "disk");
+  auto disk = Marginal(PatternDisk(), "");
+  ASSERT_EQ(RunRescue(*disk, k360K, options).end, RescueRun::End::kDone);
+  std::vector<uint8_t> changed = Bytes(options.image.image);
+  changed[1000] ^= 1;
+  WriteBytes(options.image.image, {changed.begin(), changed.end()});
+  RescueRun run = RunRescue(*disk, k360K, options);
+  EXPECT_EQ(run.end, RescueRun::End::kRefused);
+  EXPECT_NE(run.message.find("is not the image its mapfile"), std::string::npos) << run.message;
+  EXPECT_EQ(Bytes(options.image.image), changed);
+  std::filesystem::remove(options.image.image);
+  run = RunRescue(*disk, k360K, options);
+  EXPECT_EQ(run.end, RescueRun::End::kRefused);
+  EXPECT_NE(run.message.find("that is gone"), std::string::npos) << run.message;
+}
+
+// A mapfile as rescues wrote it before their notes named the digest of their image.
+TEST_F(RescueTest, AnOlderRescuesMapfileWithoutImageDigestsStillResumes) {
+  const std::vector<uint8_t> source = PatternDisk();
+  const int bad = Index(3, 0, 2);
+  const RescueOptions options = RawOptions(2, "older");
+  std::vector<uint8_t> image = source;
+  std::fill_n(image.begin() + bad * 512, 512, 0);
+  WriteBytes(options.image.image, {image.begin(), image.end()});
+  std::ofstream(options.image.mapfile) << "# Mapfile. Created by Trackdup rescue\n# Command line: trackdup rescue\n"
+                                          "# Start time:   2026-12-31 09:00:00\n# Current time: 2026-12-31 09:01:00\n"
+                                          "# Retrying bad sectors... Retry 1 (forwards)\n"
+                                          "# rescue: trackdup rescue 1\n# rescue: geometry 40 2 9 250\n"
+                                          "# rescue: position 2 0 0\n# rescue: sector 3/0/2 b 1 1 0 4 0 0\n"
+                                          "# current_pos  current_status  current_pass\n"
+                                          "0x00000000     -               2\n"
+                                          "#      pos        size  status\n0x00000000  0x00006E00  +\n"
+                                          "0x00006E00  0x00000200  -\n0x00007000  0x00053000  +\n";
+  std::string why;
+  std::optional<RescueState> loaded = LoadRescueImage(options.image, k360K, "", &why);
+  ASSERT_TRUE(loaded) << why;
+  EXPECT_EQ(loaded->sectors[bad].status, RescueStatus::kBad);
+  EXPECT_EQ(loaded->sectors[0].status, RescueStatus::kGood);
+  EXPECT_EQ(loaded->sectors[0].data, SourceSector(source, 0));
+
+  auto disk = Marginal(source, "");
+  const RescueRun run = RunRescue(*disk, k360K, options);
+  ASSERT_EQ(run.end, RescueRun::End::kDone) << run.message;
+  EXPECT_EQ(run.track_reads, 0);
+  EXPECT_EQ(run.sector_reads, 1);
+  EXPECT_EQ(run.state.sectors[bad].status, RescueStatus::kGood);
+  EXPECT_EQ(Bytes(options.image.image), source);
 }
 
 // Where a logical sector of the 360K disk lies, as a fault line names it.

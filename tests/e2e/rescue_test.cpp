@@ -103,7 +103,7 @@ TEST_F(RescueCommandTest, AWeakSectorKeepsTheValueReadMostOften) {
 }
 
 // Killed at a random moment and run again with the same line, the rescue ends as one never
-// stopped does; SIGINT stops it at a checkpoint with 130.
+// stopped does, in either form; SIGINT stops it at a checkpoint with 130.
 TEST_F(RescueCommandTest, AKilledRescueRunAgainEndsAsOneNeverStopped) {
   fixtures::WriteRawImage(Path("src.img"), fixtures::Format::k360K);
   // Not found rather than a CRC error: a failed read gives no data, which could differ by the read.
@@ -111,30 +111,34 @@ TEST_F(RescueCommandTest, AKilledRescueRunAgainEndsAsOneNeverStopped) {
   for (int cylinder = 30; cylinder < 40; ++cylinder)
     for (const char* side : {"/0", "/1"}) faults += std::to_string(cylinder) + side + " fails 100000 status 04h\n";
   PcHarness::WriteFile(Path("f.txt"), faults);
-  const std::string line = kBinary + "rescue src.img,faults=f.txt r.imd -q --passes 40 --report r.json";
-  const auto start = std::chrono::steady_clock::now();
-  ASSERT_EQ(Run(line).exit_status, 1);
-  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  const std::string whole = Jq("r.json", ".rescue.found"), digest = DataDigest("r.imd");
-  ASSERT_NE(whole.find("\"tries\": 40"), std::string::npos);
-
   std::mt19937 random(35);
-  std::uniform_real_distribution<double> moment(0.0, seconds * 0.8);
-  int interrupted = 0;
-  for (const char* signal : {"KILL", "INT", "KILL", "INT", "KILL", "KILL"}) {
-    const double at = moment(random);
-    SCOPED_TRACE(std::string("SIG") + signal + " after " + std::to_string(at) + " s");
-    fs::remove(Path("r.imd"));
-    auto stopped = Run(line + " & pid=$!; sleep " + std::to_string(at) + "; kill -" + signal + " $pid; wait $pid");
-    const int by_signal = std::string(signal) == "KILL" ? 137 : 130;
-    EXPECT_TRUE(stopped.exit_status == 1 || stopped.exit_status == by_signal) << stopped.exit_status << stopped.err;
-    interrupted += stopped.exit_status == by_signal;
-    auto again = Run(line);
-    EXPECT_EQ(again.exit_status, 1) << again.err;
-    EXPECT_EQ(Jq("r.json", ".rescue.found"), whole);
-    EXPECT_EQ(DataDigest("r.imd"), digest);
+  for (const std::string image : {"r.imd", "r.img"}) {
+    SCOPED_TRACE(image);
+    const std::string line = kBinary + "rescue src.img,faults=f.txt " + image + " -q --passes 40 --report r.json";
+    const auto start = std::chrono::steady_clock::now();
+    ASSERT_EQ(Run(line).exit_status, 1);
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    const std::string whole = Jq("r.json", ".rescue.found"), digest = DataDigest(image);
+    ASSERT_NE(whole.find("\"tries\": 40"), std::string::npos);
+
+    std::uniform_real_distribution<double> moment(0.0, seconds * 0.8);
+    int interrupted = 0;
+    for (const char* signal : {"KILL", "INT", "KILL", "INT", "KILL", "KILL"}) {
+      const double at = moment(random);
+      SCOPED_TRACE(std::string("SIG") + signal + " after " + std::to_string(at) + " s");
+      fs::remove(Path(image));
+      fs::remove(Path(image + ".map"));
+      auto stopped = Run(line + " & pid=$!; sleep " + std::to_string(at) + "; kill -" + signal + " $pid; wait $pid");
+      const int by_signal = std::string(signal) == "KILL" ? 137 : 130;
+      EXPECT_TRUE(stopped.exit_status == 1 || stopped.exit_status == by_signal) << stopped.exit_status << stopped.err;
+      interrupted += stopped.exit_status == by_signal;
+      auto again = Run(line);
+      EXPECT_EQ(again.exit_status, 1) << again.err;
+      EXPECT_EQ(Jq("r.json", ".rescue.found"), whole);
+      EXPECT_EQ(DataDigest(image), digest);
+    }
+    EXPECT_GT(interrupted, 0) << "no signal came before the rescue ended";
   }
-  EXPECT_GT(interrupted, 0) << "no signal came before the rescue ended";
 }
 
 TEST_F(RescueCommandTest, AFileNoRescueMadeIsRefusedAndLeftAsItIs) {

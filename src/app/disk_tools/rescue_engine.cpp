@@ -59,7 +59,7 @@ void TakeFailedRead(RescueSector& sector, uint8_t status, std::span<const uint8_
 class Rescuer {
  public:
   Rescuer(pc::DiskMedium& disk, const RescueOptions& options, RescueRun& run)
-      : disk_(disk), options_(options), run_(run), state_(run.state), g_(run.state.geometry) {}
+      : disk_(disk), options_(options), run_(run), state_(run.state), saved_(run.state), g_(run.state.geometry) {}
 
   // The disk in the drive is the one the earlier run's image holds.
   bool SameDisk();
@@ -77,6 +77,7 @@ class Rescuer {
   const RescueOptions& options_;
   RescueRun& run_;
   RescueState& state_;
+  RescueState saved_;  // what the files hold: a save goes over it
   const DiskShape& g_;
   std::chrono::steady_clock::time_point last_checkpoint_ = std::chrono::steady_clock::now();
 };
@@ -176,10 +177,11 @@ bool Rescuer::Checkpoint() {
         state_.identity.push_back({index, SectorDigest(sector.data)});
     }
   std::time_t now = options_.clock ? options_.clock() : std::time(nullptr);
-  if (!SaveRescueImage(state_, options_.image, LocalTime(now, "%Y-%m-%d %H:%M:%S"), &run_.message)) {
+  if (!SaveRescueImage(state_, saved_, options_.image, LocalTime(now, "%Y-%m-%d %H:%M:%S"), &run_.message)) {
     run_.end = RescueRun::End::kFailed;
     return false;
   }
+  saved_ = state_;
   ++run_.checkpoints;
   last_checkpoint_ = std::chrono::steady_clock::now();
   return true;

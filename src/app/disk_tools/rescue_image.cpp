@@ -8,6 +8,7 @@
 #include "pc/disk/imagedisk_format.h"
 #include "pc/host/host_read.h"
 #include "pc/host/output_file.h"
+#include "pc/host/sha256.h"
 
 namespace app::disk_tools {
 
@@ -69,21 +70,60 @@ std::optional<RescueState> LoadImageDisk(const std::string& path, const DiskShap
   return state;
 }
 
-std::optional<RescueState> LoadRaw(const RescueImagePaths& paths, const DiskShape& geometry, std::string* why) {
-  if (!Exists(paths.mapfile))
+std::string DigestOf(std::string_view bytes) {
+  pc::Sha256 hash;
+  hash.Add({reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()});
+  return hash.HexDigest();
+}
+
+// The raw image's bytes, or a fresh rescue's zeros when it is not there.
+std::optional<std::string> RawImageBytes(const RescueImagePaths& paths, const DiskShape& geometry, bool present,
+                                         std::string* why) {
+  const size_t size = size_t(geometry.SectorCount()) * kSectorBytes;
+  if (!present) return std::string(size, '\0');
+  auto bytes = ReadHostFile(paths.image, pc::HostReadRules{pc::kMostImageFileBytes, false}, why);
+  if (!bytes) return std::nullopt;
+  if (bytes->size() != size)
+    return Fail(why, "\"" + paths.image + "\" is not the size its mapfile tells"), std::nullopt;
+  return std::string(bytes->begin(), bytes->end());
+}
+
+// The notes that tell the image of the digest: those a checkpoint added for the image to
+// come once that image is there (or is the same as the old), else the mapfile's own. An
+// older rescue's notes name no image and are taken as they are.
+const MapfileState* NotesOfImage(const MapfileNotes& found, const std::string& digest) {
+  if (found.next && found.next->image_digest == digest) return &*found.next;
+  if (found.current.image_digest == digest || found.current.image_digest.empty()) return &found.current;
+  return nullptr;
+}
+
+std::optional<RescueState> LoadRaw(const RescueImagePaths& paths, const DiskShape& geometry,
+                                   const std::string& created, std::string* why) {
+  const bool present = Exists(paths.image);
+  if (!Exists(paths.mapfile)) {
+    if (!present) return RescueState::Fresh(geometry, created);
     return Fail(why, "\"" + paths.image + "\" was not made by a rescue (no mapfile \"" + paths.mapfile + "\")"),
            std::nullopt;
+  }
   auto text = ReadHostFile(paths.mapfile, pc::HostReadRules{}, why);
   if (!text) return std::nullopt;
   std::optional<MapfileNotes> found = ReadMapfileNotes({reinterpret_cast<const char*>(text->data()), text->size()});
   if (!found) return Fail(why, "\"" + paths.mapfile + "\" was not written by a rescue"), std::nullopt;
-  std::optional<RescueState> state = StateOf(found->notes, geometry, paths.mapfile, why);
+  std::optional<std::string> bytes = RawImageBytes(paths, geometry, present, why);
+  if (!bytes) return std::nullopt;
+  // A checkpoint stopped before its image was first written leaves the notes of a fresh
+  // rescue, whose image is all zeros.
+  const MapfileState* notes = NotesOfImage(*found, DigestOf(*bytes));
+  if (!present && (!notes || notes->image_digest.empty()))
+    return Fail(why, "\"" + paths.mapfile + "\" tells of an image \"" + paths.image + "\" that is gone"),
+           std::nullopt;
+  if (!notes)
+    return Fail(why, "\"" + paths.image + "\" is not the image its mapfile \"" + paths.mapfile +
+                         "\" tells of: it was changed after the rescue's last checkpoint"),
+           std::nullopt;
+  std::optional<RescueState> state = StateOf(notes->notes, geometry, paths.mapfile, why);
   if (!state) return std::nullopt;
   state->created = found->started;
-  auto bytes = ReadHostFile(paths.image, pc::HostReadRules{pc::kMostImageFileBytes, false}, why);
-  if (!bytes) return std::nullopt;
-  if (bytes->size() != size_t(geometry.SectorCount()) * kSectorBytes)
-    return Fail(why, "\"" + paths.image + "\" is not the size its mapfile tells"), std::nullopt;
   for (size_t i = 0; i < state->sectors.size(); ++i)
     std::copy_n(bytes->begin() + i * kSectorBytes, kSectorBytes, state->sectors[i].data.begin());
   return state;
@@ -123,24 +163,35 @@ std::vector<uint8_t> RescueImdBytes(const RescueState& state) {
 
 std::optional<RescueState> LoadRescueImage(const RescueImagePaths& paths, const DiskShape& geometry,
                                            const std::string& created, std::string* why) {
-  if (!Exists(paths.image)) {
-    if (paths.form == RescueImageForm::kRaw && Exists(paths.mapfile))
-      return Fail(why, "\"" + paths.mapfile + "\" tells of an image \"" + paths.image + "\" that is gone"),
-             std::nullopt;
-    return RescueState::Fresh(geometry, created);
-  }
-  return paths.form == RescueImageForm::kImageDisk ? LoadImageDisk(paths.image, geometry, why)
-                                                   : LoadRaw(paths, geometry, why);
+  if (paths.form == RescueImageForm::kRaw) return LoadRaw(paths, geometry, created, why);
+  if (!Exists(paths.image)) return RescueState::Fresh(geometry, created);
+  return LoadImageDisk(paths.image, geometry, why);
 }
 
-bool SaveRescueImage(const RescueState& state, const RescueImagePaths& paths, const std::string& now,
-                     std::string* why) {
+std::vector<RescueFileWrite> RescueSaveWrites(const RescueState& state, const RescueState& saved,
+                                              const RescueImagePaths& paths, const std::string& now) {
   if (paths.form == RescueImageForm::kImageDisk) {
-    std::vector<uint8_t> bytes = RescueImdBytes(state);
-    return pc::WriteOutputFile(paths.image, {reinterpret_cast<const char*>(bytes.data()), bytes.size()}, why);
+    std::vector<uint8_t> bytes = RescueImdBytes(state);  // notes and data in one file: one rename
+    return {{paths.image, std::string(bytes.begin(), bytes.end())}};
   }
-  return pc::WriteOutputFile(paths.image, RawBytes(state), why) &&
-         pc::WriteOutputFile(paths.mapfile, MapfileText(state, state.created, now), why);
+  // Each write ends in a rename, and a kill between any two leaves a mapfile whose notes tell
+  // the image beside it. First the old mapfile, its status lines as they were, gets the new
+  // notes too: the old image still matches its own notes, and ddrescue's tools never count
+  // a sector as read before the image holds it. Then the image, which the added notes tell.
+  // Then the new state's mapfile alone.
+  std::string image = RawBytes(state);
+  const ImagedState before{saved, DigestOf(RawBytes(saved))}, after{state, DigestOf(image)};
+  std::string passing = MapfileText(before, now, &after);
+  return {{paths.mapfile, std::move(passing)},
+          {paths.image, std::move(image)},
+          {paths.mapfile, MapfileText(after, now)}};
+}
+
+bool SaveRescueImage(const RescueState& state, const RescueState& saved, const RescueImagePaths& paths,
+                     const std::string& now, std::string* why) {
+  for (const RescueFileWrite& write : RescueSaveWrites(state, saved, paths, now))
+    if (!pc::WriteOutputFile(write.path, write.bytes, why)) return false;
+  return true;
 }
 
 }  // namespace app::disk_tools
