@@ -1,5 +1,7 @@
 #include "app/launcher.h"
 
+#include <malloc.h>
+
 #include <iostream>
 
 #include "app/commands.h"
@@ -34,6 +36,10 @@ int LaunchCommand(int argc, char** argv, const ProgramToRun& program) {
     return 0;
   }
   const Command& command = CommandFor(Commands(), args);
+  // A one-line command works on one disk, taking and freeing its tracks' memory a track at
+  // a time: a heap grown 4 MB at a time and kept spares it a system call and fresh pages at
+  // each step to and fro. The menu, copy after copy, is better off handing memory back.
+  if (!command.word.empty()) mallopt(M_TOP_PAD, 4 << 20);
   if (command.word.empty() && !args.empty() && IsMistypedCommand(args[0]))
     return Refuse(program, MistypedCommandMessage(args[0], program.name));
   return command.run(args, program, Commands());

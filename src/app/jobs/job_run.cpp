@@ -1,6 +1,5 @@
 #include "app/jobs/job_run.h"
 
-#include <malloc.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -316,10 +315,6 @@ int RunJob(const JobRequest& job, const pc::EmulatedPc::Program& program, const 
 }
 
 int LaunchJob(JobKind kind, const std::vector<std::string>& args, const ProgramToRun& program, CommandTable table) {
-  // A job is one copy, which takes and frees its tracks' memory a track at a time: a heap
-  // grown 4 MB at a time and kept spares a system call and fresh pages at each step to and
-  // fro. (A menu run, copy after copy, is better off handing memory back.)
-  mallopt(M_TOP_PAD, 4 << 20);
   std::string error;
   const std::string_view operands = CommandNamed(table, args.at(0))->operands;
   // A terminal that cannot be drawn on is as a file: the job runs without a screen.
