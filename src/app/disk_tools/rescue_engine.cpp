@@ -1,6 +1,7 @@
 #include "app/disk_tools/rescue_engine.h"
 
 #include <algorithm>
+#include <optional>
 #include <vector>
 
 namespace app::disk_tools {
@@ -59,7 +60,9 @@ void TakeFailedRead(RescueSector& sector, uint8_t status, std::span<const uint8_
 class Rescuer {
  public:
   Rescuer(pc::DiskMedium& disk, const RescueOptions& options, RescueRun& run)
-      : disk_(disk), options_(options), run_(run), state_(run.state), saved_(run.state), g_(run.state.geometry) {}
+      : disk_(disk), options_(options), run_(run), state_(run.state), g_(run.state.geometry) {
+    if (options.image.form == RescueImageForm::kRaw) saved_ = run.state;
+  }
 
   // The disk in the drive is the one the earlier run's image holds.
   bool SameDisk();
@@ -77,7 +80,9 @@ class Rescuer {
   const RescueOptions& options_;
   RescueRun& run_;
   RescueState& state_;
-  RescueState saved_;  // what the files hold: a save goes over it
+  // What a raw image and its mapfile hold, which a save goes over in steps (an ImageDisk
+  // image is saved whole, in one step).
+  std::optional<RescueState> saved_;
   const DiskShape& g_;
   std::chrono::steady_clock::time_point last_checkpoint_ = std::chrono::steady_clock::now();
 };
@@ -177,11 +182,11 @@ bool Rescuer::Checkpoint() {
         state_.identity.push_back({index, SectorDigest(sector.data)});
     }
   std::time_t now = options_.clock ? options_.clock() : std::time(nullptr);
-  if (!SaveRescueImage(state_, saved_, options_.image, LocalTime(now, "%Y-%m-%d %H:%M:%S"), &run_.message)) {
+  if (!SaveRescueImage(state_, saved_ ? *saved_ : state_, options_.image, LocalTime(now, "%Y-%m-%d %H:%M:%S"), &run_.message)) {
     run_.end = RescueRun::End::kFailed;
     return false;
   }
-  saved_ = state_;
+  if (saved_) saved_ = state_;
   ++run_.checkpoints;
   last_checkpoint_ = std::chrono::steady_clock::now();
   return true;

@@ -170,10 +170,6 @@ std::optional<RescueState> LoadRescueImage(const RescueImagePaths& paths, const 
 
 std::vector<RescueFileWrite> RescueSaveWrites(const RescueState& state, const RescueState& saved,
                                               const RescueImagePaths& paths, const std::string& now) {
-  if (paths.form == RescueImageForm::kImageDisk) {
-    std::vector<uint8_t> bytes = RescueImdBytes(state);  // notes and data in one file: one rename
-    return {{paths.image, std::string(bytes.begin(), bytes.end())}};
-  }
   // Each write ends in a rename, and a kill between any two leaves a mapfile whose notes tell
   // the image beside it. First the old mapfile, its status lines as they were, gets the new
   // notes too: the old image still matches its own notes, and ddrescue's tools never count
@@ -189,6 +185,10 @@ std::vector<RescueFileWrite> RescueSaveWrites(const RescueState& state, const Re
 
 bool SaveRescueImage(const RescueState& state, const RescueState& saved, const RescueImagePaths& paths,
                      const std::string& now, std::string* why) {
+  if (paths.form == RescueImageForm::kImageDisk) {
+    const std::vector<uint8_t> bytes = RescueImdBytes(state);  // notes and data in one file: one rename
+    return pc::WriteOutputFile(paths.image, {reinterpret_cast<const char*>(bytes.data()), bytes.size()}, why);
+  }
   for (const RescueFileWrite& write : RescueSaveWrites(state, saved, paths, now))
     if (!pc::WriteOutputFile(write.path, write.bytes, why)) return false;
   return true;

@@ -31,8 +31,8 @@ struct RescueFileWrite {
   std::string bytes;
 };
 
-// The writes that save `state` over `saved`, the state the files hold now (the one loaded,
-// fresh when there were no files), in their order. `now` is the local time as
+// The writes that save `state` in a raw image and its mapfile over `saved`, the state the
+// files hold now (the one loaded, fresh when there were no files), in their order. `now` is the local time as
 // "YYYY-MM-DD hh:mm:ss", for the mapfile.
 std::vector<RescueFileWrite> RescueSaveWrites(const RescueState& state, const RescueState& saved,
                                               const RescueImagePaths& paths, const std::string& now);
