@@ -71,8 +71,8 @@ class JobTargetTest : public ::testing::Test {
 };
 
 // An output or a target that names the source's device, through its own node or a second
-// node of the same device, would write over the source: each is refused and the source
-// keeps its bytes.
+// node of the same device, or the file behind it, would write over the source: each is
+// refused and the source keeps its bytes. So is a loop device over a source image.
 TEST_F(JobTargetTest, AnOutputOrTargetOnTheSourcesDeviceIsRefused) {
   fixtures::WriteRawImage(Path("s.bin"), Format::k1440K);
   const std::string source = Read("s.bin");
@@ -89,6 +89,10 @@ TEST_F(JobTargetTest, AnOutputOrTargetOnTheSourcesDeviceIsRefused) {
       {"copy " + s + " n.img --dump-screen " + s, "--dump-screen: "},
       {"copy " + s + " " + s, "is the source itself"},
       {"copy " + s + " node", "is the source itself"},
+      {"copy " + s + " s.bin", "is the source itself"},
+      {"copy s.bin " + s, "is the source itself"},
+      {"copy s.bin n.img --report " + s, "--report: "},
+      {"copy " + s + " n.img --report s.bin", "--report: "},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.args);
