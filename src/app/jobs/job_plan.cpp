@@ -1,6 +1,5 @@
 #include "app/jobs/job_plan.h"
 
-#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <filesystem>
