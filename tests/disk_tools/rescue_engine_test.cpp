@@ -228,6 +228,47 @@ TEST_F(RescueTest, ASectorNotFoundIsUnavailableInTheImage) {
   EXPECT_FALSE(image->Find(3, 0)->sectors[1].readable);
 }
 
+// A sector whose reads fail with these statuses in turn, the last for ever after; a CRC
+// error comes with the sector's bytes.
+class TurningFailureDisk : public MemoryDisk {
+ public:
+  TurningFailureDisk(std::vector<uint8_t> bytes, int index, std::vector<uint8_t> statuses)
+      : MemoryDisk(std::move(bytes)), index_(index), statuses_(std::move(statuses)) {}
+  uint8_t ReadSector(int cylinder, int head, uint8_t number, pc::DataRate rate,
+                     std::span<uint8_t, pc::kBiosSectorBytes> data) override {
+    const uint8_t status = MemoryDisk::ReadSector(cylinder, head, number, rate, data);
+    if ((cylinder * k360K.heads + head) * k360K.sectors + number - 1 != index_) return status;
+    return statuses_[std::min(reads_++, statuses_.size() - 1)];
+  }
+
+ private:
+  int index_;
+  std::vector<uint8_t> statuses_;
+  size_t reads_ = 0;
+};
+
+// The bytes of a CRC error are the most of a sector there is: a later read that finds no
+// sector at all leaves them in the image, marked as read with a CRC error.
+TEST_F(RescueTest, ASectorsCrcDataStayWhenALaterReadFindsNoSector) {
+  const std::vector<uint8_t> source = PatternDisk();
+  const int index = Index(3, 0, 2);
+  TurningFailureDisk disk(source, index, {pc::disk_status::kCrcError, pc::disk_status::kSectorNotFound});
+  RescueRun run = RunRescue(disk, k360K, Options(3));
+  ASSERT_EQ(run.end, RescueRun::End::kDone) << run.message;
+  const RescueSector& sector = run.state.sectors[index];
+  EXPECT_EQ(sector.last_error, pc::disk_status::kSectorNotFound);
+  EXPECT_GE(sector.failures, 2);
+  EXPECT_TRUE(sector.error_data);
+  EXPECT_TRUE(sector.data == SourceSector(source, index));
+  std::string error;
+  auto image = pc::ParseImd(Bytes(Options(1).image.image), &error);
+  ASSERT_TRUE(image) << error;
+  const pc::DiskTrack& track = *image->Find(3, 0);
+  EXPECT_TRUE(track.sectors[1].readable && track.sectors[1].crc_error);
+  auto kept = track.SectorData(1);
+  EXPECT_TRUE(std::equal(kept.begin(), kept.end(), source.begin() + size_t(index) * 512));
+}
+
 TEST_F(RescueTest, AnUnformattedTrackIsNotRetried) {
   auto disk = Marginal(PatternDisk(), "", {2 * 2 + 1});
   RescueRun run = RunRescue(*disk, k360K, Options(4));

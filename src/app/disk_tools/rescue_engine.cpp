@@ -53,8 +53,11 @@ void TakeFailedRead(RescueSector& sector, uint8_t status, std::span<const uint8_
   sector.last_error = status;
   if (sector.Readable()) return;
   sector.status = RescueStatus::kBad;
-  sector.error_data = status == pc::disk_status::kCrcError;
-  if (sector.error_data) std::copy(data.begin(), data.end(), sector.data.begin());
+  // A CRC error's bytes are kept until better ones come: a later read that gives none (no
+  // sector found) takes nothing away.
+  if (status != pc::disk_status::kCrcError) return;
+  sector.error_data = true;
+  std::copy(data.begin(), data.end(), sector.data.begin());
 }
 
 class Rescuer {
