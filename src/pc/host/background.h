@@ -44,8 +44,11 @@ class InBackground {
       (*static_cast<std::packaged_task<Result()>*>(work))();
       return nullptr;
     };
-    if (pthread_create(&thread, &attributes, run, task.get()) != 0) {
-      (*task)();  // no thread to be had: made here and now
+    // Where the policy is not allowed (a sandbox), a thread as any other; without a thread
+    // at all, the value is made here and now.
+    if (pthread_create(&thread, &attributes, run, task.get()) != 0 &&
+        pthread_create(&thread, nullptr, run, task.get()) != 0) {
+      (*task)();
     } else {
       started.thread_ = std::shared_ptr<void>(task.release(), [thread](void* work) {
         pthread_join(thread, nullptr);
