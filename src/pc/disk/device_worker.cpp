@@ -199,31 +199,24 @@ void DeviceWorker::Leave(unsigned long request, std::span<const uint8_t> argumen
 }
 
 long DeviceWorker::ReadAt(uint64_t offset, std::span<uint8_t> data) {
-  size_t moved = 0;
-  while (moved < data.size()) {
-    Request call;
-    call.operation = Operation::kRead;
-    call.offset = offset + moved;
-    call.bytes = std::min(kSharedBytes, data.size() - moved);
-    long result = Call(call);
-    if (result < 0) return moved ? static_cast<long>(moved) : result;
-    std::memcpy(data.data() + moved, shared_, static_cast<size_t>(result));
-    moved += static_cast<size_t>(result);
-    if (static_cast<size_t>(result) < call.bytes) break;
-  }
-  return static_cast<long>(moved);
+  return MoveInPieces(offset, data.size(), data.data(), nullptr);
 }
 
 long DeviceWorker::WriteAt(uint64_t offset, std::span<const uint8_t> data) {
+  return MoveInPieces(offset, data.size(), nullptr, data.data());
+}
+
+long DeviceWorker::MoveInPieces(uint64_t offset, size_t size, uint8_t* read_into, const uint8_t* write_from) {
   size_t moved = 0;
-  while (moved < data.size()) {
+  while (moved < size) {
     Request call;
-    call.operation = Operation::kWrite;
+    call.operation = write_from ? Operation::kWrite : Operation::kRead;
     call.offset = offset + moved;
-    call.bytes = std::min(kSharedBytes, data.size() - moved);
-    std::memcpy(shared_, data.data() + moved, call.bytes);
+    call.bytes = std::min(kSharedBytes, size - moved);
+    if (write_from) std::memcpy(shared_, write_from + moved, call.bytes);
     long result = Call(call);
     if (result < 0) return moved ? static_cast<long>(moved) : result;
+    if (read_into) std::memcpy(read_into + moved, shared_, static_cast<size_t>(result));
     moved += static_cast<size_t>(result);
     if (static_cast<size_t>(result) < call.bytes) break;
   }

@@ -39,6 +39,9 @@ class DeviceWorker {
   DeviceWorker(int socket, void* shared, std::chrono::milliseconds time_limit);
   // Sends the request (its bytes already in the shared buffer) and waits for its result.
   long Call(const Request& request);
+  // A read into `read_into` or a write from `write_from` (the other one null), in pieces of
+  // the shared buffer: the bytes moved, or the first piece's error.
+  long MoveInPieces(uint64_t offset, size_t size, uint8_t* read_into, const uint8_t* write_from);
 
   int socket_;
   uint8_t* shared_;  // the transfer buffer both processes see, page-aligned for O_DIRECT
