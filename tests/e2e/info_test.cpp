@@ -112,12 +112,7 @@ TEST_F(InfoTest, DamagedImageDiskShowsEachFault) {
 TEST_F(InfoTest, AFatDiskTellsItsLabelFilesAndTheFilesItsBadSectorsHurt) {
   if (!fixtures::MtoolsInstalled()) GTEST_SKIP() << "mtools is not installed";
   std::string error;
-  std::optional<std::vector<uint8_t>> disk = fixtures::MakeMtoolsDisk("720", &error);
-  ASSERT_TRUE(disk) << error;
-  PcHarness::WriteFile(Path("fat.img"), std::string(disk->begin(), disk->end()));
-  const std::string faults = fixtures::FaultsForBlocks(*disk, {{"SETUP", 3}, {"SETUP", 40}, {"LEVEL1", 5}});
-  ASSERT_FALSE(faults.empty());
-  PcHarness::WriteFile(Path("f.txt"), faults);
+  ASSERT_TRUE(fixtures::WriteSpoiledFatDisk(folder_, &error)) << error;
   ASSERT_EQ(Run(kBinary + "rescue fat.img,faults=f.txt r.imd --passes 1 -q").exit_status, 1);
 
   const std::string label = "  volume label:  RESCUE\n  files:         3, in the root and 2 directories\n";

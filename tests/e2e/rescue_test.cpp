@@ -178,12 +178,7 @@ TEST_F(RescueCommandTest, ARawImagesMapfileReadsBackInDdrescuelog) {
 TEST_F(RescueCommandTest, TheFilesHurtAreThoseTheSpoiledSectorsFallIn) {
   if (!fixtures::MtoolsInstalled()) GTEST_SKIP() << "mtools is not installed";
   std::string error;
-  std::optional<std::vector<uint8_t>> disk = fixtures::MakeMtoolsDisk("720", &error);
-  ASSERT_TRUE(disk) << error;
-  PcHarness::WriteFile(Path("fat.img"), std::string(disk->begin(), disk->end()));
-  const std::string faults = fixtures::FaultsForBlocks(*disk, {{"SETUP", 3}, {"SETUP", 40}, {"LEVEL1", 5}});
-  ASSERT_FALSE(faults.empty());
-  PcHarness::WriteFile(Path("f.txt"), faults);
+  ASSERT_TRUE(fixtures::WriteSpoiledFatDisk(folder_, &error)) << error;
   auto rescue = Run(kBinary + "rescue fat.img,faults=f.txt r.imd --passes 2 --report r.json");
   ASSERT_EQ(rescue.exit_status, 1) << rescue.err;
   EXPECT_NE(rescue.out.find("  GAMES/SETUP.EXE: 2 of 48 sectors unreadable\n"), std::string::npos) << rescue.out;

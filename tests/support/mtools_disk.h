@@ -83,4 +83,21 @@ inline std::optional<std::vector<uint8_t>> MakeMtoolsDisk(const std::string& for
   return bytes;
 }
 
+// In `folder`, fat.img: a 720K MakeMtoolsDisk; f.txt: its fault list, in which blocks 3 and
+// 40 of SETUP.EXE and block 5 of LEVEL1.DAT fail every read. False, and why, when mtools
+// failed or a block is not where the marks say.
+inline bool WriteSpoiledFatDisk(const std::string& folder, std::string* error) {
+  std::optional<std::vector<uint8_t>> disk = MakeMtoolsDisk("720", error);
+  if (!disk) return false;
+  std::ofstream(folder + "/fat.img", std::ios::binary).write(reinterpret_cast<const char*>(disk->data()),
+                                                              static_cast<std::streamsize>(disk->size()));
+  const std::string faults = FaultsForBlocks(*disk, {{"SETUP", 3}, {"SETUP", 40}, {"LEVEL1", 5}});
+  if (faults.empty()) {
+    *error = "a spoiled block is not on the disk";
+    return false;
+  }
+  std::ofstream(folder + "/f.txt") << faults;
+  return true;
+}
+
 }  // namespace fixtures
